@@ -1,0 +1,1 @@
+// Placeholder so a layer without units yet still builds as a library.

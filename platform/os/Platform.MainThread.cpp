@@ -1,0 +1,63 @@
+#include "Platform.MainThread.h"
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct THooks {
+    std::mutex Lock;
+    std::thread::id MainThread = std::this_thread::get_id();
+    std::function<void()> ProcessMessages;
+    std::function<void(const std::function<void()>&)> RunOnMain;
+};
+
+THooks& Hooks() {
+    static THooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+void MarkMainThread() {
+    std::lock_guard guard(Hooks().Lock);
+    Hooks().MainThread = std::this_thread::get_id();
+}
+
+bool IsMainThread() {
+    std::lock_guard guard(Hooks().Lock);
+    return Hooks().MainThread == std::this_thread::get_id();
+}
+
+void SetProcessMessagesHook(std::function<void()> hook) {
+    std::lock_guard guard(Hooks().Lock);
+    Hooks().ProcessMessages = std::move(hook);
+}
+
+void ProcessMessages() {
+    std::function<void()> hook;
+    {
+        std::lock_guard guard(Hooks().Lock);
+        hook = Hooks().ProcessMessages;
+    }
+    if (hook)
+        hook();
+}
+
+void SetRunOnMainThreadHook(std::function<void(const std::function<void()>&)> hook) {
+    std::lock_guard guard(Hooks().Lock);
+    Hooks().RunOnMain = std::move(hook);
+}
+
+void RunOnMainThreadAndWait(const std::function<void()>& work) {
+    std::function<void(const std::function<void()>&)> hook;
+    {
+        std::lock_guard guard(Hooks().Lock);
+        if (Hooks().MainThread != std::this_thread::get_id())
+            hook = Hooks().RunOnMain;
+    }
+    if (hook)
+        hook(work);
+    else
+        work();
+}

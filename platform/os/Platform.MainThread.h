@@ -1,0 +1,17 @@
+#pragma once
+// Hooks through which the core reaches the GUI's event loop without knowing it.
+
+#include <functional>
+
+// Records the calling thread as the main thread; called first thing in main.
+void MarkMainThread();
+bool IsMainThread();
+
+// Handles pending window messages; the GUI installs it, without it nothing happens.
+void SetProcessMessagesHook(std::function<void()> hook);
+void ProcessMessages();
+
+// Runs `work` on the main thread and waits for it. The GUI installs the hand-over; without it,
+// or when called on the main thread, `work` runs at once on the calling thread.
+void SetRunOnMainThreadHook(std::function<void(const std::function<void()>&)> hook);
+void RunOnMainThreadAndWait(const std::function<void()>& work);

@@ -1,0 +1,519 @@
+#include "Platform.Registry.h"
+
+#include "Platform.Exceptions.h"
+#include "Platform.Files.h"
+#include "Platform.Process.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <pugixml.hpp>
+#include <sstream>
+
+namespace {
+
+std::string Lower(const std::string& text) {
+    std::string result = text;
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+const char* const RootNames[] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+
+struct TRegValue {
+    std::string Name;
+    TRegDataType Type = TRegDataType::rdString;
+    std::string Text;           // string values
+    int32_t Integer = 0;        // integer values
+    std::vector<uint8_t> Bytes; // raw values
+};
+
+struct TRegKey {
+    std::string Name;
+    std::map<std::string, TRegKey> Keys;     // by lower-case name
+    std::map<std::string, TRegValue> Values; // by lower-case name
+};
+
+} // namespace
+
+struct TRegistryTree {
+    TRegKey Roots[2];
+    bool Corrupt = false;
+};
+
+namespace {
+
+struct TCache {
+    std::mutex Lock;
+    std::string File;
+    TFileStamp Stamp;
+    std::shared_ptr<const TRegistryTree> Tree;
+    std::function<void(const std::string&)> Reporter;
+};
+
+TCache& Cache() {
+    static TCache cache;
+    return cache;
+}
+
+std::string ToHex(const std::vector<uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+bool FromHex(const std::string& text, std::vector<uint8_t>& bytes) {
+    if (text.size() % 2 != 0)
+        return false;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        c = static_cast<char>(c | 0x20);
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    bytes.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    return true;
+}
+
+bool ReadKey(const pugi::xml_node& node, TRegKey& key) {
+    for (const auto& child : node.children()) {
+        const std::string tag = child.name();
+        const std::string name = child.attribute("name").as_string();
+        if (tag == "key") {
+            TRegKey& sub = key.Keys[Lower(name)];
+            sub.Name = name;
+            if (!ReadKey(child, sub))
+                return false;
+        } else if (tag == "value") {
+            TRegValue value;
+            value.Name = name;
+            const std::string type = child.attribute("type").as_string();
+            const std::string text = child.text().as_string();
+            if (type == "string") {
+                value.Type = TRegDataType::rdString;
+                value.Text = text;
+            } else if (type == "integer") {
+                value.Type = TRegDataType::rdInteger;
+                char* end = nullptr;
+                const long long number = std::strtoll(text.c_str(), &end, 10);
+                if (text.empty() || *end != '\0' || number < INT32_MIN || number > INT32_MAX)
+                    return false;
+                value.Integer = static_cast<int32_t>(number);
+            } else if (type == "binary") {
+                value.Type = TRegDataType::rdBinary;
+                if (!FromHex(text, value.Bytes))
+                    return false;
+            } else {
+                value.Type = TRegDataType::rdUnknown;
+                value.Text = text;
+            }
+            key.Values[Lower(name)] = std::move(value);
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<TRegistryTree> Parse(const std::string& content) {
+    auto tree = std::make_shared<TRegistryTree>();
+    pugi::xml_document doc;
+    const pugi::xml_node registry =
+        doc.load_buffer(content.data(), content.size()) ? doc.child("registry") : pugi::xml_node();
+    if (!registry) {
+        tree->Corrupt = true;
+        return tree;
+    }
+    for (const auto& root : registry.children("root")) {
+        const std::string name = root.attribute("name").as_string();
+        for (int i = 0; i < 2; ++i)
+            if (name == RootNames[i] && !ReadKey(root, tree->Roots[i])) {
+                auto broken = std::make_shared<TRegistryTree>();
+                broken->Corrupt = true;
+                return broken;
+            }
+    }
+    return tree;
+}
+
+void WriteKey(pugi::xml_node node, const TRegKey& key) {
+    for (const auto& [lower, value] : key.Values) {
+        auto element = node.append_child("value");
+        element.append_attribute("name") = value.Name.c_str();
+        switch (value.Type) {
+        case TRegDataType::rdString:
+            element.append_attribute("type") = "string";
+            element.text() = value.Text.c_str();
+            break;
+        case TRegDataType::rdInteger:
+            element.append_attribute("type") = "integer";
+            element.text() = std::to_string(value.Integer).c_str();
+            break;
+        case TRegDataType::rdBinary:
+            element.append_attribute("type") = "binary";
+            element.text() = ToHex(value.Bytes).c_str();
+            break;
+        case TRegDataType::rdUnknown:
+            element.append_attribute("type") = "unknown";
+            element.text() = value.Text.c_str();
+            break;
+        }
+    }
+    for (const auto& [lower, sub] : key.Keys) {
+        auto element = node.append_child("key");
+        element.append_attribute("name") = sub.Name.c_str();
+        WriteKey(element, sub);
+    }
+}
+
+std::string Serialize(const TRegistryTree& tree) {
+    pugi::xml_document doc;
+    auto decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    auto registry = doc.append_child("registry");
+    registry.append_attribute("version") = "1";
+    for (int i = 0; i < 2; ++i) {
+        auto root = registry.append_child("root");
+        root.append_attribute("name") = RootNames[i];
+        WriteKey(root, tree.Roots[i]);
+    }
+    std::ostringstream out;
+    doc.save(out, "  ");
+    return out.str();
+}
+
+// The parsed file, read again only when the file changed.
+std::shared_ptr<const TRegistryTree> LoadTree() {
+    const std::string file = TRegistry::FileName();
+    const TFileStamp stamp = GetFileStamp(file);
+    TCache& cache = Cache();
+    {
+        std::lock_guard guard(cache.Lock);
+        if (cache.Tree && cache.File == file && cache.Stamp == stamp)
+            return cache.Tree;
+    }
+    std::shared_ptr<const TRegistryTree> tree;
+    std::string content;
+    if (stamp.Size < 0 || !ReadFileToString(file, content))
+        tree = std::make_shared<TRegistryTree>();
+    else
+        tree = Parse(content);
+    std::lock_guard guard(cache.Lock);
+    cache.File = file;
+    cache.Stamp = stamp;
+    cache.Tree = tree;
+    return tree;
+}
+
+void Report(const std::string& message) {
+    std::function<void(const std::string&)> reporter;
+    {
+        std::lock_guard guard(Cache().Lock);
+        reporter = Cache().Reporter;
+    }
+    if (reporter)
+        reporter(message);
+    else
+        std::cerr << message << std::endl;
+}
+
+void MoveAside(const std::string& file) {
+    std::string target = file + ".bad";
+    for (int n = 1; FileExists(target); ++n)
+        target = file + ".bad." + std::to_string(n);
+    if (!RenameFile(file, target))
+        throw EInOutError("The registry file \"" + file +
+                          "\" is damaged and cannot be moved aside; nothing was written.");
+    Report("The registry file \"" + file + "\" could not be read and was moved to \"" + target +
+           "\".");
+}
+
+const TRegKey* FindKey(const TRegistryTree& tree, TRegistryRoot root,
+                       const std::vector<std::string>& path) {
+    const TRegKey* key = &tree.Roots[root];
+    for (const auto& part : path) {
+        auto it = key->Keys.find(Lower(part));
+        if (it == key->Keys.end())
+            return nullptr;
+        key = &it->second;
+    }
+    return key;
+}
+
+TRegKey* FindKey(TRegistryTree& tree, TRegistryRoot root, const std::vector<std::string>& path) {
+    return const_cast<TRegKey*>(FindKey(static_cast<const TRegistryTree&>(tree), root, path));
+}
+
+TRegKey& CreateKey(TRegistryTree& tree, TRegistryRoot root, const std::vector<std::string>& path) {
+    TRegKey* key = &tree.Roots[root];
+    for (const auto& part : path) {
+        TRegKey& sub = key->Keys[Lower(part)];
+        if (sub.Name.empty())
+            sub.Name = part;
+        key = &sub;
+    }
+    return *key;
+}
+
+// Runs `change` on a fresh copy of the file under the lock and replaces the file when it
+// reports a change.
+template <typename F> bool Transaction(F&& change) {
+    const std::string file = TRegistry::FileName();
+    ForceDirectories(ExtractFilePath(file));
+    TFileLock lock(file);
+    if (!lock.Locked())
+        throw EInOutError("Unable to lock the registry file \"" + file + "\".");
+    auto current = LoadTree();
+    if (current->Corrupt) {
+        MoveAside(file);
+        current = std::make_shared<TRegistryTree>();
+    }
+    auto copy = std::make_shared<TRegistryTree>(*current);
+    if (!change(*copy))
+        return false;
+    WriteFileAtomic(file, Serialize(*copy));
+    std::lock_guard guard(Cache().Lock);
+    Cache().File = file;
+    Cache().Stamp = GetFileStamp(file);
+    Cache().Tree = copy;
+    return true;
+}
+
+const TRegValue* FindValue(TRegistryRoot root, const std::vector<std::string>& path, bool open,
+                           const std::string& name, std::shared_ptr<const TRegistryTree>& hold) {
+    if (!open)
+        return nullptr;
+    hold = LoadTree();
+    const TRegKey* key = FindKey(*hold, root, path);
+    if (!key)
+        return nullptr;
+    auto it = key->Values.find(Lower(name));
+    return it == key->Values.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+TRegistry::TRegistry(TRegistryRoot root) : FRootKey(root) {}
+TRegistry::~TRegistry() { CloseKey(); }
+
+void TRegistry::SetRootKey(TRegistryRoot root) {
+    CloseKey();
+    FRootKey = root;
+}
+
+std::string TRegistry::FileName() { return GetAppConfigDir() + "reg.xml"; }
+
+void TRegistry::SetErrorReporter(std::function<void(const std::string&)> reporter) {
+    std::lock_guard guard(Cache().Lock);
+    Cache().Reporter = std::move(reporter);
+}
+
+void TRegistry::FlushCache() {
+    std::lock_guard guard(Cache().Lock);
+    Cache().Tree.reset();
+}
+
+std::vector<std::string> TRegistry::Resolve(const std::string& path) const {
+    std::vector<std::string> parts;
+    if (!path.empty() && path[0] != '\\' && FKeyOpen)
+        parts = FCurrentKey;
+    std::string part;
+    for (char c : path + '\\') {
+        if (c == '\\') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return parts;
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& path) {
+    auto parts = Resolve(path);
+    auto tree = LoadTree();
+    if (!FindKey(*tree, FRootKey, parts))
+        return false;
+    FCurrentKey = std::move(parts);
+    FKeyOpen = true;
+    FReadOnly = true;
+    return true;
+}
+
+bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
+    auto parts = Resolve(path);
+    auto tree = LoadTree();
+    if (!FindKey(*tree, FRootKey, parts) || tree->Corrupt) {
+        if (!canCreate)
+            return false;
+        const TRegistryRoot root = FRootKey;
+        Transaction([&](TRegistryTree& t) {
+            if (FindKey(t, root, parts))
+                return false;
+            CreateKey(t, root, parts);
+            return true;
+        });
+    }
+    FCurrentKey = std::move(parts);
+    FKeyOpen = true;
+    FReadOnly = false;
+    return true;
+}
+
+void TRegistry::CloseKey() {
+    FCurrentKey.clear();
+    FKeyOpen = false;
+    FReadOnly = true;
+}
+
+bool TRegistry::KeyExists(const std::string& path) {
+    return FindKey(*LoadTree(), FRootKey, Resolve(path)) != nullptr;
+}
+
+bool TRegistry::DeleteKey(const std::string& path) {
+    auto parts = Resolve(path);
+    if (parts.empty())
+        return false;
+    const TRegistryRoot root = FRootKey;
+    return Transaction([&](TRegistryTree& t) {
+        std::vector<std::string> parent(parts.begin(), parts.end() - 1);
+        TRegKey* found = FindKey(t, root, parent);
+        return found && found->Keys.erase(Lower(parts.back())) > 0;
+    });
+}
+
+std::string TRegistry::CurrentPath() const {
+    std::string path;
+    for (const auto& part : FCurrentKey)
+        path += '\\' + part;
+    return path;
+}
+
+bool TRegistry::ValueExists(const std::string& name) {
+    std::shared_ptr<const TRegistryTree> hold;
+    return FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold) != nullptr;
+}
+
+TRegDataType TRegistry::GetDataType(const std::string& name) {
+    std::shared_ptr<const TRegistryTree> hold;
+    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold);
+    return value ? value->Type : TRegDataType::rdUnknown;
+}
+
+std::vector<std::string> TRegistry::GetValueNames() {
+    std::vector<std::string> names;
+    if (!FKeyOpen)
+        return names;
+    auto tree = LoadTree();
+    if (const TRegKey* key = FindKey(*tree, FRootKey, FCurrentKey))
+        for (const auto& [lower, value] : key->Values)
+            names.push_back(value.Name);
+    return names;
+}
+
+std::vector<std::string> TRegistry::GetKeyNames() {
+    std::vector<std::string> names;
+    if (!FKeyOpen)
+        return names;
+    auto tree = LoadTree();
+    if (const TRegKey* key = FindKey(*tree, FRootKey, FCurrentKey))
+        for (const auto& [lower, sub] : key->Keys)
+            names.push_back(sub.Name);
+    return names;
+}
+
+bool TRegistry::DeleteValue(const std::string& name) {
+    if (!FKeyOpen || FReadOnly)
+        return false;
+    const TRegistryRoot root = FRootKey;
+    const auto path = FCurrentKey;
+    return Transaction([&](TRegistryTree& t) {
+        TRegKey* key = FindKey(t, root, path);
+        return key && key->Values.erase(Lower(name)) > 0;
+    });
+}
+
+std::string TRegistry::ReadString(const std::string& name) {
+    std::shared_ptr<const TRegistryTree> hold;
+    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold);
+    if (!value)
+        return std::string();
+    if (value->Type != TRegDataType::rdString)
+        throw ERegistryException("Invalid registry data type for value \"" + name + "\"");
+    return value->Text;
+}
+
+int32_t TRegistry::ReadInteger(const std::string& name) {
+    std::shared_ptr<const TRegistryTree> hold;
+    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold);
+    if (!value || value->Type != TRegDataType::rdInteger)
+        throw ERegistryException("Invalid registry data type for value \"" + name + "\"");
+    return value->Integer;
+}
+
+std::vector<uint8_t> TRegistry::ReadBinaryData(const std::string& name) {
+    std::shared_ptr<const TRegistryTree> hold;
+    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold);
+    if (!value || value->Type != TRegDataType::rdBinary)
+        throw ERegistryException("Invalid registry data type for value \"" + name + "\"");
+    return value->Bytes;
+}
+
+size_t TRegistry::ReadBinaryData(const std::string& name, void* buffer, size_t size) {
+    const auto bytes = ReadBinaryData(name);
+    if (bytes.size() > size)
+        throw ERegistryException("Buffer too small for value \"" + name + "\"");
+    if (!bytes.empty())
+        std::memcpy(buffer, bytes.data(), bytes.size());
+    return bytes.size();
+}
+
+template <typename F> void TRegistry::Write(const std::string& name, F&& change) {
+    if (!FKeyOpen || FReadOnly)
+        throw ERegistryException("Unable to write value \"" + name + "\": no key open for writing");
+    const TRegistryRoot root = FRootKey;
+    const auto path = FCurrentKey;
+    Transaction([&](TRegistryTree& t) {
+        TRegKey& key = CreateKey(t, root, path);
+        TRegValue& value = key.Values[Lower(name)];
+        value = TRegValue();
+        value.Name = name;
+        change(value);
+        return true;
+    });
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& text) {
+    Write(name, [&](TRegValue& v) {
+        v.Type = TRegDataType::rdString;
+        v.Text = text;
+    });
+}
+
+void TRegistry::WriteInteger(const std::string& name, int32_t number) {
+    Write(name, [&](TRegValue& v) {
+        v.Type = TRegDataType::rdInteger;
+        v.Integer = number;
+    });
+}
+
+void TRegistry::WriteBinaryData(const std::string& name, const void* buffer, size_t size) {
+    Write(name, [&](TRegValue& v) {
+        v.Type = TRegDataType::rdBinary;
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        v.Bytes.assign(bytes, bytes + size);
+    });
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The registry store: keys and typed values under a current-user and a machine root, kept
+// together in "reg.xml" in the per-user configuration folder.
+//
+// Key paths use backslashes; a path that begins with one starts at the root, any other is
+// relative to the open key. Key and value names compare without regard to case and keep the
+// case they were created with.
+//
+// File format:
+//   <registry version="1">
+//     <root name="HKEY_CURRENT_USER">
+//       <key name="SOFTWARE">
+//         <key name="Feldrane Ltd.">
+//           <value name="DarkMode" type="integer">4</value>
+//           <value name="Accounts" type="string">a@b.example</value>
+//           <value name="LastModifiedDate" type="binary">0000000000c0e640</value>
+//   ...
+// Integers are decimal, raw bytes are lower-case hexadecimal.
+//
+// Every write is one transaction: under an exclusive lock on "reg.xml.lock" the file is read
+// again, changed and replaced atomically, so two running copies never lose each other's
+// changes. A file that cannot be parsed is moved aside ("reg.xml.bad", numbered when taken)
+// and reported before the first write replaces it. Reads reuse the parsed file while its
+// identity and modification time stay the same.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TRegistryRoot : int { HKEY_CURRENT_USER = 0, HKEY_LOCAL_MACHINE = 1 };
+
+enum class TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
+
+struct TRegistryTree;
+
+class TRegistry {
+public:
+    explicit TRegistry(TRegistryRoot root = HKEY_CURRENT_USER);
+    ~TRegistry();
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
+
+    TRegistryRoot RootKey() const { return FRootKey; }
+    void SetRootKey(TRegistryRoot root);
+
+    // False when the key does not exist.
+    bool OpenKeyReadOnly(const std::string& path);
+    // Creates the key and its missing parents when `canCreate`; false when it cannot.
+    bool OpenKey(const std::string& path, bool canCreate);
+    void CloseKey();
+    bool KeyExists(const std::string& path);
+    bool DeleteKey(const std::string& path);
+    std::string CurrentPath() const;
+
+    bool ValueExists(const std::string& name);
+    TRegDataType GetDataType(const std::string& name);
+    std::vector<std::string> GetValueNames();
+    std::vector<std::string> GetKeyNames();
+    bool DeleteValue(const std::string& name);
+
+    // A missing string reads as empty; a string of another type raises.
+    std::string ReadString(const std::string& name);
+    // Missing or of another type: raises ERegistryException.
+    int32_t ReadInteger(const std::string& name);
+    std::vector<uint8_t> ReadBinaryData(const std::string& name);
+    // Copies the raw bytes into `buffer`; raises when they do not fit.
+    size_t ReadBinaryData(const std::string& name, void* buffer, size_t size);
+
+    // Raise ERegistryException when no key is open for writing, EInOutError when the file
+    // cannot be written.
+    void WriteString(const std::string& name, const std::string& value);
+    void WriteInteger(const std::string& name, int32_t value);
+    void WriteBinaryData(const std::string& name, const void* buffer, size_t size);
+
+    static std::string FileName();
+    // Receives the report when a damaged file is moved aside; the default writes to stderr.
+    static void SetErrorReporter(std::function<void(const std::string&)> reporter);
+    // Forgets the parsed file so the next read goes to disk (tests).
+    static void FlushCache();
+
+private:
+    std::vector<std::string> Resolve(const std::string& path) const;
+    template <typename F> void Write(const std::string& name, F&& change);
+
+    TRegistryRoot FRootKey;
+    std::vector<std::string> FCurrentKey;
+    bool FKeyOpen = false;
+    bool FReadOnly = true;
+};

@@ -1,0 +1,37 @@
+#include "Brelvo3.Units.h"
+
+#include "Helmvane.AppName.h"
+
+namespace {
+
+size_t GInitialized = 0;
+
+} // namespace
+
+const std::vector<TUnitEntry>& StartupUnits() {
+    static const std::vector<TUnitEntry> units = {
+        {"Helmvane.AppName", &InitializeHelmvaneAppName, &FinalizeHelmvaneAppName},
+        // Foundation: command-line registry, debug logger, path templates, application log,
+        // options, settings.
+        // Control kit: constants, styles, fonts, icons.
+        // Localizer, frame base and screen classes, style file reader, product settings.
+        // Breach client and accounts controller.
+    };
+    return units;
+}
+
+void InitializeUnits() {
+    const auto& units = StartupUnits();
+    for (; GInitialized < units.size(); ++GInitialized)
+        if (units[GInitialized].Initialize)
+            units[GInitialized].Initialize();
+}
+
+void FinalizeUnits() {
+    const auto& units = StartupUnits();
+    while (GInitialized > 0) {
+        --GInitialized;
+        if (units[GInitialized].Finalize)
+            units[GInitialized].Finalize();
+    }
+}

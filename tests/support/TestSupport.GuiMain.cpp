@@ -1,0 +1,22 @@
+#include "Platform.Gui.Hooks.h"
+#include "Platform.Process.h"
+#include "TestSupport.TempHome.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Fixed 96 pixels per inch; a test that needs another resolution sets it itself.
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    setenv("QT_FONT_DPI", "96", 1);
+    QApplication app(argc, argv);
+    InstallGuiHooks();
+    SetCommandLine(std::vector<std::string>{});
+    SetProgramNamesForTests();
+    const int result = RUN_ALL_TESTS();
+    RemoveGuiHooks();
+    return result;
+}
