@@ -1,6 +1,11 @@
 #include "Brelvo3.Units.h"
 
+#include "Brelvo3.Logging.h"
+#include "Brelvo3.Options.h"
 #include "Helmvane.AppName.h"
+#include "Kalvum.Console.Help.h"
+#include "Kalvum.Debug.Consts.h"
+#include "Kalvum.Debug.h"
 
 namespace {
 
@@ -13,6 +18,13 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Helmvane.AppName", &InitializeHelmvaneAppName, &FinalizeHelmvaneAppName},
         // Foundation: command-line registry, debug logger, path templates, application log,
         // options, settings.
+        {"Kalvum.Console.Help", &InitializeKalvumConsoleHelp, &FinalizeKalvumConsoleHelp},
+        {"Kalvum.Debug.Consts", &InitializeKalvumDebugConsts, &FinalizeKalvumDebugConsts},
+        {"Kalvum.Debug", &InitializeKalvumDebug, &FinalizeKalvumDebug},
+        // Path templates.
+        {"Brelvo3.Logging", &InitializeBrelvo3Logging, &FinalizeBrelvo3Logging},
+        {"Brelvo3.Options", &InitializeBrelvo3Options, &FinalizeBrelvo3Options},
+        // Settings.
         // Control kit: constants, styles, fonts, icons.
         // Localizer, frame base and screen classes, style file reader, product settings.
         // Breach client and accounts controller.

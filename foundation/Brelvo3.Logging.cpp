@@ -1,0 +1,282 @@
+#include "Brelvo3.Logging.h"
+
+#include "Brelvo3.Configuration.GroupPolicies.h"
+#include "Brelvo3.Configuration.Portable.h"
+#include "Brelvo3.Options.h"
+#include "Kalvum.Debug.h"
+#include "Platform.Exceptions.h"
+#include "Platform.Files.h"
+#include "Platform.Process.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+std::atomic<TBrelvo3Logger*> GLogger{nullptr};
+std::recursive_mutex GCreateLock;
+TBrelvo3Logger* GCreating = nullptr; // the logger being created, under GCreateLock
+
+// Set while a report is being written on this thread; a report raised meanwhile (a policy read
+// failing inside the log that reads that policy) is dropped instead of recursing.
+thread_local bool GReporting = false;
+
+class TReportGuard {
+public:
+    TReportGuard() : FOuter(GReporting) { GReporting = true; }
+    ~TReportGuard() { GReporting = FOuter; }
+    TReportGuard(const TReportGuard&) = delete;
+    TReportGuard& operator=(const TReportGuard&) = delete;
+
+private:
+    bool FOuter;
+};
+
+[[noreturn]] void RaiseInOut(const std::string& what, const std::string& path, int error) {
+    throw EInOutError(what + " \"" + path + "\": " + std::strerror(error));
+}
+
+bool PathTaken(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void WriteAll(int fd, const char* data, size_t size, const std::string& path) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseInOut("Unable to write", path, errno);
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// One write() on an O_APPEND descriptor: the kernel places the whole line at the end of the
+// file, so another process appending meanwhile cannot split it.
+void AppendToFile(const std::string& path, const std::string& line) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        RaiseInOut("Unable to open", path, errno);
+    try {
+        WriteAll(fd, line.data(), line.size(), path);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    if (close(fd) != 0)
+        RaiseInOut("Unable to close", path, errno);
+}
+
+void LogDebugLine(const std::string& line) {
+    Brelvo3Logger()->LogLine(line);
+}
+
+void LogDebugData(TDebugDirection, TDebugType, const std::exception*, const std::string&,
+                  const TDebugArguments&) {}
+
+} // namespace
+
+std::string FormatExceptionLogLine(TDateTime when, const std::string& message,
+                                   const std::string& context) {
+    return "[" + FormatDateTime("Y-m-d hh:nn:ss", when) + "] [!] " + message + ": " + context;
+}
+
+TBrelvo3Logger::TBrelvo3Logger() : FLogFileName(GetAppConfigDir() + "Brelvo3.log") {}
+
+void TBrelvo3Logger::ChooseLogFileName() {
+    try {
+        if (!ForceDirectories(ExtractFilePath(FLogFileName)))
+            FLogFileName = ExecutableFolder() + "Brelvo3.log";
+    } catch (...) {
+        FLogFileName = ExecutableFolder() + "Brelvo3.log";
+    }
+    try {
+        std::string policyName;
+        if (GetGroupPolicyLogFileName(policyName) && !policyName.empty())
+            FLogFileName = policyName;
+        if (Brelvo3Options()->Portable->IsSet())
+            FLogFileName = GetBrelvo3PortableLogFileName();
+    } catch (...) {
+        // Keep the name chosen so far.
+    }
+}
+
+void TBrelvo3Logger::LogException(const std::exception& exception,
+                                  const std::string& context) noexcept {
+    if (GReporting)
+        return;
+    TReportGuard guard;
+    try {
+        ::LogException(DebugLogger(), exception, context, 5);
+    } catch (...) {
+        // A failing debug handler must not keep the report from the log file.
+    }
+    LogExceptionToEventLog(exception, context);
+    LogExceptionToLogFile(exception, context);
+}
+
+void TBrelvo3Logger::LogLine(const std::string& text) noexcept {
+    AddLineToLogFile(text);
+}
+
+void TBrelvo3Logger::AddLineToLogFile(const std::string& text) noexcept {
+    try {
+        if (!IsLogExceptionsToLogFile())
+            return;
+        TestLogRotate();
+        AppendToFile(FLogFileName, text + "\r\n");
+    } catch (const std::exception& e) {
+        LogExceptionToEventLog(e, "TBrelvo3Logger.AddLineToLogFile(" + text + ")");
+    } catch (...) {
+    }
+}
+
+void TBrelvo3Logger::LogExceptionToLogFile(const std::exception& exception,
+                                           const std::string& context) noexcept {
+    try {
+        if (IsLogExceptionsToLogFile())
+            AddLineToLogFile(FormatExceptionLogLine(Now(), exception.what(), context));
+    } catch (const std::exception& e) {
+        LogExceptionToEventLog(e, "TBrelvo3Logger.LogExceptionToLogFile(...)");
+    } catch (...) {
+    }
+}
+
+void TBrelvo3Logger::LogExceptionToEventLog(const std::exception&, const std::string&) noexcept {
+    try {
+        IsLogExceptionsToEventLog(); // no event log on this platform
+    } catch (...) {
+    }
+}
+
+bool TBrelvo3Logger::IsLogExceptionsToLogFile() {
+    return GetGroupPolicyAllowWriteToLogFile();
+}
+
+bool TBrelvo3Logger::IsLogExceptionsToEventLog() {
+    return GetGroupPolicyAllowWriteToEventLog();
+}
+
+void TBrelvo3Logger::TestLogRotate() {
+    const TFileStamp before = GetFileStamp(FLogFileName);
+    if (before.Size < 0 || before.Size <= FMaxLogSize)
+        return;
+    std::string archive;
+    for (int i = 1;; ++i) {
+        archive = FLogFileName + "." + std::to_string(i) + ".gz";
+        if (!PathTaken(archive))
+            break;
+    }
+    CompressFile(FLogFileName, archive);
+    // Another process may have appended while the archive was written: its lines are not in
+    // the archive, so keep the log and try again with the next line.
+    if (!(GetFileStamp(FLogFileName) == before)) {
+        DeleteFile(archive);
+        throw EInOutError("The log \"" + FLogFileName + "\" changed while it was archived");
+    }
+    if (!DeleteFile(FLogFileName))
+        RaiseInOut("Unable to delete", FLogFileName, errno);
+}
+
+void TBrelvo3Logger::CompressFile(const std::string& source, const std::string& archive) {
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        RaiseInOut("Unable to open", source, errno);
+    // Exclusive creation: never overwrite an archive, even one another process just made.
+    const int out = open(archive.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        close(in);
+        RaiseInOut("Unable to create", archive, error);
+    }
+    gzFile gz = gzdopen(out, "wb");
+    // An incomplete archive is removed; only a whole one may stand beside the log.
+    auto fail = [&](const std::string& what, const std::string& path, int error) {
+        close(in);
+        if (gz)
+            gzclose(gz);
+        else
+            close(out);
+        unlink(archive.c_str());
+        RaiseInOut(what, path, error);
+    };
+    if (!gz)
+        fail("Unable to compress into", archive, errno ? errno : ENOMEM);
+    std::unique_ptr<char[]> buffer(new char[65536]);
+    for (;;) {
+        const ssize_t n = read(in, buffer.get(), 65536);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Unable to read", source, errno);
+        }
+        if (n == 0)
+            break;
+        if (gzwrite(gz, buffer.get(), static_cast<unsigned>(n)) != static_cast<int>(n))
+            fail("Unable to write", archive, errno ? errno : EIO);
+    }
+    close(in);
+    const int closed = gzclose(gz);
+    gz = nullptr;
+    if (closed != Z_OK) {
+        unlink(archive.c_str());
+        RaiseInOut("Unable to finish", archive, errno ? errno : EIO);
+    }
+    // On disk before the caller deletes the log.
+    const int sync = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (sync < 0 || fsync(sync) != 0) {
+        const int error = errno;
+        if (sync >= 0)
+            close(sync);
+        unlink(archive.c_str());
+        RaiseInOut("Unable to flush", archive, error);
+    }
+    close(sync);
+}
+
+TBrelvo3Logger* Brelvo3Logger() {
+    if (TBrelvo3Logger* logger = GLogger.load(std::memory_order_acquire))
+        return logger;
+    std::lock_guard guard(GCreateLock);
+    if (TBrelvo3Logger* logger = GLogger.load())
+        return logger;
+    // Choosing the file name reads policies and options, whose failure reports come back here
+    // before the name is known: they get the unfinished logger and are dropped.
+    if (GCreating)
+        return GCreating;
+    auto logger = std::make_unique<TBrelvo3Logger>();
+    GCreating = logger.get();
+    {
+        TReportGuard reporting;
+        logger->ChooseLogFileName();
+    }
+    GCreating = nullptr;
+    GLogger.store(logger.get(), std::memory_order_release);
+    return logger.release();
+}
+
+void InitializeBrelvo3Logging() {
+    {
+        std::lock_guard guard(GCreateLock);
+        delete GLogger.exchange(nullptr);
+    }
+    RegisterDebugLogLineHandler(&LogDebugLine);
+    RegisterDebugLogDataHandler(&LogDebugData);
+}
+
+void FinalizeBrelvo3Logging() {
+    RemoveDebugLogLineHandler(&LogDebugLine);
+    RemoveDebugLogDataHandler(&LogDebugData);
+    std::lock_guard guard(GCreateLock);
+    delete GLogger.exchange(nullptr);
+}

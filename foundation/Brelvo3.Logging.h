@@ -1,0 +1,67 @@
+#pragma once
+// The application log: a text file of CR LF lines in the per-user configuration folder (a
+// policy or portable mode may move it), opened and closed for every line. Past MaxLogSize it is
+// compressed into the first free "<log>.N.gz" and started anew.
+//
+// Guarantees:
+// - No operation raises to its caller; a line that cannot be written is lost.
+// - Each line is one write() on a descriptor opened with O_APPEND, so lines of another process
+//   appending to the same file never interleave within a line.
+// - Rotation deletes the log only after its archive is complete (every byte compressed, the
+//   gzip trailer written and flushed to disk) and only when the log did not change meanwhile;
+//   otherwise the log stays in place and the next line tries again.
+// - A report raised while a report is being written on the same thread is dropped. This breaks
+//   the cycle of a policy read that keeps failing and reports itself through the log, which
+//   reads that policy for every line.
+
+#include "Platform.DateUtils.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+class TBrelvo3Logger {
+public:
+    // The file name is fixed at creation; use Brelvo3Logger() rather than creating one.
+    TBrelvo3Logger();
+    TBrelvo3Logger(const TBrelvo3Logger&) = delete;
+    TBrelvo3Logger& operator=(const TBrelvo3Logger&) = delete;
+
+    const std::string& LogFileName() const { return FLogFileName; }
+    int64_t MaxLogSize() const { return FMaxLogSize; }
+
+    // Writes the debug line (through the debug logger's handlers), then the dated line
+    // "[Y-m-d hh:nn:ss] [!] message: context".
+    void LogException(const std::exception& exception, const std::string& context) noexcept;
+    void LogLine(const std::string& text) noexcept;
+
+    void AddLineToLogFile(const std::string& text) noexcept;
+    void LogExceptionToLogFile(const std::exception& exception,
+                               const std::string& context) noexcept;
+    // No event log on this platform: evaluates its policy and records nothing.
+    void LogExceptionToEventLog(const std::exception& exception,
+                                const std::string& context) noexcept;
+    bool IsLogExceptionsToLogFile();
+    bool IsLogExceptionsToEventLog();
+
+    // Raise on failure; the log is left in place then.
+    void TestLogRotate();
+    static void CompressFile(const std::string& source, const std::string& archive);
+
+private:
+    friend TBrelvo3Logger* Brelvo3Logger();
+    void ChooseLogFileName();
+
+    std::string FLogFileName;
+    int64_t FMaxLogSize = 1048576;
+};
+
+// The exception line without its line end, for the given local time.
+std::string FormatExceptionLogLine(TDateTime when, const std::string& message,
+                                   const std::string& context);
+
+// Created on first call; freed at finalisation.
+TBrelvo3Logger* Brelvo3Logger();
+
+void InitializeBrelvo3Logging();
+void FinalizeBrelvo3Logging();
