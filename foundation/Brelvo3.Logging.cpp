@@ -88,7 +88,13 @@ void LogDebugData(TDebugDirection, TDebugType, const std::exception*, const std:
 
 std::string FormatExceptionLogLine(TDateTime when, const std::string& message,
                                    const std::string& context) {
-    return "[" + FormatDateTime("Y-m-d hh:nn:ss", when) + "] [!] " + message + ": " + context;
+    std::string line = "[";
+    line += FormatDateTime("Y-m-d hh:nn:ss", when);
+    line += "] [!] ";
+    line += message;
+    line += ": ";
+    line += context;
+    return line;
 }
 
 TBrelvo3Logger::TBrelvo3Logger() : FLogFileName(GetAppConfigDir() + "Brelvo3.log") {}

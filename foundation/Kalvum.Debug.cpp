@@ -69,10 +69,16 @@ void TDebugLogger::SetUseLogFileInt(bool value) {
 
 std::string TDebugLogger::ComposeLine(TDebugDirection direction, TDebugType kind,
                                       const std::exception* object, const std::string& text) {
-    std::string line =
-        "{" + ExtractFileName(ExecutablePath()) + "} " + DirectionSign(direction) + " ";
-    if (const char* word = KindWord(kind))
-        line += std::string("[") + word + "] ";
+    std::string line = "{";
+    line += ExtractFileName(ExecutablePath());
+    line += "} ";
+    line += DirectionSign(direction);
+    line += ' ';
+    if (const char* word = KindWord(kind)) {
+        line += '[';
+        line += word;
+        line += "] ";
+    }
     if (object) {
         std::string names;
         try {
@@ -83,7 +89,8 @@ std::string TDebugLogger::ComposeLine(TDebugDirection direction, TDebugType kind
         }
         line += names;
     }
-    return line + text;
+    line += text;
+    return line;
 }
 
 void TDebugLogger::LogMessageInt(TDebugDirection direction, TDebugType kind,
