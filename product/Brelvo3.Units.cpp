@@ -1,6 +1,7 @@
 #include "Brelvo3.Units.h"
 
 #include "Helmvane.AppName.h"
+#include "Kalvum.API.HaveIBeenPawned.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ const std::vector<TUnitEntry>& StartupUnits() {
         // Control kit: constants, styles, fonts, icons.
         // Localizer, frame base and screen classes, style file reader, product settings.
         // Breach client and accounts controller.
+        {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
+         &FinalizeKalvumAPIHaveIBeenPawned},
     };
     return units;
 }
