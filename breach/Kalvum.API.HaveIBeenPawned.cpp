@@ -1,0 +1,446 @@
+#include "Kalvum.API.HaveIBeenPawned.h"
+
+#include "Kalvum.Date.h"
+#include "Kalvum.Downloader.h"
+#include "Platform.Exceptions.h"
+#include "Platform.Files.h"
+#include "Platform.MainThread.h"
+#include "Platform.Process.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+constexpr char DefaultServiceURL[] = "https://haveibeenpwned.com";
+constexpr char UserAgent[] = "Brelvo-Helm-Vane/3.0";
+constexpr TDateTime QuerySpacing = 1.5 / 86400.0;
+constexpr std::chrono::milliseconds WaitStep(10);
+
+// The time the last request was let through.
+TDateTime LastQueryTime = 0;
+THaveIBeenPawnedClock Clock;
+
+TDateTime ClockNow() {
+    return Clock.Now ? Clock.Now() : Now();
+}
+
+void ClockSleep(std::chrono::milliseconds duration) {
+    if (Clock.Sleep)
+        Clock.Sleep(duration);
+    else
+        std::this_thread::sleep_for(duration);
+}
+
+// Keeps requests 1.5 s apart, counted between the moments they are let through, while the
+// window goes on handling its messages.
+void WaitForQuerySlot() {
+    TDateTime now = ClockNow();
+    if (now >= LastQueryTime) {
+        while (now < LastQueryTime + QuerySpacing) {
+            ProcessMessages();
+            const auto left = std::chrono::milliseconds(static_cast<int64_t>(
+                std::ceil((LastQueryTime + QuerySpacing - now) * MSecsPerDay)));
+            ClockSleep(std::clamp(left, std::chrono::milliseconds(1), WaitStep));
+            now = ClockNow();
+        }
+    }
+    LastQueryTime = now;
+}
+
+// The account as one path segment: everything but the unreserved characters percent-encoded
+// (UTF-8 bytes for the rest), so "/", "?", "#" or "%" cannot change the request. "." and ".."
+// are encoded too, as a client would otherwise drop them as dot segments.
+std::string EncodePathSegment(const std::string& text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const bool dotsOnly = text == "." || text == "..";
+    std::string result;
+    result.reserve(text.size() * 3);
+    for (const unsigned char c : text) {
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '~' ||
+                                (c == '.' && !dotsOnly);
+        if (unreserved) {
+            result += static_cast<char>(c);
+        } else {
+            result += '%';
+            result += hex[c >> 4];
+            result += hex[c & 15];
+        }
+    }
+    return result;
+}
+
+// The fields of a breach object, in the order they are read.
+enum TField {
+    fName,
+    fTitle,
+    fDomain,
+    fBreachDate,
+    fAddedDate,
+    fModifiedDate,
+    fPwnCount,
+    fDescription,
+    fLogoType,
+    fDataClasses,
+    fIsVerified,
+    fIsFabricated,
+    fIsSensitive,
+    fIsSpamList,
+    fCount
+};
+
+// The field a key names, fCount for any other key. Sorted by length first: this runs for
+// every key of every breach.
+TField FieldOf(std::string_view key) {
+    auto is = [&](std::string_view name, TField field) { return key == name ? field : fCount; };
+    switch (key.size()) {
+    case 4:
+        return is("Name", fName);
+    case 5:
+        return is("Title", fTitle);
+    case 6:
+        return is("Domain", fDomain);
+    case 8:
+        return key[0] == 'P' ? is("PwnCount", fPwnCount) : is("LogoType", fLogoType);
+    case 9:
+        return is("AddedDate", fAddedDate);
+    case 10:
+        return key[0] == 'B'   ? is("BreachDate", fBreachDate)
+               : key[2] == 'V' ? is("IsVerified", fIsVerified)
+                               : is("IsSpamList", fIsSpamList);
+    case 11:
+        return key[0] == 'I'   ? is("IsSensitive", fIsSensitive)
+               : key[1] == 'e' ? is("Description", fDescription)
+                               : is("DataClasses", fDataClasses);
+    case 12:
+        return key[0] == 'M' ? is("ModifiedDate", fModifiedDate)
+                             : is("IsFabricated", fIsFabricated);
+    default:
+        return fCount;
+    }
+}
+
+// The values of the known keys, found in one pass over the object; the first of duplicate
+// keys counts. Typed reads yield the default for a missing key or a value of another type.
+class TFieldValues {
+public:
+    explicit TFieldValues(const simdjson::dom::object& json) {
+        for (auto field = json.begin(); field != json.end(); ++field) {
+            const TField known = FieldOf(field.key());
+            if (known != fCount && !FPresent[known]) {
+                FValues[known] = field.value();
+                FPresent[known] = true;
+            }
+        }
+    }
+
+    bool Find(TField field, simdjson::dom::element& value) const {
+        if (!FPresent[field])
+            return false;
+        value = FValues[field];
+        return true;
+    }
+
+    std::string_view String(TField field) const {
+        std::string_view value;
+        if (!FPresent[field] || FValues[field].get_string().get(value))
+            return {};
+        return value;
+    }
+
+    bool Boolean(TField field) const {
+        bool value = false;
+        if (!FPresent[field] || FValues[field].get_bool().get(value))
+            return false;
+        return value;
+    }
+
+    int64_t Integer(TField field) const {
+        if (!FPresent[field])
+            return 0;
+        const simdjson::dom::element& element = FValues[field];
+        switch (element.type()) {
+        case simdjson::dom::element_type::INT64:
+            return element.get_int64().value_unsafe();
+        case simdjson::dom::element_type::DOUBLE: {
+            const double real = element.get_double().value_unsafe();
+            return std::isfinite(real) && std::fabs(real) < 9.2e18 ? std::llround(real) : 0;
+        }
+        default: // strings, flags, and numbers beyond the signed 64-bit range
+            return 0;
+        }
+    }
+
+    // The date, 0 for a date that does not exist; a missing date reads as an empty text.
+    TDateTime Date(TField field) const {
+        try {
+            return ISO_8601_2004_DateTime(String(field), false);
+        } catch (const EConvertError&) {
+            return 0.0;
+        }
+    }
+
+private:
+    simdjson::dom::element FValues[fCount];
+    bool FPresent[fCount] = {};
+};
+
+// The text value of a data class: strings as they are, numbers and flags as written; null,
+// objects and arrays have none.
+bool TryReadText(const simdjson::dom::element& element, std::string& text) {
+    switch (element.type()) {
+    case simdjson::dom::element_type::STRING:
+        text = std::string_view(element.get_string().value_unsafe());
+        return true;
+    case simdjson::dom::element_type::INT64:
+        text = std::to_string(element.get_int64().value_unsafe());
+        return true;
+    case simdjson::dom::element_type::UINT64:
+        text = std::to_string(element.get_uint64().value_unsafe());
+        return true;
+    case simdjson::dom::element_type::DOUBLE: {
+        char buffer[32];
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, element.get_double().value_unsafe());
+        text.assign(buffer, end.ptr);
+        return true;
+    }
+    case simdjson::dom::element_type::BOOL:
+        text = element.get_bool().value_unsafe() ? "true" : "false";
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// Breach record
+
+bool THaveIBeenPawnedBreachedAccount::LoadFromJSON(const simdjson::dom::object& JSON) {
+    try {
+        const TFieldValues fields(JSON);
+        Name = fields.String(fName);
+        Title = fields.String(fTitle);
+        Domain = fields.String(fDomain);
+        BreachDate = std::trunc(fields.Date(fBreachDate));
+        AddedDate = fields.Date(fAddedDate);
+        ModifiedDate = fields.Date(fModifiedDate);
+        PwnCount = fields.Integer(fPwnCount);
+        Description = fields.String(fDescription);
+        LogoType = fields.String(fLogoType);
+        DataClasses.clear();
+        simdjson::dom::element classes;
+        simdjson::dom::array array;
+        if (fields.Find(fDataClasses, classes) && !classes.get_array().get(array)) {
+            DataClasses.reserve(array.size());
+            for (const simdjson::dom::element element : array) {
+                std::string text;
+                if (!TryReadText(element, text))
+                    return false;
+                DataClasses.push_back(std::move(text));
+            }
+        }
+        IsVerified = fields.Boolean(fIsVerified);
+        IsFabricated = fields.Boolean(fIsFabricated);
+        IsSensitive = fields.Boolean(fIsSensitive);
+        IsSpamList = fields.Boolean(fIsSpamList);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void THaveIBeenPawnedBreachedAccount::AssignTo(THaveIBeenPawnedBreachedAccount& Target) const {
+    if (&Target != this)
+        Target = *this;
+}
+
+int THaveIBeenPawnedBreachedAccount::CompareBreachDate(const THaveIBeenPawnedBreachedAccount& a,
+                                                       const THaveIBeenPawnedBreachedAccount& b) {
+    return static_cast<int>(std::lround(b.BreachDate - a.BreachDate));
+}
+
+// Query base
+
+std::string HaveIBeenPawnedServiceURL() {
+    std::string url = GetEnvironmentVariable("BRELVO_BREACH_SERVICE_URL");
+    return url.empty() ? DefaultServiceURL : url;
+}
+
+TCustomHaveIBeenPawnedQuery::TCustomHaveIBeenPawnedQuery(std::string ServiceURL)
+    : FServiceURL(std::move(ServiceURL)) {
+    while (!FServiceURL.empty() && FServiceURL.back() == '/')
+        FServiceURL.pop_back();
+}
+
+void TCustomHaveIBeenPawnedQuery::Add(std::unique_ptr<THaveIBeenPawnedBreachedAccount> Item) {
+    FItems.push_back(std::move(Item));
+}
+
+bool TCustomHaveIBeenPawnedQuery::Retrieve(const std::string& URL) {
+    try {
+        auto downloader = TCustomDownloader::CreateInstance();
+        Data.str(std::string());
+        Data.clear();
+        downloader->UserAgent = UserAgent;
+        // The callers percent-encode what they put into the URL.
+        const bool result = downloader->Download(URL, Data, true);
+        StatusCode = downloader->StatusCode;
+        LastError = downloader->StatusText;
+        return result;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TCustomHaveIBeenPawnedQuery::ParseRecords(std::istream& Stream) {
+    try {
+        Stream.clear();
+        Stream.seekg(0, std::ios::end);
+        const std::streamoff size = Stream.tellg();
+        Stream.seekg(0, std::ios::beg);
+        if (size < 0 || !Stream)
+            throw EInOutError("Unable to read the answer");
+        const auto length = static_cast<size_t>(size);
+        FBuffer.resize(length + simdjson::SIMDJSON_PADDING);
+        Stream.read(FBuffer.data(), size);
+        if (Stream.gcount() != size)
+            throw EInOutError("Unable to read the answer");
+
+        simdjson::dom::element document;
+        if (const auto error = FParser.parse(FBuffer.data(), length, false).get(document)) {
+            LastError = simdjson::error_message(error);
+            return false;
+        }
+        simdjson::dom::array array;
+        if (document.get_array().get(array))
+            return false;
+        for (const simdjson::dom::element element : array) {
+            simdjson::dom::object object;
+            if (element.get_object().get(object))
+                return false;
+            auto record = std::make_unique<THaveIBeenPawnedBreachedAccount>();
+            if (!record->LoadFromJSON(object))
+                return false;
+            FItems.push_back(std::move(record));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LastError = e.what();
+        return false;
+    }
+}
+
+// All breaches
+
+TLookupBreachesStatus THaveIBeenPawnedBreachedSites::LookupBreaches() {
+    TLookupBreachesStatus result = lbsUnknown;
+    WaitForQuerySlot();
+    try {
+        const std::string fileName = GetAppConfigDir() + "storage/breaches.json";
+        if (!Retrieve(ServiceURL() + "/api/v2/breaches"))
+            result = lbsLookupFailed;
+        else if (StatusCode != 200)
+            result = lbsLookupException;
+        else
+            result = ParseData(Data);
+        try {
+            ForceDirectories(ExtractFilePath(fileName));
+            WriteFileAtomic(fileName, Data.str());
+        } catch (const std::exception&) {
+            // The copy is only kept for the user; the list in memory is what counts.
+        }
+    } catch (const std::exception& e) {
+        result = lbsLookupException;
+        LastError = e.what();
+    }
+    return result;
+}
+
+TLookupBreachesStatus THaveIBeenPawnedBreachedSites::QueryOnce() {
+    return Count() > 0 ? lbsAlreadyQueried : LookupBreaches();
+}
+
+THaveIBeenPawnedBreachedAccount* THaveIBeenPawnedBreachedSites::GetNewestBreach() const {
+    THaveIBeenPawnedBreachedAccount* newest = nullptr;
+    for (const auto& item : FItems)
+        if (!newest || item->ModifiedDate > newest->ModifiedDate)
+            newest = item.get();
+    return newest;
+}
+
+int64_t THaveIBeenPawnedBreachedSites::GetPwndAccountCountSum() const {
+    int64_t sum = 0;
+    for (const auto& item : FItems)
+        if (__builtin_add_overflow(sum, item->PwnCount, &sum))
+            sum = item->PwnCount > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+TLookupBreachesStatus THaveIBeenPawnedBreachedSites::ParseData(std::istream& Stream) {
+    return ParseRecords(Stream) ? lbsSuccess : lbsParsingFailed;
+}
+
+// Breaches of one account
+
+TLookupAccountStatus
+THaveIBeenPawnedBreachedAccounts::LookupEmailAddress(const std::string& Account) {
+    TLookupAccountStatus result = lasUnknown;
+    WaitForQuerySlot();
+    try {
+        if (!Retrieve(ServiceURL() + "/api/v2/breachedaccount/" + EncodePathSegment(Account)))
+            result = lasLookupFailed;
+        else if (StatusCode == 200)
+            result = ParseData(Data);
+        else if (StatusCode == 404)
+            result = lasNotBreached;
+        else
+            result = lasLookupException;
+    } catch (const std::exception& e) {
+        result = lasLookupException;
+        LastError = e.what();
+    }
+    return result;
+}
+
+bool THaveIBeenPawnedBreachedAccounts::LoadFromFile(const std::string& FileName) {
+    try {
+        std::string content;
+        if (!ReadFileToString(FileName, content))
+            return false;
+        Data.str(std::move(content));
+        Data.clear();
+        const TLookupAccountStatus status = ParseData(Data);
+        return status == lasNotBreached || status == lasBreached;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void THaveIBeenPawnedBreachedAccounts::SortByBreachDate() {
+    std::stable_sort(FItems.begin(), FItems.end(), [](const auto& a, const auto& b) {
+        return THaveIBeenPawnedBreachedAccount::CompareBreachDate(*a, *b) < 0;
+    });
+}
+
+TLookupAccountStatus THaveIBeenPawnedBreachedAccounts::ParseData(std::istream& Stream) {
+    return ParseRecords(Stream) ? lasBreached : lasParsingFailed;
+}
+
+// Unit
+
+void SetHaveIBeenPawnedClock(THaveIBeenPawnedClock NewClock) {
+    Clock = std::move(NewClock);
+}
+
+void InitializeKalvumAPIHaveIBeenPawned() {
+    LastQueryTime = 0;
+}
+
+void FinalizeKalvumAPIHaveIBeenPawned() {
+    Clock = {};
+}
