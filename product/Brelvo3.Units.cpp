@@ -1,6 +1,9 @@
 #include "Brelvo3.Units.h"
 
+#include "Brelvo.UpgradeCheck.h"
+#include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
+#include "Kalvum.Localizer.h"
 
 namespace {
 
@@ -14,7 +17,12 @@ const std::vector<TUnitEntry>& StartupUnits() {
         // Foundation: command-line registry, debug logger, path templates, application log,
         // options, settings.
         // Control kit: constants, styles, fonts, icons.
-        // Localizer, frame base and screen classes, style file reader, product settings.
+        // Localizer, web links and the update check, whose finalisation stops its workers
+        // before anything they use is finalised.
+        {"Kalvum.Localizer", &InitializeKalvumLocalizer, &FinalizeKalvumLocalizer},
+        {"Brelvo3.WebLinks", &InitializeBrelvo3WebLinks, &FinalizeBrelvo3WebLinks},
+        {"Brelvo.UpgradeCheck", &InitializeBrelvoUpgradeCheck, &FinalizeBrelvoUpgradeCheck},
+        // Frame base and screen classes, style file reader, product settings.
         // Breach client and accounts controller.
     };
     return units;
