@@ -1,12 +1,15 @@
 #include "Brelvo3.Units.h"
 
+#include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
+#include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
+#include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
 #include "Kalvum.Debug.h"
-#include "Kalvum.API.HaveIBeenPawned.h"
+#include "Kalvum.Localizer.h"
 
 namespace {
 
@@ -27,7 +30,12 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.Options", &InitializeBrelvo3Options, &FinalizeBrelvo3Options},
         // Settings.
         // Control kit: constants, styles, fonts, icons.
-        // Localizer, frame base and screen classes, style file reader, product settings.
+        // Localizer, web links and the update check, whose finalisation stops its workers
+        // before anything they use is finalised.
+        {"Kalvum.Localizer", &InitializeKalvumLocalizer, &FinalizeKalvumLocalizer},
+        {"Brelvo3.WebLinks", &InitializeBrelvo3WebLinks, &FinalizeBrelvo3WebLinks},
+        {"Brelvo.UpgradeCheck", &InitializeBrelvoUpgradeCheck, &FinalizeBrelvoUpgradeCheck},
+        // Frame base and screen classes, style file reader, product settings.
         // Breach client and accounts controller.
         {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
          &FinalizeKalvumAPIHaveIBeenPawned},
