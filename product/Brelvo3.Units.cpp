@@ -1,5 +1,8 @@
 #include "Brelvo3.Units.h"
 
+#include "Brelvo3.UI.Icons.h"
+#include "Brelvo3.UI.Resources.h"
+#include "Brelvo3.UI.Style.FontHelper.h"
 #include "Helmvane.AppName.h"
 
 namespace {
@@ -14,6 +17,10 @@ const std::vector<TUnitEntry>& StartupUnits() {
         // Foundation: command-line registry, debug logger, path templates, application log,
         // options, settings.
         // Control kit: constants, styles, fonts, icons.
+        {"Brelvo3.UI.Resources", &InitializeBrelvo3UIResources, &FinalizeBrelvo3UIResources},
+        {"Brelvo3.UI.Style.FontHelper", &InitializeBrelvo3UIStyleFontHelper,
+         &FinalizeBrelvo3UIStyleFontHelper},
+        {"Brelvo3.UI.Icons", &InitializeBrelvo3UIIcons, &FinalizeBrelvo3UIIcons},
         // Localizer, frame base and screen classes, style file reader, product settings.
         // Breach client and accounts controller.
     };
