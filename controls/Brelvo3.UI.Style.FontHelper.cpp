@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <memory>
 
 namespace {
@@ -16,6 +17,11 @@ struct TFontUnitState {
 };
 
 std::unique_ptr<TFontUnitState> GState;
+
+// Qt's font database exists only with a GUI application; without one nothing is registered.
+bool HasFontDatabase() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 QByteArray ReadFace(const std::string& entryName, bool& fromFile) {
     fromFile = FileExists(entryName);
@@ -49,6 +55,8 @@ void InitializeBrelvo3UIStyleFontHelper() {
     GState = std::make_unique<TFontUnitState>();
     GState->EntryNames = {"WORKSANS-SEMIBOLD", "WORKSANS-THIN", "WORKSANS-REGULAR",
                           "WORKSANS-EXTRALIGHT"};
+    if (!HasFontDatabase())
+        return;
     for (const std::string& entry : GState->EntryNames) {
         bool fromFile = false;
         const QByteArray data = ReadFace(entry, fromFile);
@@ -68,7 +76,8 @@ void InitializeBrelvo3UIStyleFontHelper() {
 void FinalizeBrelvo3UIStyleFontHelper() {
     if (!GState)
         return;
-    for (int id : GState->FontIds)
-        QFontDatabase::removeApplicationFont(id);
+    if (HasFontDatabase())
+        for (int id : GState->FontIds)
+            QFontDatabase::removeApplicationFont(id);
     GState.reset();
 }

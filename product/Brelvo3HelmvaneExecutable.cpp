@@ -39,17 +39,20 @@ protected:
 int RunBrelvo3Helmvane(int argc, char** argv) {
     MarkMainThread();
     SetCommandLine(argc, argv);
-    InitializeUnits();
     int result = 0;
     {
+        // The control kit's units register fonts and read resources, which needs the application.
         QApplication app(argc, argv);
         QApplication::setApplicationName("Brelvo Helmvane");
         InstallGuiHooks();
-        TPlaceholderWindow window;
-        window.show();
-        result = QApplication::exec();
+        InitializeUnits();
+        {
+            TPlaceholderWindow window;
+            window.show();
+            result = QApplication::exec();
+        }
+        FinalizeUnits();
         RemoveGuiHooks();
     }
-    FinalizeUnits();
     return result;
 }
