@@ -132,7 +132,9 @@ std::unique_ptr<QImage> TBrelvo3IconCache::CreateBitmap(TBrelvo3Icon icon) {
 
 TBrelvo3SvgDocument& TBrelvo3IconCache::GetIcon(TBrelvo3Icon icon) {
     const int index = static_cast<int>(icon);
-    if (index >= 0 && index < Brelvo3IconCount && FIcons[index])
+    if (index < 0 || index >= Brelvo3IconCount)
+        throw EResNotFound("Icon " + std::to_string(index) + " does not exist");
+    if (FIcons[index])
         return *FIcons[index];
     std::unique_ptr<TBrelvo3SvgDocument> document = LoadIcon(icon);
     FIcons[index] = std::move(document);
