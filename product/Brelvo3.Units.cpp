@@ -3,6 +3,9 @@
 #include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
+#include "Brelvo3.UI.Icons.h"
+#include "Brelvo3.UI.Resources.h"
+#include "Brelvo3.UI.Style.FontHelper.h"
 #include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
@@ -30,6 +33,10 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.Options", &InitializeBrelvo3Options, &FinalizeBrelvo3Options},
         // Settings.
         // Control kit: constants, styles, fonts, icons.
+        {"Brelvo3.UI.Resources", &InitializeBrelvo3UIResources, &FinalizeBrelvo3UIResources},
+        {"Brelvo3.UI.Style.FontHelper", &InitializeBrelvo3UIStyleFontHelper,
+         &FinalizeBrelvo3UIStyleFontHelper},
+        {"Brelvo3.UI.Icons", &InitializeBrelvo3UIIcons, &FinalizeBrelvo3UIIcons},
         // Localizer, web links and the update check, whose finalisation stops its workers
         // before anything they use is finalised.
         {"Kalvum.Localizer", &InitializeKalvumLocalizer, &FinalizeKalvumLocalizer},

@@ -40,19 +40,22 @@ protected:
 int RunBrelvo3Helmvane(int argc, char** argv) {
     MarkMainThread();
     SetCommandLine(argc, argv);
-    InitializeUnits();
     int result = 0;
     {
+        // The control kit's units register fonts and read resources, which needs the application.
         QApplication app(argc, argv);
         QApplication::setApplicationName("Brelvo Helmvane");
         InstallGuiHooks();
-        TPlaceholderWindow window;
-        window.show();
-        result = QApplication::exec();
-        // Workers must not reach the window once the loop has ended.
-        StopUpgradeThreads();
+        InitializeUnits();
+        {
+            TPlaceholderWindow window;
+            window.show();
+            result = QApplication::exec();
+            // Workers must not reach the window once the loop has ended.
+            StopUpgradeThreads();
+        }
+        FinalizeUnits();
         RemoveGuiHooks();
     }
-    FinalizeUnits();
     return result;
 }

@@ -1,3 +1,6 @@
+#include "Brelvo3.UI.Icons.h"
+#include "Brelvo3.UI.Resources.h"
+#include "Brelvo3.UI.Style.FontHelper.h"
 #include "Platform.Gui.Hooks.h"
 #include "Platform.Process.h"
 #include "TestSupport.TempHome.h"
@@ -16,7 +19,12 @@ int main(int argc, char** argv) {
     InstallGuiHooks();
     SetCommandLine(std::vector<std::string>{});
     SetProgramNamesForTests();
+    // Text and icons come from the embedded resources, as in the program.
+    InitializeBrelvo3UIResources();
+    InitializeBrelvo3UIStyleFontHelper();
     const int result = RUN_ALL_TESTS();
+    FinalizeBrelvo3UIIcons();
+    FinalizeBrelvo3UIStyleFontHelper();
     RemoveGuiHooks();
     return result;
 }

@@ -1,0 +1,113 @@
+// Paint cost of the layer scheme and of drawing icons from the cache.
+#include "Brelvo3.UI.Controls.Base.h"
+#include "Brelvo3.UI.Icons.h"
+#include "Brelvo3.UI.Resources.h"
+#include "Brelvo3.UI.Style.FontHelper.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+namespace {
+
+// Fills the base layer with rows of text, the overlay with one focused text.
+class TBenchRenderer : public TBrelvo3ControlBitmapCreator {
+public:
+    static const TBrelvo3ControlBitmapCreatorClass& Class() {
+        static const TBrelvo3BitmapCreatorClassOf<TBenchRenderer> descriptor;
+        return descriptor;
+    }
+    void Update(bool baseBitmapInvalid) override {
+        TBrelvo3ControlBitmapCreator::Update(baseBitmapInvalid);
+        TBrelvoFontDesignSettings font;
+        font.FontName = "Work Sans";
+        font.FontSize = 12;
+        font.FontColor = 0x545252;
+        font.FontFocusedColor = 0xFF9600;
+        if (baseBitmapInvalid) {
+            ClearBitmap();
+            for (int row = 0; row < 16; ++row)
+                DrawBrelvoTextRect(Bounds(40, 10 + 28 * row, 800, 28), "A breached service, row",
+                                   font, taLeftJustify, tlCenter, false, false, false, true);
+        }
+        ClearOverlayBitmap();
+        DrawBrelvoTextRect(Bounds(40, 10, 800, 28), "A breached service, row", font, taLeftJustify,
+                           tlCenter, true, false, false, true);
+    }
+
+protected:
+    void CalculateRectangles() override {}
+};
+
+class TBenchControl : public TCustomBrelvoBGRAControl {
+public:
+    TBenchControl() : TCustomBrelvoBGRAControl(Descriptor()) { resize(880, 495); }
+    static const TCustomBrelvoBGRAControlClass& Descriptor() {
+        static const TCustomBrelvoBGRAControlClassOf<TBenchRenderer> descriptor;
+        return descriptor;
+    }
+    void PaintTo(QImage& image) {
+        QPainter canvas(&image);
+        Paint(canvas);
+    }
+
+protected:
+    void AssignRuntimeProperties() override {}
+};
+
+void BM_PaintWithCachedBaseLayer(benchmark::State& state) {
+    TBenchControl control;
+    QImage screen(880, 495, QImage::Format_ARGB32_Premultiplied);
+    control.PaintTo(screen);
+    for (auto _ : state) {
+        control.PaintTo(screen);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+BENCHMARK(BM_PaintWithCachedBaseLayer)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintWithBaseLayerRedrawn(benchmark::State& state) {
+    TBenchControl control;
+    QImage screen(880, 495, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        control.InvalidateBaseBitmap();
+        control.PaintTo(screen);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+BENCHMARK(BM_PaintWithBaseLayerRedrawn)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawCachedIcon(benchmark::State& state) {
+    QImage target(48, 48, QImage::Format_ARGB32_Premultiplied);
+    QPainter canvas(&target);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    Brelvo3IconCache().GetIcon(siActionDelete);
+    for (auto _ : state)
+        Brelvo3IconCache().Draw(siActionDelete, canvas, Rect(12, 12, 36, 36));
+}
+BENCHMARK(BM_DrawCachedIcon)->Unit(benchmark::kMicrosecond);
+
+void BM_ColorizeIcon(benchmark::State& state) {
+    const QImage icon = *Brelvo3IconCache().GetBitmap(siActionStart);
+    for (auto _ : state) {
+        QImage copy = icon.copy();
+        TBrelvo3ControlBitmapCreator::ColorizeIcon(copy, 0xFFC800);
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+}
+BENCHMARK(BM_ColorizeIcon)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    InitializeBrelvo3UIResources();
+    InitializeBrelvo3UIStyleFontHelper();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FinalizeBrelvo3UIIcons();
+    FinalizeBrelvo3UIStyleFontHelper();
+    return 0;
+}

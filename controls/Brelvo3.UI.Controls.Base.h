@@ -1,0 +1,272 @@
+#pragma once
+// Base of every custom-drawn control of the kit and of the renderers that draw them.
+//
+// A control is a thin QWidget. Before each paint it hands its per-instance values to its
+// renderer (AssignRuntimeProperties), which draws into three QImage layers of the control's size:
+//   base layer     - all that does not change with focus or hover; redrawn only on the first
+//                    paint and after InvalidateBaseBitmap (explicit, or by a change of bounds);
+//   overlay layer  - focus and hover decoration on transparent pixels, redrawn on every paint;
+//   combined layer - the main window's colour, then the base and the overlay blended over it;
+//                    the control copies it to the screen.
+// A renderer knows nothing of widgets: only the layer size and the values handed to it, so it is
+// tested without a window. Each renderer replaces Update with this discipline: when the base
+// layer is invalid, ClearBitmap and draw the static content on Canvas(lyBase); always
+// ClearOverlayBitmap and draw the focus and hover marks on Canvas(lyOverlay).
+//
+// Geometry: integer rectangles are TRect (Right and Bottom just outside). Floating-point
+// coordinates of lines and outlines name pixel centres, so a one-pixel line through (x, y)
+// covers pixel (x, y); PixelCentre converts them to Qt's coordinates.
+
+#include "Brelvo3.UI.Controls.Consts.h"
+#include "Platform.Gui.Rect.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+
+class QScrollBar;
+class TBrelvo3ControlBitmapCreator;
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+enum TBrelvo3Layer { lyBase, lyOverlay };
+// Where a control places itself in its parent's client area.
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+// What moved the own scroll bar.
+enum TScrollCode {
+    scLineUp,
+    scLineDown,
+    scPageUp,
+    scPageDown,
+    scPosition,
+    scTrack,
+    scTop,
+    scBottom
+};
+
+// Qt coordinates of a point given as a pixel centre.
+inline QPointF PixelCentre(double x, double y) {
+    return QPointF(x + 0.5, y + 0.5);
+}
+
+// The five margins a control hands to its renderer; the table offsets its layout by the first two.
+class TBrelvoControlMargins {
+public:
+    int32_t& operator[](size_t index) { return FValues.at(index); }
+    int32_t operator[](size_t index) const { return FValues.at(index); }
+    void Assign(const TBrelvoControlMargins& source) { FValues = source.FValues; }
+
+private:
+    std::array<int32_t, 5> FValues{};
+};
+
+// Class descriptor of a renderer: its virtual constructor.
+class TBrelvo3ControlBitmapCreatorClass {
+public:
+    virtual ~TBrelvo3ControlBitmapCreatorClass() = default;
+    virtual std::unique_ptr<TBrelvo3ControlBitmapCreator> Create() const = 0;
+};
+
+// The descriptor of renderer class TCreator; TBaseClass is the descriptor of its base when
+// that one adds class-level queries.
+template <class TCreator, class TBaseClass = TBrelvo3ControlBitmapCreatorClass>
+class TBrelvo3BitmapCreatorClassOf : public TBaseClass {
+public:
+    std::unique_ptr<TBrelvo3ControlBitmapCreator> Create() const override {
+        return std::make_unique<TCreator>();
+    }
+};
+
+class TBrelvo3ControlBitmapCreator {
+public:
+    TBrelvo3ControlBitmapCreator() = default;
+    virtual ~TBrelvo3ControlBitmapCreator();
+    TBrelvo3ControlBitmapCreator(const TBrelvo3ControlBitmapCreator&) = delete;
+    TBrelvo3ControlBitmapCreator& operator=(const TBrelvo3ControlBitmapCreator&) = delete;
+
+    // The control's layer size, handed over before each Update; a change resizes the layers
+    // and lays out again (DoSizeChanged), the same size does nothing.
+    void SetControl(int32_t width, int32_t height);
+    // Draws the layers; `baseBitmapInvalid` asks for the base layer too. The base only resets
+    // the debug colour cycle; renderers replace it without calling it.
+    virtual void Update(bool baseBitmapInvalid);
+
+    void ClearBitmap();
+    void ClearOverlayBitmap();
+    // Blends base and overlay over the main window's colour into the combined layer.
+    void CombineBitmaps();
+
+    // Draws one text with a font record into `rect`: on the overlay layer when focused, hovered
+    // or `forceOverlay`, else on the base layer. Single line with an ellipsis, or word-wrapped.
+    void DrawBrelvoTextRect(const TRect& rect, const std::string& text,
+                            const TBrelvoFontDesignSettings& font, TAlignment alignment,
+                            TTextLayout layout, bool focused, bool hovered, bool forceOverlay,
+                            bool endEllipsis);
+    // Replaces hue and saturation of every pixel by those of `color`, keeping lightness and alpha.
+    static void ColorizeIcon(QImage& bitmap, TColor color);
+    // The face and pixel height of a font record, with the given font-style bits.
+    static QFont MakeFont(const TBrelvoFontDesignSettings& font, int32_t styleBits = 0);
+
+    // The painter of a layer, begun on first use, antialiased; ended before the layers are
+    // combined or resized. Only valid once the layers exist.
+    QPainter& Canvas(TBrelvo3Layer layer);
+    void EndCanvases();
+
+    // Layers; null images until the first non-zero size.
+    const QImage& Bitmap() const { return FBitmap; }
+    const QImage& OverlayBitmap() const { return FOverlayBitmap; }
+    const QImage& CombinedBitmap() const { return FCombinedBitmap; }
+
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    bool Focused() const { return FFocused; }
+    void SetFocused(bool value) { FFocused = value; }
+    bool Hovered() const { return FHovered; }
+    void SetHovered(bool value) { FHovered = value; }
+    bool DebugRects() const { return FDebugRects; }
+    void SetDebugRects(bool value) { FDebugRects = value; }
+    // Borrowed from the control.
+    const TBrelvoControlMargins* Margins() const { return FMargins; }
+    void SetMargins(const TBrelvoControlMargins* margins) { FMargins = margins; }
+
+protected:
+    // Lays out the renderer's rectangles for the current Width and Height.
+    virtual void CalculateRectangles() = 0;
+    // Creates or resizes the layers, then CalculateRectangles.
+    virtual void DoSizeChanged();
+
+    QImage FBitmap;
+    QImage FOverlayBitmap;
+    QImage FCombinedBitmap;
+    bool FDebugRects = false;
+    const TBrelvoControlMargins* FMargins = nullptr;
+    bool FFocused = false;
+    bool FHovered = false;
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    int32_t FDebugCounter = 0;
+
+private:
+    std::unique_ptr<QPainter> FBitmapCanvas;
+    std::unique_ptr<QPainter> FOverlayCanvas;
+};
+
+// A control that tracks hover and keyboard focus and turns Return or Space into its action.
+class TCustomBrelvoControl : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TCustomBrelvoControl(QWidget* parent = nullptr);
+    ~TCustomBrelvoControl() override;
+
+    bool Hovered() const { return FHovered; }
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign value);
+    // Moves and sizes the control; every change of bounds goes through here.
+    virtual void SetBounds(int left, int top, int width, int height);
+
+    // The control's main action (Return, Space); nothing in the base.
+    virtual void PerformAction() {}
+    // The control gained the mouse or the keyboard focus.
+    virtual void DoGetFocusOrHover() {}
+    // The control lost the keyboard focus while the mouse is not over it.
+    virtual void DoLooseFocusOrHover() {}
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // True once destruction has begun; event handlers then do nothing.
+    bool FDestroying = false;
+
+private:
+    void WatchParent();
+    void AlignToParent();
+
+    bool FHovered = false;
+    TAlign FAlign = alNone;
+    QWidget* FWatchedParent = nullptr;
+};
+
+// Class descriptor of a custom-drawn control: its class-level queries.
+class TCustomBrelvoBGRAControlClass {
+public:
+    virtual ~TCustomBrelvoBGRAControlClass() = default;
+    // The renderer class of this control kind.
+    virtual const TBrelvo3ControlBitmapCreatorClass& GetBitmapCreatorClass() const = 0;
+    // Whether the control kind has its own vertical scroll bar.
+    virtual bool IsScrolling() const { return false; }
+};
+
+// The descriptor of a control kind drawn by renderer class TCreator.
+template <class TCreator, bool Scrolling = false>
+class TCustomBrelvoBGRAControlClassOf : public TCustomBrelvoBGRAControlClass {
+public:
+    const TBrelvo3ControlBitmapCreatorClass& GetBitmapCreatorClass() const override {
+        return TCreator::Class();
+    }
+    bool IsScrolling() const override { return Scrolling; }
+};
+
+// A control painted by its renderer's combined layer, optionally with its own scroll bar.
+// A control kind passes its class descriptor to the constructor, which creates the renderer.
+class TCustomBrelvoBGRAControl : public TCustomBrelvoControl {
+    Q_OBJECT
+
+public:
+    TCustomBrelvoBGRAControl(const TCustomBrelvoBGRAControlClass& controlClass,
+                             QWidget* parent = nullptr);
+    ~TCustomBrelvoBGRAControl() override;
+
+    const TCustomBrelvoBGRAControlClass& ClassType() const { return FClass; }
+    TBrelvo3ControlBitmapCreator* BitmapCreator() const { return FBitmapCreator.get(); }
+    bool BaseBitmapInvalid() const { return FBaseBitmapInvalid; }
+    TBrelvoControlMargins& Margins() { return FMargins; }
+    int32_t ContentHeight() const { return FContentHeight; }
+    // The own scroll bar, or null when the control kind does not scroll.
+    QScrollBar* ScrollBar() const { return FScrollBar; }
+
+    // Marks the base layer for redrawing at the next paint and updates the scroll bar; does not
+    // repaint by itself.
+    virtual void InvalidateBaseBitmap();
+    // Shows or hides the own scroll bar; descendants call it after changing ContentHeight.
+    void UpdateScrollbar();
+    // A top above 65535 is taken as 0.
+    void SetBounds(int left, int top, int width, int height) override;
+    // The size of the renderer's layers: the client size, or width x ContentHeight when scrolling.
+    QSize LayerSize() const;
+
+protected:
+    // Copies the per-instance values (design record, runtime record, texts, state) into the
+    // renderer; called at the start of every paint.
+    virtual void AssignRuntimeProperties() = 0;
+    // The scroll bar moved; `scrollPos` may be changed. The base repaints.
+    virtual void DoScroll(TScrollCode scrollCode, int& scrollPos);
+    // The paint sequence.
+    void Paint(QPainter& canvas);
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    int32_t FContentHeight = 0;
+
+private:
+    void PlaceScrollBar();
+    void ScrollBarAction(int action);
+
+    const TCustomBrelvoBGRAControlClass& FClass;
+    std::unique_ptr<TBrelvo3ControlBitmapCreator> FBitmapCreator;
+    bool FBaseBitmapInvalid = true;
+    TBrelvoControlMargins FMargins;
+    QScrollBar* FScrollBar = nullptr;
+    int32_t FScrollBarBottomSpacing = 0;
+};

@@ -1,0 +1,192 @@
+#include "Brelvo3.UI.Icons.h"
+
+#include "Brelvo3.UI.Controls.Consts.h"
+#include "Platform.Gui.Resources.h"
+#include "Platform.Gui.Screen.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+const std::array<const char*, Brelvo3IconCount> SBrelvo3IconResourceNames = {
+    "",                                                  // siNone
+    "",                                                  // siIndividual
+    "DNDFILESCAN",                                       // siDragAndDropFileScan
+    "ICON-DRIVEPICKERDRIVE",                             // siDrivePickerdrive
+    "ICON-DRIVEPICKERLEFT",                              // siDrivePickerLeft
+    "ICON-DRIVEPICKERRIGHT",                             // siDrivePickerRight
+    "ICON-BRELVO-FREE-ONELINER-BLUE",                    // siBrelvoFreeOnelinerBlue
+    "ICON-BRELVO-FREE-ONELINER-LIGHTBLUE",               // siBrelvoFreeOnelinerLightblue
+    "ICON-BRELVOQUARVEL-AV-ONELINER-BLUE-NEGATIVE",      // siBrelvoQuarvelAVOnelinerBlueNegative
+    "ICON-BRELVOQUARVEL-AV-ONELINER-BLUE",               // siBrelvoQuarvelAVOnelinerBlue
+    "ICON-BRELVOQUARVEL-AV-ONELINER-LIGHTBLUE-NEGATIVE", // siBrelvoQuarvelAVOnelinerLightblueNeg.
+    "ICON-BRELVOQUARVEL-AV-ONELINER-LIGHTBLUE",          // siBrelvoQuarvelAVOnelinerLightblue
+    "ICON-BRELVOQUARVEL-FREE-ONELINER-BLUE-NEGATIVE",    // siBrelvoQuarvelFreeOnelinerBlueNegative
+    "ICON-BRELVOQUARVEL-FREE-ONELINER-BLUE",             // siBrelvoQuarvelFreeOnelinerBlue
+    "ICON-BRELVOQUARVEL-FREE-ONELINER-LIGHTBLUE-NEGATIVE", // siBrelvoQuarvelFreeOnelinerLightblueN.
+    "ICON-BRELVOQUARVEL-FREE-ONELINER-LIGHTBLUE",          // siBrelvoQuarvelFreeOnelinerLightblue
+    "ICON-BRELVO-OMBREL-NEGATIVE",                         // siBrelvoOmbrelNegative
+    "ICON-BRELVO-OMBREL",                                  // siBrelvoOmbrel
+    "ICON-BRELVO-HELMVANE-NEGATIVE",                       // siBrelvoHelmvaneNegative
+    "ICON-BRELVO-HELMVANE",                                // siBrelvoHelmvane
+    "ICON-BRELVO-TESSMAR-NEGATIVE",                        // siBrelvoTessmarNegative
+    "ICON-BRELVO-TESSMAR",                                 // siBrelvoTessmar
+    "ICON-STATUSWHEEL1",                                   // siStatusWheel1
+    "ACTION-CREATE-PDF",                                   // siActionCreatePDF
+    "ACTION-DELETE",                                       // siActionDelete
+    "ACTION-FIX",                                          // siActionFix
+    "",                                                    // 26
+    "ACTION-START",                                        // siActionStart
+    "STATUS-CHECKMARK",                                    // siStatusCheckmark
+    "TABLE-ARROW-DOWN",                                    // siTableArrowDown
+    "TABLE-ARROW-UP",                                      // siTableArrowUp
+    "TABLEROW-DELETE",                                     // siTablerowDelete
+    // 32 to 60: no resources.
+};
+
+namespace {
+
+std::unique_ptr<TBrelvo3IconCache> GIconCache;
+
+// A CSS length in CSS pixels; negative when it has no absolute size (percentages, em).
+double CssLengthToPixels(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)\s*([a-zA-Z%]*)\s*$)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return -1;
+    const double value = match.captured(1).toDouble();
+    const QString unit = match.captured(2).toLower();
+    if (unit.isEmpty() || unit == QLatin1String("px"))
+        return value;
+    if (unit == QLatin1String("in"))
+        return value * 96;
+    if (unit == QLatin1String("cm"))
+        return value * 96 / 2.54;
+    if (unit == QLatin1String("mm"))
+        return value * 96 / 25.4;
+    if (unit == QLatin1String("q"))
+        return value * 96 / 101.6;
+    if (unit == QLatin1String("pt"))
+        return value * 96 / 72;
+    if (unit == QLatin1String("pc"))
+        return value * 16;
+    return -1;
+}
+
+// The root element's width and height in CSS pixels; the view box stands in for a missing or
+// relative one.
+QSizeF CssSize(const QByteArray& data, const QSvgRenderer& renderer) {
+    QSizeF size = renderer.viewBoxF().size();
+    QXmlStreamReader reader(data);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const double width = CssLengthToPixels(attributes.value(QLatin1String("width")).toString());
+        const double height =
+            CssLengthToPixels(attributes.value(QLatin1String("height")).toString());
+        if (width >= 0)
+            size.setWidth(width);
+        if (height >= 0)
+            size.setHeight(height);
+        break;
+    }
+    return size;
+}
+
+} // namespace
+
+TBrelvo3IconCache::TBrelvo3IconCache() = default;
+TBrelvo3IconCache::~TBrelvo3IconCache() = default;
+
+std::unique_ptr<TBrelvo3SvgDocument> TBrelvo3IconCache::LoadIcon(TBrelvo3Icon icon) {
+    const int index = static_cast<int>(icon);
+    if (index < 0 || index >= Brelvo3IconCount)
+        throw EResNotFound("Icon " + std::to_string(index) + " does not exist");
+    const QByteArray data = LoadResourceData("SVGICONS", SBrelvo3IconResourceNames[index]);
+    auto document = std::make_unique<TBrelvo3SvgDocument>();
+    if (!document->Renderer.load(data) || !document->Renderer.isValid())
+        throw EInvalidGraphic(std::string("Icon ") + SBrelvo3IconResourceNames[index] +
+                              " is not a readable SVG document");
+    document->Renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
+    document->CssSize = CssSize(data, document->Renderer);
+    return document;
+}
+
+std::unique_ptr<QImage> TBrelvo3IconCache::CreateBitmap(TBrelvo3Icon icon) {
+    TBrelvo3SvgDocument& document = *FIcons[icon];
+    const float width = static_cast<float>(document.CssSize.width()) * ScreenPixelsPerInchX() / 96;
+    const float height =
+        static_cast<float>(document.CssSize.height()) * ScreenPixelsPerInchY() / 96;
+    auto bitmap = std::make_unique<QImage>(NearestInt(width), NearestInt(height),
+                                           QImage::Format_ARGB32_Premultiplied);
+    if (bitmap->isNull())
+        return nullptr;
+    bitmap->fill(Qt::transparent);
+    QPainter canvas(bitmap.get());
+    canvas.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // Fills the bitmap, so the picture is as sharp at any resolution as at 96 pixels per inch.
+    document.Renderer.render(&canvas, QRectF(0, 0, bitmap->width(), bitmap->height()));
+    return bitmap;
+}
+
+TBrelvo3SvgDocument& TBrelvo3IconCache::GetIcon(TBrelvo3Icon icon) {
+    const int index = static_cast<int>(icon);
+    if (index < 0 || index >= Brelvo3IconCount)
+        throw EResNotFound("Icon " + std::to_string(index) + " does not exist");
+    if (FIcons[index])
+        return *FIcons[index];
+    std::unique_ptr<TBrelvo3SvgDocument> document = LoadIcon(icon);
+    FIcons[index] = std::move(document);
+    try {
+        FBitmaps[index] = CreateBitmap(icon);
+    } catch (...) {
+        FBitmaps[index].reset();
+    }
+    return *FIcons[index];
+}
+
+const QImage* TBrelvo3IconCache::GetBitmap(TBrelvo3Icon icon) {
+    GetIcon(icon);
+    return FBitmaps[icon].get();
+}
+
+void TBrelvo3IconCache::Draw(TBrelvo3Icon icon, QPainter& canvas, const TRect& rect) {
+    if (icon == siNone || rect.Top == rect.Bottom)
+        return;
+    DrawStretched(icon, canvas, rect);
+}
+
+void TBrelvo3IconCache::Draw(TBrelvo3Icon icon, QImage& target, const TRect& rect) {
+    if (icon == siNone || rect.Top == rect.Bottom)
+        return;
+    DrawStretched(icon, target, rect);
+}
+
+void TBrelvo3IconCache::DrawStretched(TBrelvo3Icon icon, QPainter& canvas, const TRect& rect) {
+    if (icon == siNone)
+        return;
+    TBrelvo3SvgDocument& document = GetIcon(icon);
+    document.Renderer.render(&canvas, rect.ToQRectF());
+}
+
+void TBrelvo3IconCache::DrawStretched(TBrelvo3Icon icon, QImage& target, const TRect& rect) {
+    if (icon == siNone)
+        return;
+    TBrelvo3SvgDocument& document = GetIcon(icon);
+    QPainter canvas(&target);
+    canvas.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    document.Renderer.render(&canvas, rect.ToQRectF());
+}
+
+TBrelvo3IconCache& Brelvo3IconCache() {
+    if (!GIconCache)
+        GIconCache = std::make_unique<TBrelvo3IconCache>();
+    return *GIconCache;
+}
+
+void InitializeBrelvo3UIIcons() {}
+
+void FinalizeBrelvo3UIIcons() {
+    GIconCache.reset();
+}

@@ -1,0 +1,113 @@
+#include "Brelvo3.UI.Icons.h"
+#include "Platform.Gui.Resources.h"
+#include "Platform.Gui.Screen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts the loads, so a test can tell whether an operation parsed anything.
+class TCountingIconCache : public TBrelvo3IconCache {
+public:
+    std::unique_ptr<TBrelvo3SvgDocument> LoadIcon(TBrelvo3Icon icon) override {
+        ++LoadCount;
+        return TBrelvo3IconCache::LoadIcon(icon);
+    }
+    int LoadCount = 0;
+};
+
+class IconCacheTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetScreenPixelsPerInchOverride(0, 0); }
+};
+
+QImage TransparentImage(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+int OpaquePixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 0;
+    return count;
+}
+
+TEST_F(IconCacheTest, NothingOrAZeroHeightRectangleLoadsNothing) {
+    TCountingIconCache cache;
+    QImage target = TransparentImage(32, 32);
+    cache.Draw(siNone, target, Rect(0, 0, 32, 32));
+    cache.Draw(siTableArrowDown, target, Rect(0, 10, 32, 10));
+    cache.DrawStretched(siNone, target, Rect(0, 0, 32, 32));
+    EXPECT_EQ(cache.LoadCount, 0);
+    EXPECT_EQ(OpaquePixels(target), 0);
+
+    cache.DrawStretched(siTableArrowDown, target, Rect(0, 10, 32, 10));
+    EXPECT_EQ(cache.LoadCount, 1);
+}
+
+TEST_F(IconCacheTest, EachIconIsParsedOnce) {
+    TCountingIconCache cache;
+    TBrelvo3SvgDocument& first = cache.GetIcon(siActionDelete);
+    TBrelvo3SvgDocument& second = cache.GetIcon(siActionDelete);
+    EXPECT_EQ(&first, &second);
+    QImage target = TransparentImage(24, 24);
+    cache.Draw(siActionDelete, target, Rect(0, 0, 24, 24));
+    cache.GetBitmap(siActionDelete);
+    EXPECT_EQ(cache.LoadCount, 1);
+    EXPECT_GT(OpaquePixels(target), 0);
+}
+
+TEST_F(IconCacheTest, MissingResourceRaisesAndIsTriedAgain) {
+    TCountingIconCache cache;
+    EXPECT_THROW(cache.GetIcon(siIndividual), EResNotFound);
+    EXPECT_THROW(cache.GetBitmap(static_cast<TBrelvo3Icon>(26)), EResNotFound);
+    QImage target = TransparentImage(8, 8);
+    EXPECT_THROW(cache.Draw(siIndividual, target, Rect(0, 0, 8, 8)), EResNotFound);
+    EXPECT_EQ(cache.LoadCount, 3);
+}
+
+TEST_F(IconCacheTest, BitmapFollowsTheResolutionOfFirstUse) {
+    const struct { int PixelsPerInch, Size; } cases[] = {{96, 24}, {144, 36}};
+    for (const auto& c : cases) {
+        SetScreenPixelsPerInchOverride(c.PixelsPerInch, c.PixelsPerInch);
+        TBrelvo3IconCache cache;
+        const QImage* bitmap = cache.GetBitmap(siStatusCheckmark);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->size(), QSize(c.Size, c.Size)) << c.PixelsPerInch;
+        EXPECT_GT(OpaquePixels(*bitmap), 0);
+        // Made once: a later change of resolution does not redo it.
+        SetScreenPixelsPerInchOverride(192, 192);
+        EXPECT_EQ(cache.GetBitmap(siStatusCheckmark)->size(), QSize(c.Size, c.Size));
+    }
+}
+
+TEST_F(IconCacheTest, EveryIconOfTheTableLoadsAndDraws) {
+    TBrelvo3IconCache cache;
+    for (int index = siDragAndDropFileScan; index <= siTablerowDelete; ++index) {
+        if (index == 26)
+            continue;
+        const auto icon = static_cast<TBrelvo3Icon>(index);
+        const QImage* bitmap = nullptr;
+        ASSERT_NO_THROW(bitmap = cache.GetBitmap(icon)) << SBrelvo3IconResourceNames[index];
+        ASSERT_NE(bitmap, nullptr) << SBrelvo3IconResourceNames[index];
+        EXPECT_EQ(bitmap->height(), 24) << SBrelvo3IconResourceNames[index];
+        EXPECT_GE(bitmap->width(), 24) << SBrelvo3IconResourceNames[index];
+        QImage target = TransparentImage(48, 48);
+        cache.DrawStretched(icon, target, Rect(4, 4, 44, 44));
+        EXPECT_GT(OpaquePixels(target), 20) << SBrelvo3IconResourceNames[index];
+    }
+}
+
+TEST_F(IconCacheTest, ProcessWideCacheLivesUntilFinalization) {
+    TBrelvo3IconCache& cache = Brelvo3IconCache();
+    EXPECT_EQ(&cache, &Brelvo3IconCache());
+    cache.GetIcon(siBrelvoHelmvane);
+    FinalizeBrelvo3UIIcons();
+    InitializeBrelvo3UIIcons();
+    EXPECT_NO_THROW(Brelvo3IconCache().GetIcon(siBrelvoHelmvaneNegative));
+}
+
+} // namespace
