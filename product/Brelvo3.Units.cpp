@@ -1,6 +1,9 @@
 #include "Brelvo3.Units.h"
 
+#include "Brelvo3.FileNames.h"
 #include "Helmvane.AppName.h"
+#include "Kalvum.Files.Paths.Fillers.h"
+#include "Kalvum.Files.Paths.h"
 
 namespace {
 
@@ -13,6 +16,11 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Helmvane.AppName", &InitializeHelmvaneAppName, &FinalizeHelmvaneAppName},
         // Foundation: command-line registry, debug logger, path templates, application log,
         // options, settings.
+        // Path templates: after the debug logger, before the application log.
+        {"Kalvum.Files.Paths.Fillers", &InitializeKalvumFilesPathsFillers,
+         &FinalizeKalvumFilesPathsFillers},
+        {"Kalvum.Files.Paths", &InitializeKalvumFilesPaths, &FinalizeKalvumFilesPaths},
+        {"Brelvo3.FileNames", &InitializeBrelvo3FileNames, &FinalizeBrelvo3FileNames},
         // Control kit: constants, styles, fonts, icons.
         // Localizer, frame base and screen classes, style file reader, product settings.
         // Breach client and accounts controller.
