@@ -1,6 +1,7 @@
 #include "Brelvo3.Units.h"
 
 #include "Brelvo.UpgradeCheck.h"
+#include "Brelvo3.FileNames.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
 #include "Brelvo3.UI.Icons.h"
@@ -12,6 +13,8 @@
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
 #include "Kalvum.Debug.h"
+#include "Kalvum.Files.Paths.Fillers.h"
+#include "Kalvum.Files.Paths.h"
 #include "Kalvum.Localizer.h"
 
 namespace {
@@ -28,7 +31,10 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Kalvum.Console.Help", &InitializeKalvumConsoleHelp, &FinalizeKalvumConsoleHelp},
         {"Kalvum.Debug.Consts", &InitializeKalvumDebugConsts, &FinalizeKalvumDebugConsts},
         {"Kalvum.Debug", &InitializeKalvumDebug, &FinalizeKalvumDebug},
-        // Path templates.
+        {"Kalvum.Files.Paths.Fillers", &InitializeKalvumFilesPathsFillers,
+         &FinalizeKalvumFilesPathsFillers},
+        {"Kalvum.Files.Paths", &InitializeKalvumFilesPaths, &FinalizeKalvumFilesPaths},
+        {"Brelvo3.FileNames", &InitializeBrelvo3FileNames, &FinalizeBrelvo3FileNames},
         {"Brelvo3.Logging", &InitializeBrelvo3Logging, &FinalizeBrelvo3Logging},
         {"Brelvo3.Options", &InitializeBrelvo3Options, &FinalizeBrelvo3Options},
         // Settings.
