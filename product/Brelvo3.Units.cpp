@@ -6,6 +6,7 @@
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
 #include "Kalvum.Debug.h"
+#include "Kalvum.API.HaveIBeenPawned.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ const std::vector<TUnitEntry>& StartupUnits() {
         // Control kit: constants, styles, fonts, icons.
         // Localizer, frame base and screen classes, style file reader, product settings.
         // Breach client and accounts controller.
+        {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
+         &FinalizeKalvumAPIHaveIBeenPawned},
     };
     return units;
 }

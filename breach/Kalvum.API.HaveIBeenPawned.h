@@ -1,0 +1,146 @@
+#pragma once
+// Client of the breach-lookup service: the breach record, the list of all breaches and the
+// breaches of one account. Runs on the main thread; every request blocks until answered.
+
+#include "Platform.DateUtils.h"
+
+#include <simdjson.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// One breach as the service describes it; the same record serves both lists.
+class THaveIBeenPawnedBreachedAccount {
+public:
+    TDateTime AddedDate = 0;
+    TDateTime BreachDate = 0; // whole days only
+    std::vector<std::string> DataClasses;
+    std::string Description; // the service's HTML fragment
+    std::string Domain;
+    bool IsFabricated = false;
+    bool IsSensitive = false;
+    bool IsSpamList = false;
+    bool IsVerified = false;
+    std::string LogoType;
+    TDateTime ModifiedDate = 0;
+    std::string Name;
+    int64_t PwnCount = 0;
+    std::string Title;
+
+    // Fills the record from one breach object. A key that is missing or of another JSON type
+    // yields its default; a date that does not exist is stored as 0. False when a data class
+    // has no text value: reading stops there, the later fields keep what they held.
+    bool LoadFromJSON(const simdjson::dom::object& JSON);
+    void AssignTo(THaveIBeenPawnedBreachedAccount& Target) const;
+
+    // Negative when `a` has the newer breach date: sorts newest first.
+    static int CompareBreachDate(const THaveIBeenPawnedBreachedAccount& a,
+                                 const THaveIBeenPawnedBreachedAccount& b);
+};
+
+enum TLookupBreachesStatus {
+    lbsUnknown,
+    lbsSuccess,
+    lbsLookupFailed,
+    lbsLookupException,
+    lbsParsingFailed,
+    lbsAlreadyQueried,
+    lbsOpenSSLNotLoaded,
+};
+
+enum TLookupAccountStatus {
+    lasUnknown = 0,
+    lasNotBreached = 1, // the service answered 404
+    lasBreached = 2,    // the service answered 200 with an array, possibly empty
+    lasLookupFailed = 4,
+    lasLookupException = 5,
+    lasParsingFailed = 6,
+};
+
+// $BRELVO_BREACH_SERVICE_URL when set, else https://haveibeenpwned.com.
+std::string HaveIBeenPawnedServiceURL();
+
+// An owning list of breach records with the raw answer, HTTP status and error text of the
+// last request or file read.
+class TCustomHaveIBeenPawnedQuery {
+public:
+    explicit TCustomHaveIBeenPawnedQuery(std::string ServiceURL = HaveIBeenPawnedServiceURL());
+    TCustomHaveIBeenPawnedQuery(const TCustomHaveIBeenPawnedQuery&) = delete;
+    TCustomHaveIBeenPawnedQuery& operator=(const TCustomHaveIBeenPawnedQuery&) = delete;
+
+    size_t Count() const { return FItems.size(); }
+    // Borrowed; raises std::out_of_range for a position outside the list.
+    THaveIBeenPawnedBreachedAccount* Items(size_t Index) const { return FItems.at(Index).get(); }
+    const std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>& Records() const {
+        return FItems;
+    }
+    void Add(std::unique_ptr<THaveIBeenPawnedBreachedAccount> Item);
+    void Clear() { FItems.clear(); }
+
+    // One GET into Data; true when the download ran to its end, whatever the HTTP status.
+    bool Retrieve(const std::string& URL);
+    const std::string& ServiceURL() const { return FServiceURL; }
+
+    std::string LastError;
+    std::stringstream Data;
+    int32_t StatusCode = 0;
+
+protected:
+    // Appends one record per element of the JSON array in `Stream`; false when the text is
+    // not an array of breach objects (the records read before the fault stay).
+    bool ParseRecords(std::istream& Stream);
+
+    std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> FItems;
+
+private:
+    std::string FServiceURL;
+    simdjson::dom::parser FParser;
+    std::string FBuffer; // the answer with simdjson's padding, kept for the next parse
+};
+
+// Every breach known to the service, in the order the service sent them.
+class THaveIBeenPawnedBreachedSites : public TCustomHaveIBeenPawnedQuery {
+public:
+    using TCustomHaveIBeenPawnedQuery::TCustomHaveIBeenPawnedQuery;
+
+    // Appends the service's list and keeps the answer in storage/breaches.json.
+    TLookupBreachesStatus LookupBreaches();
+    // lbsAlreadyQueried when the list holds a record, else LookupBreaches.
+    TLookupBreachesStatus QueryOnce();
+    THaveIBeenPawnedBreachedAccount* GetSite(size_t Index) const { return Items(Index); }
+    // The greatest ModifiedDate, the first of equals; null for an empty list.
+    THaveIBeenPawnedBreachedAccount* GetNewestBreach() const;
+    int64_t GetPwndAccountCountSum() const;
+    TLookupBreachesStatus ParseData(std::istream& Stream);
+};
+
+// The breaches of one monitored account.
+class THaveIBeenPawnedBreachedAccounts : public TCustomHaveIBeenPawnedQuery {
+public:
+    using TCustomHaveIBeenPawnedQuery::TCustomHaveIBeenPawnedQuery;
+
+    // E-mail addresses and user names alike; appends to the list.
+    TLookupAccountStatus LookupEmailAddress(const std::string& Account);
+    // Reads a stored answer; true only when it is an array of breach objects, all read.
+    bool LoadFromFile(const std::string& FileName);
+    THaveIBeenPawnedBreachedAccount* GetAccount(size_t Index) const { return Items(Index); }
+    void SortByBreachDate();
+    TLookupAccountStatus ParseData(std::istream& Stream);
+};
+
+// Time source of the spacing between requests; tests replace it so they need not sleep.
+// Members left empty use the wall clock and a real sleep.
+struct THaveIBeenPawnedClock {
+    std::function<TDateTime()> Now;
+    std::function<void(std::chrono::milliseconds)> Sleep;
+};
+void SetHaveIBeenPawnedClock(THaveIBeenPawnedClock Clock);
+
+void InitializeKalvumAPIHaveIBeenPawned();
+void FinalizeKalvumAPIHaveIBeenPawned();

@@ -1,0 +1,303 @@
+#include "Kalvum.API.HaveIBeenPawned.h"
+
+#include "Platform.Files.h"
+#include "Platform.MainThread.h"
+#include "Platform.Process.h"
+#include "TestSupport.FakeService.h"
+#include "TestSupport.TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+const std::string BreachesPath = "/api/v2/breaches";
+const std::string AccountPath = "/api/v2/breachedaccount/";
+const std::string FullList = "hibp/breaches_v3_2025-02-25_escaped.json";
+const TDateTime Second = 1.0 / 86400.0;
+
+// Every test runs on a fake clock that moves only when the client sleeps, so the spacing
+// between requests costs no real time.
+class BreachClientTest : public TTempHomeTest {
+protected:
+    void SetUp() override {
+        TTempHomeTest::SetUp();
+        InitializeKalvumAPIHaveIBeenPawned();
+        SetHaveIBeenPawnedClock({[this] { return FakeNow.load(); },
+                                 [this](std::chrono::milliseconds duration) {
+                                     FakeNow = FakeNow + duration.count() * Second / 1000.0;
+                                 }});
+    }
+    void TearDown() override {
+        SetProcessMessagesHook({});
+        FinalizeKalvumAPIHaveIBeenPawned();
+        TTempHomeTest::TearDown();
+    }
+
+    static std::string StoredBreaches() {
+        std::string content;
+        return ReadFileToString(GetAppConfigDir() + "storage/breaches.json", content) ? content
+                                                                                      : "(missing)";
+    }
+
+    TFakeService Service;
+    std::atomic<TDateTime> FakeNow = EncodeDateTime(2025, 3, 1, 12, 0, 0, 0);
+};
+
+std::string Names(const TCustomHaveIBeenPawnedQuery& query) {
+    std::string names;
+    for (const auto& r : query.Records())
+        names += r->Name + ";";
+    return names;
+}
+
+const std::string ThirdIsNumber = R"([{"Name":"A"},{"Name":"B"},3,{"Name":"D"}])";
+
+TEST_F(BreachClientTest, ListOfAllBreaches) {
+    const std::string full = ReadTestData(FullList);
+    struct Case {
+        int Status;
+        std::string Body;
+        TLookupBreachesStatus Result;
+        size_t Count;
+    } cases[] = {
+        {200, full, lbsSuccess, 871},
+        {200, "[]", lbsSuccess, 0},
+        {404, "", lbsLookupException, 0},
+        {500, "{\"error\":\"busy\"}", lbsLookupException, 0},
+        {200, "<html>not json</html>", lbsParsingFailed, 0},
+        {200, "{\"Name\":\"A\"}", lbsParsingFailed, 0},
+        {200, ThirdIsNumber, lbsParsingFailed, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Body.substr(0, 40));
+        Service.Answer(BreachesPath, c.Status, c.Body);
+        THaveIBeenPawnedBreachedSites sites(Service.BaseUrl());
+        EXPECT_EQ(sites.LookupBreaches(), c.Result);
+        EXPECT_EQ(sites.StatusCode, c.Status);
+        EXPECT_EQ(sites.Count(), c.Count);
+        EXPECT_EQ(sites.Data.str(), c.Body);
+        EXPECT_EQ(StoredBreaches(), c.Body);
+        EXPECT_EQ(Service.LastHeader("User-Agent"), "Brelvo-Helm-Vane/3.0");
+    }
+}
+
+TEST_F(BreachClientTest, ErrorTextsOfFailedLookups) {
+    THaveIBeenPawnedBreachedSites sites(Service.BaseUrl());
+    Service.Answer(BreachesPath, 500, "busy");
+    EXPECT_EQ(sites.LookupBreaches(), lbsLookupException);
+    EXPECT_EQ(sites.LastError, "\r\nStatus: 500\r\nContent Size: 4");
+    Service.Answer(BreachesPath, 200, "not json");
+    EXPECT_EQ(sites.LookupBreaches(), lbsParsingFailed);
+    EXPECT_FALSE(sites.LastError.empty()); // the reader's message replaces the report
+    EXPECT_EQ(sites.LastError.find("Status:"), std::string::npos) << sites.LastError;
+}
+
+TEST_F(BreachClientTest, BreachesOfOneAccount) {
+    struct Case {
+        int Status;
+        std::string Body;
+        TLookupAccountStatus Result;
+        std::string Names;
+    } cases[] = {
+        {200, ReadTestData("hibp/breachedaccount_v3_truncated_5.json"), lasBreached,
+         "Dropbox;Apollo;db8151dd;Gravatar;DemandScience;"},
+        {200, "[]", lasBreached, ""},
+        {404, "", lasNotBreached, ""},
+        {404, "Not found", lasNotBreached, ""},
+        {500, "Server error", lasLookupException, ""},
+        {429, "Rate limit exceeded", lasLookupException, ""},
+        {200, "not json", lasParsingFailed, ""},
+        {200, ThirdIsNumber, lasParsingFailed, "A;B;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Body.substr(0, 40));
+        Service.Answer(AccountPath + "jdoe", c.Status, c.Body);
+        THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
+        EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), c.Result);
+        EXPECT_EQ(accounts.StatusCode, c.Status);
+        EXPECT_EQ(Names(accounts), c.Names);
+        EXPECT_EQ(accounts.Data.str(), c.Body);
+    }
+    EXPECT_EQ(StoredBreaches(), "(missing)");
+}
+
+TEST_F(BreachClientTest, NoServiceListeningIsStatusZero) {
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(TFakeService::UnusedPort());
+    THaveIBeenPawnedBreachedSites sites(nowhere);
+    EXPECT_EQ(sites.LookupBreaches(), lbsLookupException);
+    EXPECT_EQ(sites.StatusCode, 0);
+    EXPECT_EQ(sites.LastError, "\r\nStatus: 0\r\nContent Size: 0");
+    EXPECT_EQ(StoredBreaches(), "");
+    THaveIBeenPawnedBreachedAccounts accounts(nowhere);
+    EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasLookupException);
+    EXPECT_EQ(accounts.StatusCode, 0);
+}
+
+TEST_F(BreachClientTest, AnUnusableServiceAddressFailsTheDownload) {
+    THaveIBeenPawnedBreachedSites sites("ftp://127.0.0.1");
+    EXPECT_EQ(sites.LookupBreaches(), lbsLookupFailed);
+    THaveIBeenPawnedBreachedAccounts accounts("not a url");
+    EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasLookupFailed);
+    EXPECT_EQ(accounts.StatusCode, 0);
+    EXPECT_FALSE(accounts.LastError.empty());
+}
+
+TEST_F(BreachClientTest, ASlowAnswerIsAwaited) {
+    Service.Answer(AccountPath + "slow", 200, "[{\"Name\":\"Late\"}]",
+                   std::chrono::milliseconds(700));
+    THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
+    EXPECT_EQ(accounts.LookupEmailAddress("slow"), lasBreached);
+    EXPECT_EQ(Names(accounts), "Late;");
+}
+
+TEST_F(BreachClientTest, QueryOnceAsksUntilItHasAList) {
+    THaveIBeenPawnedBreachedSites sites(Service.BaseUrl());
+    Service.Answer(BreachesPath, 503, "");
+    EXPECT_EQ(sites.QueryOnce(), lbsLookupException);
+    Service.Answer(BreachesPath, 200, ThirdIsNumber);
+    EXPECT_EQ(sites.QueryOnce(), lbsParsingFailed);  // asked again: the list was empty
+    EXPECT_EQ(sites.QueryOnce(), lbsAlreadyQueried); // a partial list counts
+    EXPECT_EQ(Service.RequestCount(BreachesPath), 2);
+
+    THaveIBeenPawnedBreachedSites full(Service.BaseUrl());
+    Service.AnswerFile(BreachesPath, 200, FullList);
+    EXPECT_EQ(full.QueryOnce(), lbsSuccess);
+    EXPECT_EQ(full.QueryOnce(), lbsAlreadyQueried);
+    EXPECT_EQ(full.Count(), 871u);
+    EXPECT_EQ(Service.RequestCount(BreachesPath), 3);
+}
+
+TEST_F(BreachClientTest, RequestsAreLetThroughOneAndAHalfSecondsApart) {
+    // The fake service records the fake time of each request; the first answer takes a
+    // second of fake time, which counts toward the spacing.
+    std::vector<TDateTime> arrivals;
+    Service.Handle(AccountPath + "jdoe", [&](const httplib::Request&, httplib::Response& rs) {
+        arrivals.push_back(FakeNow.load());
+        if (arrivals.size() == 1)
+            FakeNow = FakeNow + 1 * Second;
+        rs.status = 404;
+    });
+    int pumped = 0;
+    SetProcessMessagesHook([&] { ++pumped; });
+    THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
+    const TDateTime start = FakeNow;
+
+    EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasNotBreached);
+    EXPECT_EQ(pumped, 0); // the first request of a run never waits
+    EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasNotBreached);
+    EXPECT_GT(pumped, 0);              // the window kept handling its messages
+    FakeNow = FakeNow - 3600 * Second; // the clock was set back
+    const int pumpedBefore = pumped;
+    EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasNotBreached);
+    EXPECT_EQ(pumped, pumpedBefore);
+
+    ASSERT_EQ(arrivals.size(), 3u);
+    EXPECT_DOUBLE_EQ(arrivals[0], start);
+    EXPECT_NEAR(arrivals[1], start + 1.5 * Second, 0.002 * Second);
+}
+
+TEST_F(BreachClientTest, SpacingHoldsAcrossBothKindsOfRequest) {
+    std::vector<TDateTime> arrivals;
+    auto record = [&](const httplib::Request&, httplib::Response& rs) {
+        arrivals.push_back(FakeNow.load());
+        rs.status = 404;
+    };
+    Service.Handle(BreachesPath, record);
+    Service.Handle(AccountPath + "a", record);
+    THaveIBeenPawnedBreachedSites sites(Service.BaseUrl());
+    THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
+    sites.LookupBreaches();
+    accounts.LookupEmailAddress("a");
+    sites.LookupBreaches();
+    ASSERT_EQ(arrivals.size(), 3u);
+    EXPECT_GE(arrivals[1] - arrivals[0], 1.5 * Second * 0.999);
+    EXPECT_GE(arrivals[2] - arrivals[1], 1.5 * Second * 0.999);
+}
+
+TEST_F(BreachClientTest, TheAccountIsOnePathSegment) {
+    struct Case {
+        std::string Account, Target;
+    } cases[] = {
+        {"user@example.com", "user%40example.com"},
+        {"a/b?c#d%e", "a%2Fb%3Fc%23d%25e"},
+        {"../breaches", "..%2Fbreaches"},
+        {"..", "%2E%2E"},
+        {".", "%2E"},
+        {"j\xC3\xB6rg@b\xC3\xBC"
+         "cher.example",
+         "j%C3%B6rg%40b%C3%BCcher.example"},
+        {"first last+tag", "first%20last%2Btag"},
+        {"x.y_z-~", "x.y_z-~"},
+    };
+    THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
+    for (const auto& c : cases) {
+        EXPECT_EQ(accounts.LookupEmailAddress(c.Account), lasNotBreached) << c.Account;
+        EXPECT_EQ(Service.RequestedTargets().back(), AccountPath + c.Target) << c.Account;
+    }
+    EXPECT_EQ(Service.RequestCount(BreachesPath), 0);
+}
+
+TEST_F(BreachClientTest, LoadsStoredAnswers) {
+    struct Case {
+        std::string Content;
+        bool Result;
+        std::string Names;
+    } cases[] = {
+        {R"([{"Name":"A"},{"Name":"B"}])", true, "A;B;"},
+        {"[]", true, ""},
+        {"", false, ""}, // a stored 404 answer
+        {ThirdIsNumber, false, "A;B;"},
+        {"{}", false, ""},
+    };
+    for (const auto& c : cases) {
+        THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
+        const std::string file = WriteTempFile("email-a@b.example.json", c.Content);
+        EXPECT_EQ(accounts.LoadFromFile(file), c.Result) << c.Content;
+        EXPECT_EQ(Names(accounts), c.Names) << c.Content;
+        EXPECT_EQ(accounts.Data.str(), c.Content);
+    }
+    THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
+    EXPECT_FALSE(accounts.LoadFromFile(TempDir() + "missing.json"));
+    EXPECT_TRUE(Service.RequestedTargets().empty());
+}
+
+TEST_F(BreachClientTest, NewestBreachAndCountSum) {
+    THaveIBeenPawnedBreachedSites sites(Service.BaseUrl());
+    EXPECT_EQ(sites.GetNewestBreach(), nullptr);
+    EXPECT_EQ(sites.GetPwndAccountCountSum(), 0);
+    struct Entry {
+        const char* Name;
+        TDateTime Modified;
+        int64_t Count;
+    } entries[] = {{"Old", 100, 2000000000},
+                   {"FirstNewest", 300, 2000000000},
+                   {"SecondNewest", 300, 1000000000},
+                   {"Middle", 200, 0}};
+    for (const auto& e : entries) {
+        auto record = std::make_unique<THaveIBeenPawnedBreachedAccount>();
+        record->Name = e.Name;
+        record->ModifiedDate = e.Modified;
+        record->PwnCount = e.Count;
+        sites.Add(std::move(record));
+    }
+    EXPECT_EQ(sites.GetNewestBreach()->Name, "FirstNewest");
+    EXPECT_EQ(sites.GetPwndAccountCountSum(), 5000000000);
+    EXPECT_THROW(sites.GetSite(4), std::out_of_range);
+}
+
+TEST_F(BreachClientTest, ServiceAddressFromTheEnvironment) {
+    unsetenv("BRELVO_BREACH_SERVICE_URL");
+    EXPECT_EQ(HaveIBeenPawnedServiceURL(), "https://haveibeenpwned.com");
+    setenv("BRELVO_BREACH_SERVICE_URL", (Service.BaseUrl() + "/").c_str(), 1);
+    THaveIBeenPawnedBreachedSites sites;
+    unsetenv("BRELVO_BREACH_SERVICE_URL");
+    EXPECT_EQ(sites.ServiceURL(), Service.BaseUrl());
+    Service.Answer(BreachesPath, 200, "[]");
+    EXPECT_EQ(sites.LookupBreaches(), lbsSuccess);
+    EXPECT_EQ(Service.RequestCount(BreachesPath), 1);
+}
+
+} // namespace
