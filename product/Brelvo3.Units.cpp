@@ -7,6 +7,10 @@
 #include "Kalvum.Debug.Consts.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
+#include "Brelvo3.FileNames.h"
+#include "Helmvane.AppName.h"
+#include "Kalvum.Files.Paths.Fillers.h"
+#include "Kalvum.Files.Paths.h"
 
 namespace {
 
@@ -26,6 +30,11 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.Logging", &InitializeBrelvo3Logging, &FinalizeBrelvo3Logging},
         {"Brelvo3.Options", &InitializeBrelvo3Options, &FinalizeBrelvo3Options},
         // Settings.
+        // Path templates: after the debug logger, before the application log.
+        {"Kalvum.Files.Paths.Fillers", &InitializeKalvumFilesPathsFillers,
+         &FinalizeKalvumFilesPathsFillers},
+        {"Kalvum.Files.Paths", &InitializeKalvumFilesPaths, &FinalizeKalvumFilesPaths},
+        {"Brelvo3.FileNames", &InitializeBrelvo3FileNames, &FinalizeBrelvo3FileNames},
         // Control kit: constants, styles, fonts, icons.
         // Localizer, frame base and screen classes, style file reader, product settings.
         // Breach client and accounts controller.
