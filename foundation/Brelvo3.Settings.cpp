@@ -3,6 +3,7 @@
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
 #include "Kalvum.Files.Paths.h"
+#include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "Platform.IniFiles.h"
 #include "Platform.Process.h"
@@ -57,7 +58,7 @@ void FixRegistryLocation() {
 std::string Brelvo3IniFileName() {
     if (PortableMode())
         return ExecutableFolder() + "Brelvo3.ini";
-    return PathTemplates()->Solve("Feldrane Ltd/Brelvo 3/", true) + "Brelvo3.ini";
+    return PathTemplates().Solve("Feldrane Ltd/Brelvo 3/", true) + "Brelvo3.ini";
 }
 
 TBrelvo3Setting::TBrelvo3Setting(std::string section, std::string valueName)

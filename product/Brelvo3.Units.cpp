@@ -1,14 +1,16 @@
 #include "Brelvo3.Units.h"
 
+#include "Brelvo3.FileNames.h"
+#include "Brelvo3.LibraryPath.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
+#include "Brelvo3.Settings.h"
 #include "Helmvane.AppName.h"
+#include "Helmvane.Controller.Direct.h"
+#include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
 #include "Kalvum.Debug.h"
-#include "Kalvum.API.HaveIBeenPawned.h"
-#include "Brelvo3.FileNames.h"
-#include "Helmvane.AppName.h"
 #include "Kalvum.Files.Paths.Fillers.h"
 #include "Kalvum.Files.Paths.h"
 
@@ -21,25 +23,25 @@ size_t GInitialized = 0;
 const std::vector<TUnitEntry>& StartupUnits() {
     static const std::vector<TUnitEntry> units = {
         {"Helmvane.AppName", &InitializeHelmvaneAppName, &FinalizeHelmvaneAppName},
-        // Foundation: command-line registry, debug logger, path templates, application log,
-        // options, settings.
+        // Foundation.
         {"Kalvum.Console.Help", &InitializeKalvumConsoleHelp, &FinalizeKalvumConsoleHelp},
         {"Kalvum.Debug.Consts", &InitializeKalvumDebugConsts, &FinalizeKalvumDebugConsts},
         {"Kalvum.Debug", &InitializeKalvumDebug, &FinalizeKalvumDebug},
-        // Path templates.
-        {"Brelvo3.Logging", &InitializeBrelvo3Logging, &FinalizeBrelvo3Logging},
-        {"Brelvo3.Options", &InitializeBrelvo3Options, &FinalizeBrelvo3Options},
-        // Settings.
-        // Path templates: after the debug logger, before the application log.
         {"Kalvum.Files.Paths.Fillers", &InitializeKalvumFilesPathsFillers,
          &FinalizeKalvumFilesPathsFillers},
         {"Kalvum.Files.Paths", &InitializeKalvumFilesPaths, &FinalizeKalvumFilesPaths},
         {"Brelvo3.FileNames", &InitializeBrelvo3FileNames, &FinalizeBrelvo3FileNames},
+        {"Brelvo3.Logging", &InitializeBrelvo3Logging, &FinalizeBrelvo3Logging},
+        {"Brelvo3.Options", &InitializeBrelvo3Options, &FinalizeBrelvo3Options},
+        {"Brelvo3.LibraryPath", &InitializeBrelvo3LibraryPath, &FinalizeBrelvo3LibraryPath},
+        {"Brelvo3.Settings", &InitializeBrelvo3Settings, &FinalizeBrelvo3Settings},
         // Control kit: constants, styles, fonts, icons.
         // Localizer, frame base and screen classes, style file reader, product settings.
         // Breach client and accounts controller.
         {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
          &FinalizeKalvumAPIHaveIBeenPawned},
+        {"Helmvane.Controller.Direct", &InitializeHelmvaneControllerDirect,
+         &FinalizeHelmvaneControllerDirect},
     };
     return units;
 }
