@@ -73,45 +73,120 @@ std::string EncodePathSegment(const std::string& text) {
     return result;
 }
 
-// Typed reads that yield the default for a missing key or a value of another JSON type.
-std::string_view ReadString(const simdjson::dom::object& json, std::string_view key) {
-    std::string_view value;
-    if (json.at_key(key).get_string().get(value))
-        return {};
-    return value;
+// The fields of a breach object, in the order they are read.
+enum TField {
+    fName,
+    fTitle,
+    fDomain,
+    fBreachDate,
+    fAddedDate,
+    fModifiedDate,
+    fPwnCount,
+    fDescription,
+    fLogoType,
+    fDataClasses,
+    fIsVerified,
+    fIsFabricated,
+    fIsSensitive,
+    fIsSpamList,
+    fCount
+};
+
+// The field a key names, fCount for any other key. Sorted by length first: this runs for
+// every key of every breach.
+TField FieldOf(std::string_view key) {
+    auto is = [&](std::string_view name, TField field) { return key == name ? field : fCount; };
+    switch (key.size()) {
+    case 4:
+        return is("Name", fName);
+    case 5:
+        return is("Title", fTitle);
+    case 6:
+        return is("Domain", fDomain);
+    case 8:
+        return key[0] == 'P' ? is("PwnCount", fPwnCount) : is("LogoType", fLogoType);
+    case 9:
+        return is("AddedDate", fAddedDate);
+    case 10:
+        return key[0] == 'B'   ? is("BreachDate", fBreachDate)
+               : key[2] == 'V' ? is("IsVerified", fIsVerified)
+                               : is("IsSpamList", fIsSpamList);
+    case 11:
+        return key[0] == 'I'   ? is("IsSensitive", fIsSensitive)
+               : key[1] == 'e' ? is("Description", fDescription)
+                               : is("DataClasses", fDataClasses);
+    case 12:
+        return key[0] == 'M' ? is("ModifiedDate", fModifiedDate)
+                             : is("IsFabricated", fIsFabricated);
+    default:
+        return fCount;
+    }
 }
 
-bool ReadBoolean(const simdjson::dom::object& json, std::string_view key) {
-    bool value = false;
-    if (json.at_key(key).get_bool().get(value))
-        return false;
-    return value;
-}
+// The values of the known keys, found in one pass over the object; the first of duplicate
+// keys counts. Typed reads yield the default for a missing key or a value of another type.
+class TFieldValues {
+public:
+    explicit TFieldValues(const simdjson::dom::object& json) {
+        for (auto field = json.begin(); field != json.end(); ++field) {
+            const TField known = FieldOf(field.key());
+            if (known != fCount && !FPresent[known]) {
+                FValues[known] = field.value();
+                FPresent[known] = true;
+            }
+        }
+    }
 
-int64_t ReadInteger(const simdjson::dom::object& json, std::string_view key) {
-    simdjson::dom::element element;
-    if (json.at_key(key).get(element))
-        return 0;
-    switch (element.type()) {
-    case simdjson::dom::element_type::INT64:
-        return element.get_int64().value_unsafe();
-    case simdjson::dom::element_type::DOUBLE: {
-        const double real = element.get_double().value_unsafe();
-        return std::isfinite(real) && std::fabs(real) < 9.2e18 ? std::llround(real) : 0;
+    bool Find(TField field, simdjson::dom::element& value) const {
+        if (!FPresent[field])
+            return false;
+        value = FValues[field];
+        return true;
     }
-    default: // strings, flags, and numbers beyond the signed 64-bit range
-        return 0;
-    }
-}
 
-// The date, 0 for a date that does not exist; a missing date reads as an empty text.
-TDateTime ReadDate(const simdjson::dom::object& json, std::string_view key) {
-    try {
-        return ISO_8601_2004_DateTime(std::string(ReadString(json, key)), false);
-    } catch (const EConvertError&) {
-        return 0.0;
+    std::string_view String(TField field) const {
+        std::string_view value;
+        if (!FPresent[field] || FValues[field].get_string().get(value))
+            return {};
+        return value;
     }
-}
+
+    bool Boolean(TField field) const {
+        bool value = false;
+        if (!FPresent[field] || FValues[field].get_bool().get(value))
+            return false;
+        return value;
+    }
+
+    int64_t Integer(TField field) const {
+        if (!FPresent[field])
+            return 0;
+        const simdjson::dom::element& element = FValues[field];
+        switch (element.type()) {
+        case simdjson::dom::element_type::INT64:
+            return element.get_int64().value_unsafe();
+        case simdjson::dom::element_type::DOUBLE: {
+            const double real = element.get_double().value_unsafe();
+            return std::isfinite(real) && std::fabs(real) < 9.2e18 ? std::llround(real) : 0;
+        }
+        default: // strings, flags, and numbers beyond the signed 64-bit range
+            return 0;
+        }
+    }
+
+    // The date, 0 for a date that does not exist; a missing date reads as an empty text.
+    TDateTime Date(TField field) const {
+        try {
+            return ISO_8601_2004_DateTime(String(field), false);
+        } catch (const EConvertError&) {
+            return 0.0;
+        }
+    }
+
+private:
+    simdjson::dom::element FValues[fCount];
+    bool FPresent[fCount] = {};
+};
 
 // The text value of a data class: strings as they are, numbers and flags as written; null,
 // objects and arrays have none.
@@ -147,29 +222,32 @@ bool TryReadText(const simdjson::dom::element& element, std::string& text) {
 
 bool THaveIBeenPawnedBreachedAccount::LoadFromJSON(const simdjson::dom::object& JSON) {
     try {
-        Name = ReadString(JSON, "Name");
-        Title = ReadString(JSON, "Title");
-        Domain = ReadString(JSON, "Domain");
-        BreachDate = std::trunc(ReadDate(JSON, "BreachDate"));
-        AddedDate = ReadDate(JSON, "AddedDate");
-        ModifiedDate = ReadDate(JSON, "ModifiedDate");
-        PwnCount = ReadInteger(JSON, "PwnCount");
-        Description = ReadString(JSON, "Description");
-        LogoType = ReadString(JSON, "LogoType");
+        const TFieldValues fields(JSON);
+        Name = fields.String(fName);
+        Title = fields.String(fTitle);
+        Domain = fields.String(fDomain);
+        BreachDate = std::trunc(fields.Date(fBreachDate));
+        AddedDate = fields.Date(fAddedDate);
+        ModifiedDate = fields.Date(fModifiedDate);
+        PwnCount = fields.Integer(fPwnCount);
+        Description = fields.String(fDescription);
+        LogoType = fields.String(fLogoType);
         DataClasses.clear();
-        simdjson::dom::array classes;
-        if (!JSON.at_key("DataClasses").get_array().get(classes)) {
-            for (const simdjson::dom::element element : classes) {
+        simdjson::dom::element classes;
+        simdjson::dom::array array;
+        if (fields.Find(fDataClasses, classes) && !classes.get_array().get(array)) {
+            DataClasses.reserve(array.size());
+            for (const simdjson::dom::element element : array) {
                 std::string text;
                 if (!TryReadText(element, text))
                     return false;
                 DataClasses.push_back(std::move(text));
             }
         }
-        IsVerified = ReadBoolean(JSON, "IsVerified");
-        IsFabricated = ReadBoolean(JSON, "IsFabricated");
-        IsSensitive = ReadBoolean(JSON, "IsSensitive");
-        IsSpamList = ReadBoolean(JSON, "IsSpamList");
+        IsVerified = fields.Boolean(fIsVerified);
+        IsFabricated = fields.Boolean(fIsFabricated);
+        IsSensitive = fields.Boolean(fIsSensitive);
+        IsSpamList = fields.Boolean(fIsSpamList);
         return true;
     } catch (const std::exception&) {
         return false;

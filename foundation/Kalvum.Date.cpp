@@ -38,8 +38,7 @@ int TakeTimeField(std::string_view& rest) {
 
 } // namespace
 
-TDateTime ISO_8601_2004_DateTime(const std::string& Text, bool /*Flag*/) {
-    const std::string_view text(Text);
+TDateTime ISO_8601_2004_DateTime(std::string_view text, bool /*Flag*/) {
     const int year = ReadField(Field(text, 0, 4), 1899);
     const int month = ReadField(Field(text, 5, 2), 1);
     const int day = ReadField(Field(text, 8, 2), 1);

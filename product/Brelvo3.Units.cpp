@@ -5,6 +5,10 @@
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
 #include "Brelvo3.Settings.h"
+#include "Brelvo.UpgradeCheck.h"
+#include "Brelvo3.Logging.h"
+#include "Brelvo3.Options.h"
+#include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
@@ -13,6 +17,7 @@
 #include "Kalvum.Debug.h"
 #include "Kalvum.Files.Paths.Fillers.h"
 #include "Kalvum.Files.Paths.h"
+#include "Kalvum.Localizer.h"
 
 namespace {
 
@@ -36,7 +41,12 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.LibraryPath", &InitializeBrelvo3LibraryPath, &FinalizeBrelvo3LibraryPath},
         {"Brelvo3.Settings", &InitializeBrelvo3Settings, &FinalizeBrelvo3Settings},
         // Control kit: constants, styles, fonts, icons.
-        // Localizer, frame base and screen classes, style file reader, product settings.
+        // Localizer, web links and the update check, whose finalisation stops its workers
+        // before anything they use is finalised.
+        {"Kalvum.Localizer", &InitializeKalvumLocalizer, &FinalizeKalvumLocalizer},
+        {"Brelvo3.WebLinks", &InitializeBrelvo3WebLinks, &FinalizeBrelvo3WebLinks},
+        {"Brelvo.UpgradeCheck", &InitializeBrelvoUpgradeCheck, &FinalizeBrelvoUpgradeCheck},
+        // Frame base and screen classes, style file reader, product settings.
         // Breach client and accounts controller.
         {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
          &FinalizeKalvumAPIHaveIBeenPawned},

@@ -1,5 +1,6 @@
 #include "Brelvo3HelmvaneExecutable.h"
 
+#include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.Units.h"
 #include "Platform.Gui.Hooks.h"
 #include "Platform.MainThread.h"
@@ -48,6 +49,8 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
         TPlaceholderWindow window;
         window.show();
         result = QApplication::exec();
+        // Workers must not reach the window once the loop has ended.
+        StopUpgradeThreads();
         RemoveGuiHooks();
     }
     FinalizeUnits();

@@ -1,9 +1,12 @@
 #include "Platform.Gui.Hooks.h"
 
 #include "Platform.MainThread.h"
+#include "Platform.OpenURL.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QMetaObject>
+#include <QUrl>
 
 void InstallGuiHooks() {
     MarkMainThread();
@@ -14,11 +17,17 @@ void InstallGuiHooks() {
             work();
             return;
         }
-        QMetaObject::invokeMethod(app, [&work] { work(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [&work] { work(); }, Qt::BlockingQueuedConnection);
+    });
+    SetOpenURLHook([](const std::string& url) {
+        return QDesktopServices::openUrl(
+            QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::TolerantMode));
     });
 }
 
 void RemoveGuiHooks() {
     SetProcessMessagesHook(nullptr);
     SetRunOnMainThreadHook(nullptr);
+    SetOpenURLHook(nullptr);
 }

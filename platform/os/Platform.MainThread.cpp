@@ -12,9 +12,10 @@ struct THooks {
     std::function<void(const std::function<void()>&)> RunOnMain;
 };
 
+// Never freed: a worker thread may still hand over while the process exits.
 THooks& Hooks() {
-    static THooks hooks;
-    return hooks;
+    static auto* hooks = new THooks;
+    return *hooks;
 }
 
 } // namespace

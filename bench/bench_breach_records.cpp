@@ -1,0 +1,56 @@
+// Reading the full recorded breach list into records, against a plain DOM parse of the same
+// bytes.
+
+#include "Kalvum.API.HaveIBeenPawned.h"
+
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadList() {
+    std::ifstream file(BRELVO_TEST_DATA_DIR "/hibp/breaches_v3_2025-02-25_escaped.json",
+                       std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+const std::string& List() {
+    static const std::string list = ReadList();
+    return list;
+}
+
+void PlainDomParse(benchmark::State& state) {
+    simdjson::dom::parser parser;
+    const simdjson::padded_string bytes(List());
+    for (auto _ : state) {
+        simdjson::dom::element document;
+        if (parser.parse(bytes).get(document))
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(List().size()));
+}
+BENCHMARK(PlainDomParse)->Unit(benchmark::kMillisecond);
+
+void BreachRecords(benchmark::State& state) {
+    THaveIBeenPawnedBreachedSites sites("https://unused.invalid");
+    std::stringstream stream(List());
+    for (auto _ : state) {
+        sites.Clear();
+        if (sites.ParseData(stream) != lbsSuccess)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(sites.Count());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(List().size()));
+    state.counters["breaches"] = static_cast<double>(sites.Count());
+}
+BENCHMARK(BreachRecords)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
