@@ -13,7 +13,9 @@ namespace {
 
 TBrelvo3HelmvaneController* GController = nullptr;
 
-TBrelvo3HelmvaneSettings& Stored() { return *Brelvo3Settings()->Helmvane; }
+TBrelvo3HelmvaneSettings& Stored() {
+    return *Brelvo3Settings()->Helmvane;
+}
 
 std::string LowerCase(const std::string& text) {
     std::string result = text;
@@ -82,7 +84,9 @@ void THelmvaneAccount::LookupOnline() {
     Brelvo3Logger()->LogLine("Queryied " + Identifier + " (last results were outdated).");
 }
 
-void THelmvaneAccount::Load() { Breaches->LoadFromFile(LookupDataFileName()); }
+void THelmvaneAccount::Load() {
+    Breaches->LoadFromFile(LookupDataFileName());
+}
 
 void THelmvaneAccount::SaveLookupData() {
     try {
@@ -198,8 +202,9 @@ TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
     return result;
 }
 
-std::string TBrelvo3HelmvaneController::GetBreachKey(
-    const THelmvaneAccount& account, const THaveIBeenPawnedBreachedAccount& breach) {
+std::string
+TBrelvo3HelmvaneController::GetBreachKey(const THelmvaneAccount& account,
+                                         const THaveIBeenPawnedBreachedAccount& breach) {
     const TDateTimeParts p = DecodeDateTime(breach.ModifiedDate);
     char date[40];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d-%02d-%02d-%02d", p.Year, p.Month, p.Day,
@@ -226,7 +231,8 @@ void TBrelvo3HelmvaneController::RemoveAcknowledgedBreach(
     const THelmvaneAccount& account, const THaveIBeenPawnedBreachedAccount& breach) {
     const std::string key = GetBreachKey(account, breach);
     auto keys = ReadCommaText(Stored().AcknowledgedAccounts.GetValue());
-    auto it = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return SameText(k, key); });
+    auto it =
+        std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return SameText(k, key); });
     if (it == keys.end())
         return;
     keys.erase(it);
@@ -259,7 +265,9 @@ TBrelvo3HelmvaneController* HelmvaneController() {
     return GController;
 }
 
-void InitializeHelmvaneControllerDirect() { GController = nullptr; }
+void InitializeHelmvaneControllerDirect() {
+    GController = nullptr;
+}
 
 void FinalizeHelmvaneControllerDirect() {
     delete GController;

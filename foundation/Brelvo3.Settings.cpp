@@ -15,7 +15,9 @@ namespace {
 
 TBrelvo3Settings* GSettings = nullptr;
 
-bool PortableMode() { return Brelvo3Options()->Portable->IsSet(); }
+bool PortableMode() {
+    return Brelvo3Options()->Portable->IsSet();
+}
 
 // Copies the lists and the update choice from the section the program used before
 // "Helmvane". A value is copied only while the current section lacks it, so an account the
@@ -64,7 +66,9 @@ std::string Brelvo3IniFileName() {
 TBrelvo3Setting::TBrelvo3Setting(std::string section, std::string valueName)
     : Section(std::move(section)), ValueName(std::move(valueName)) {}
 
-bool TBrelvo3Setting::Load() { return PortableMode() ? LoadFromFile() : LoadFromRegistry(); }
+bool TBrelvo3Setting::Load() {
+    return PortableMode() ? LoadFromFile() : LoadFromRegistry();
+}
 
 bool TBrelvo3Setting::LoadFromRegistry() {
     TRegistry registry(HKEY_CURRENT_USER);
@@ -212,8 +216,8 @@ bool Brelvo3ReadRegistryOrdinal(TRegistry& registry, const std::string& name, in
     }
 }
 
-int32_t Brelvo3ReadIniOrdinal(TMemIniFile& ini, const std::string& section,
-                              const std::string& name, int32_t defaultValue) {
+int32_t Brelvo3ReadIniOrdinal(TMemIniFile& ini, const std::string& section, const std::string& name,
+                              int32_t defaultValue) {
     return ini.ReadInteger(section, name, defaultValue);
 }
 
@@ -226,7 +230,9 @@ void Brelvo3WriteIniOrdinal(TMemIniFile& ini, const std::string& section, const 
     ini.WriteInteger(section, name, ordinal);
 }
 
-TBrelvo3HelmvaneSettings::TBrelvo3HelmvaneSettings() { FixRegistryLocation(); }
+TBrelvo3HelmvaneSettings::TBrelvo3HelmvaneSettings() {
+    FixRegistryLocation();
+}
 
 TBrelvo3Settings::~TBrelvo3Settings() {
     UI.reset();
@@ -242,9 +248,13 @@ TBrelvo3Settings* TBrelvo3Settings::Instance() {
     return GSettings;
 }
 
-TBrelvo3Settings* Brelvo3Settings() { return TBrelvo3Settings::Instance(); }
+TBrelvo3Settings* Brelvo3Settings() {
+    return TBrelvo3Settings::Instance();
+}
 
-void InitializeBrelvo3Settings() { GSettings = nullptr; }
+void InitializeBrelvo3Settings() {
+    GSettings = nullptr;
+}
 
 void FinalizeBrelvo3Settings() {
     delete GSettings;

@@ -95,8 +95,8 @@ public:
 
 // Untyped ordinal access behind the enumeration values.
 bool Brelvo3ReadRegistryOrdinal(TRegistry& registry, const std::string& name, int32_t& ordinal);
-int32_t Brelvo3ReadIniOrdinal(TMemIniFile& ini, const std::string& section,
-                              const std::string& name, int32_t defaultValue);
+int32_t Brelvo3ReadIniOrdinal(TMemIniFile& ini, const std::string& section, const std::string& name,
+                              int32_t defaultValue);
 void Brelvo3WriteRegistryOrdinal(TRegistry& registry, const std::string& name, int32_t ordinal);
 void Brelvo3WriteIniOrdinal(TMemIniFile& ini, const std::string& section, const std::string& name,
                             int32_t ordinal);
