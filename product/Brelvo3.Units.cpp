@@ -2,13 +2,16 @@
 
 #include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.FileNames.h"
+#include "Brelvo3.LibraryPath.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
+#include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
 #include "Brelvo3.UI.Style.FontHelper.h"
 #include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
+#include "Helmvane.Controller.Direct.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
@@ -37,7 +40,8 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.FileNames", &InitializeBrelvo3FileNames, &FinalizeBrelvo3FileNames},
         {"Brelvo3.Logging", &InitializeBrelvo3Logging, &FinalizeBrelvo3Logging},
         {"Brelvo3.Options", &InitializeBrelvo3Options, &FinalizeBrelvo3Options},
-        // Settings.
+        {"Brelvo3.LibraryPath", &InitializeBrelvo3LibraryPath, &FinalizeBrelvo3LibraryPath},
+        {"Brelvo3.Settings", &InitializeBrelvo3Settings, &FinalizeBrelvo3Settings},
         // Control kit: constants, styles, fonts, icons.
         {"Brelvo3.UI.Resources", &InitializeBrelvo3UIResources, &FinalizeBrelvo3UIResources},
         {"Brelvo3.UI.Style.FontHelper", &InitializeBrelvo3UIStyleFontHelper,
@@ -52,6 +56,8 @@ const std::vector<TUnitEntry>& StartupUnits() {
         // Breach client and accounts controller.
         {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
          &FinalizeKalvumAPIHaveIBeenPawned},
+        {"Helmvane.Controller.Direct", &InitializeHelmvaneControllerDirect,
+         &FinalizeHelmvaneControllerDirect},
     };
     return units;
 }

@@ -1,0 +1,111 @@
+#pragma once
+// The monitored accounts, their cached service answers, the list of all breaches and the
+// acknowledged breaches. Main thread only; every screen reaches it through HelmvaneController.
+
+#include "Kalvum.API.HaveIBeenPawned.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+enum THelmvaneAccountType { hvatEmailAddress = 0, hvatUsername = 1 };
+
+// File-name word of each account type.
+inline constexpr std::array<const char*, 2> SHelmvaneAccountTypes = {"email", "username"};
+
+class THelmvaneAccount {
+public:
+    THelmvaneAccount(std::string identifier, THelmvaneAccountType accountType);
+    THelmvaneAccount(const THelmvaneAccount&) = delete;
+    THelmvaneAccount& operator=(const THelmvaneAccount&) = delete;
+
+    THelmvaneAccountType AccountType;
+    std::unique_ptr<THaveIBeenPawnedBreachedAccounts> Breaches;
+    std::string Identifier; // exactly as typed
+
+    // storage/<type>-<identifier>.json in the per-user folder; characters that could leave
+    // the folder or make two identifiers share a file are percent-encoded.
+    std::string LookupDataFileName() const;
+    // Online when the stored dates call for it or no cache file exists, else from the cache.
+    void Lookup();
+    // Asks the service now; a failed request falls back to the cache file.
+    void LookupOnline();
+    // Appends the cached breaches; a missing or bad file leaves the list as it was.
+    void Load();
+    // Writes the last raw answer to the cache file; errors are ignored.
+    void SaveLookupData();
+
+    // Whether this run has a usable answer of the service for the account.
+    bool LookedUpOnline() const { return FLookedUpOnline; }
+
+private:
+    bool FLookedUpOnline = false;
+};
+
+class THelmvaneAccounts {
+public:
+    bool Loading = false; // true while rebuilding from the settings: AddAccount does not save
+
+    size_t Count() const { return FItems.size(); }
+    THelmvaneAccount* GetAccount(size_t index) const { return FItems.at(index).get(); }
+    // Looks the account up (falling back to its cache), appends it and saves the lists.
+    THelmvaneAccount* AddAccount(const std::string& identifier, THelmvaneAccountType accountType);
+    // Frees the account at `index`; the caller saves the lists.
+    void Delete(size_t index);
+    void Clear() { FItems.clear(); }
+    void LoadAccounts();
+    void SaveAccounts();
+    int32_t GetTotalBreachCount() const;
+
+private:
+    std::vector<std::unique_ptr<THelmvaneAccount>> FItems;
+};
+
+// The stored acknowledgement keys, read once, for checking many pairs.
+class TAcknowledgedBreaches {
+public:
+    explicit TAcknowledgedBreaches(const std::string& commaText);
+    bool Contains(const std::string& key) const;
+
+private:
+    std::unordered_set<std::string> FKeys; // lower case
+};
+
+class TBrelvo3HelmvaneController {
+public:
+    TBrelvo3HelmvaneController();
+    // Stores "ThisModifiedDate" as "LastModifiedDate".
+    ~TBrelvo3HelmvaneController();
+    TBrelvo3HelmvaneController(const TBrelvo3HelmvaneController&) = delete;
+    TBrelvo3HelmvaneController& operator=(const TBrelvo3HelmvaneController&) = delete;
+
+    std::unique_ptr<THelmvaneAccounts> Accounts;
+    std::unique_ptr<THaveIBeenPawnedBreachedSites> BreachedSites;
+
+    // Fetches the list of all breaches once per run and stores its newest modification date
+    // as "ThisModifiedDate". When that date is newer than "LastModifiedDate", every account
+    // not yet asked for in this run is looked up online before returning.
+    TLookupBreachesStatus QueryOnce();
+
+    static std::string GetBreachKey(const THelmvaneAccount& account,
+                                    const THaveIBeenPawnedBreachedAccount& breach);
+    bool IsBreachAcknowledged(const THelmvaneAccount& account,
+                              const THaveIBeenPawnedBreachedAccount& breach);
+    void AddAcknowledgedBreach(const THelmvaneAccount& account,
+                               const THaveIBeenPawnedBreachedAccount& breach);
+    void RemoveAcknowledgedBreach(const THelmvaneAccount& account,
+                                  const THaveIBeenPawnedBreachedAccount& breach);
+    // For screens that check many rows: the stored keys, read once.
+    TAcknowledgedBreaches GetAcknowledgedBreaches();
+
+    int32_t GetTotalBreachCount() const;
+    int32_t GetNewBreachCount();
+};
+
+TBrelvo3HelmvaneController* HelmvaneController();
+
+void InitializeHelmvaneControllerDirect();
+void FinalizeHelmvaneControllerDirect();

@@ -1,0 +1,4 @@
+#include "Brelvo3.LibraryPath.h"
+
+void InitializeBrelvo3LibraryPath() {}
+void FinalizeBrelvo3LibraryPath() {}

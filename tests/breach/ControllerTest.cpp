@@ -1,0 +1,209 @@
+#include "../foundation/SettingsTestSupport.h"
+#include "Helmvane.Controller.Direct.h"
+#include "Platform.CommaText.h"
+#include "TestSupport.FakeService.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr double Second = 1.0 / 86400.0;
+
+// A breach answer cut down to the fields the controller needs (derived test data).
+std::string Breach(const std::string& name, const std::string& modified) {
+    return R"({"Name":")" + name + R"(","Title":")" + name +
+           R"(","BreachDate":"2020-01-01","ModifiedDate":")" + modified + R"(","PwnCount":10})";
+}
+
+std::string Answer(const std::vector<std::string>& breaches) {
+    std::string body = "[";
+    for (size_t i = 0; i < breaches.size(); ++i)
+        body += (i ? "," : "") + breaches[i];
+    return body + "]";
+}
+
+class ControllerTest : public TSettingsTest {
+protected:
+    void SetUp() override {
+        TSettingsTest::SetUp();
+        setenv("BRELVO_BREACH_SERVICE_URL", Service.BaseUrl().c_str(), 1);
+        SetHaveIBeenPawnedClock({[this] { return FakeNow; },
+                                 [this](std::chrono::milliseconds duration) {
+                                     FakeNow += duration.count() * Second / 1000.0;
+                                 }});
+        InitializeKalvumAPIHaveIBeenPawned();
+        InitializeHelmvaneControllerDirect();
+    }
+    void TearDown() override {
+        FinalizeHelmvaneControllerDirect();
+        FinalizeKalvumAPIHaveIBeenPawned();
+        unsetenv("BRELVO_BREACH_SERVICE_URL");
+        TSettingsTest::TearDown();
+    }
+
+    // Ends the run normally and starts the next one with the same store.
+    void NextRun() {
+        FinalizeHelmvaneControllerDirect();
+        InitializeHelmvaneControllerDirect();
+    }
+
+    std::string Log() const { return ReadFile(GetAppConfigDir() + "Brelvo3.log"); }
+    TBrelvo3HelmvaneSettings& Stored() { return *Brelvo3Settings()->Helmvane; }
+
+    TFakeService Service;
+    TDateTime FakeNow = EncodeDateTime(2026, 1, 1, 12, 0, 0, 0);
+};
+
+const char* AllBreaches = "/api/v2/breaches";
+
+TEST_F(ControllerTest, RunsFromOnlineToCacheToRefresh) {
+    Service.AnswerFile(AllBreaches, 200, "hibp/breaches_v3_2025-02-25_escaped.json");
+    Service.Answer("/api/v2/breachedaccount/jdoe", 200,
+                   Answer({Breach("Adobe", "2022-05-15T23:52:49Z"),
+                           Breach("Gawker", "2013-12-04T09:05:00Z")}));
+
+    // First run, empty store.
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    EXPECT_EQ(c->Accounts->Count(), 0u);
+    EXPECT_EQ(c->QueryOnce(), lbsSuccess);
+    const TDateTime newest = Stored().ThisModifiedDate.GetValue();
+    EXPECT_GT(newest, 0.0);
+    EXPECT_EQ(c->QueryOnce(), lbsAlreadyQueried);
+    EXPECT_EQ(Service.RequestCount(AllBreaches), 1);
+    c->Accounts->AddAccount("jdoe", hvatUsername);
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/jdoe"), 1);
+    EXPECT_TRUE(FileExists(GetAppConfigDir() + "storage/username-jdoe.json"));
+    EXPECT_NE(Log().find("Queryied jdoe (last results were outdated).\r\n"), std::string::npos);
+    EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "jdoe");
+
+    // Second run with the same service data: read from the cache, no refresh.
+    NextRun();
+    EXPECT_EQ(Stored().LastModifiedDate.GetValue(), newest);
+    c = HelmvaneController();
+    ASSERT_EQ(c->Accounts->Count(), 1u);
+    EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), 2u);
+    EXPECT_NE(Log().find("Loaded jdoe (no newer information available).\r\n"), std::string::npos);
+    EXPECT_EQ(c->QueryOnce(), lbsSuccess);
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/jdoe"), 1);
+
+    // Third run: the service knows newer breaches, so the account is asked for again.
+    NextRun();
+    Service.AnswerFile(AllBreaches, 200, "hibp/breaches_v3_2025-03-04_pretty.json");
+    Service.Answer("/api/v2/breachedaccount/jdoe", 200,
+                   Answer({Breach("Adobe", "2022-05-15T23:52:49Z")}));
+    c = HelmvaneController();
+    EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), 2u); // the cache, for now
+    EXPECT_EQ(c->QueryOnce(), lbsSuccess);
+    EXPECT_GT(Stored().ThisModifiedDate.GetValue(), newest);
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/jdoe"), 2);
+    EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), 1u);
+    EXPECT_EQ(c->QueryOnce(), lbsAlreadyQueried);
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/jdoe"), 2);
+}
+
+TEST_F(ControllerTest, AccountWithoutCacheFileIsLookedUpOnline) {
+    Stored().LastModifiedDate.SetValue(45000);
+    Stored().ThisModifiedDate.SetValue(45000);
+    Service.Answer("/api/v2/breachedaccount/new%40example.com", 200,
+                   Answer({Breach("Adobe", "2022-05-15T23:52:49Z")}));
+    THelmvaneAccount* account =
+        HelmvaneController()->Accounts->AddAccount("new@example.com", hvatEmailAddress);
+    EXPECT_EQ(account->Breaches->Count(), 1u);
+    EXPECT_TRUE(FileExists(GetAppConfigDir() + "storage/email-new@example.com.json"));
+}
+
+TEST_F(ControllerTest, FailedLookupKeepsTheCacheFile) {
+    Service.Answer("/api/v2/breachedaccount/jdoe", 200,
+                   Answer({Breach("Adobe", "2022-05-15T23:52:49Z")}));
+    THelmvaneAccount* account = HelmvaneController()->Accounts->AddAccount("jdoe", hvatUsername);
+    const std::string cache = ReadFile(account->LookupDataFileName());
+    Service.Answer("/api/v2/breachedaccount/jdoe", 200,
+                   "[" + Breach("Partial", "2022-05-15T23:52:49Z") + ",3]");
+    account->LookupOnline();
+    EXPECT_EQ(ReadFile(account->LookupDataFileName()), cache);
+    ASSERT_EQ(account->Breaches->Count(), 1u);
+    EXPECT_EQ(account->Breaches->GetAccount(0)->Name, "Adobe");
+}
+
+TEST_F(ControllerTest, StoredListsAsCommaText) {
+    Stored().AccountsEmailAddresses.SetValue("a@example.com,,b@example.com");
+    Stored().AccountsUsernames.SetValue("\"with blank\"");
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    ASSERT_EQ(c->Accounts->Count(), 3u);
+    EXPECT_EQ(c->Accounts->GetAccount(1)->Identifier, "b@example.com");
+    EXPECT_EQ(c->Accounts->GetAccount(2)->Identifier, "with blank");
+    EXPECT_EQ(c->Accounts->GetAccount(2)->AccountType, hvatUsername);
+    c->Accounts->AddAccount("second user", hvatUsername);
+    EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "\"with blank\",\"second user\"");
+    EXPECT_EQ(Stored().AccountsEmailAddresses.GetValue(), "a@example.com,b@example.com");
+}
+
+TEST_F(ControllerTest, CacheFileNamesStayInsideStorage) {
+    struct Case {
+        const char* Identifier;
+        const char* FileName;
+    } cases[] = {
+        {"jdoe@example.com", "email-jdoe@example.com.json"},
+        {"../../reg.xml", "email-..%2F..%2Freg.xml.json"},
+        {"a\\b%2F", "email-a%5Cb%252F.json"},
+        {"tab\there", "email-tab%09here.json"},
+    };
+    const std::string storage = GetAppConfigDir() + "storage/";
+    for (const auto& c : cases)
+        EXPECT_EQ(THelmvaneAccount(c.Identifier, hvatEmailAddress).LookupDataFileName(),
+                  storage + c.FileName);
+    HelmvaneController()->Accounts->AddAccount("../escape", hvatUsername);
+    EXPECT_TRUE(FileExists(storage + "username-..%2Fescape.json"));
+    EXPECT_FALSE(FileExists(GetAppConfigDir() + "escape.json"));
+}
+
+TEST_F(ControllerTest, AcknowledgementsAndCounts) {
+    Service.Answer(
+        "/api/v2/breachedaccount/two", 200,
+        Answer({Breach("A", "2013-12-04T09:05:00Z"), Breach("B", "2014-01-01T00:00:00Z")}));
+    Service.Answer("/api/v2/breachedaccount/zero", 200, "[]");
+    Service.Answer("/api/v2/breachedaccount/five", 200,
+                   Answer({Breach("C", "2015-01-01T00:00:00Z"), Breach("D", "2015-01-01T00:00:00Z"),
+                           Breach("E", "2015-01-01T00:00:00Z"), Breach("F", "2015-01-01T00:00:00Z"),
+                           Breach("G", "2015-01-01T00:00:00Z")}));
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    THelmvaneAccount* two = c->Accounts->AddAccount("two", hvatUsername);
+    c->Accounts->AddAccount("zero", hvatUsername);
+    THelmvaneAccount* five = c->Accounts->AddAccount("five", hvatUsername);
+    EXPECT_EQ(c->GetTotalBreachCount(), 7);
+    EXPECT_EQ(c->GetNewBreachCount(), 7);
+
+    auto& a = *two->Breaches->GetAccount(0);
+    EXPECT_EQ(TBrelvo3HelmvaneController::GetBreachKey(*two, a), "two-A-2013-12-04-09-05-00");
+    c->AddAcknowledgedBreach(*two, a);
+    c->AddAcknowledgedBreach(*two, a);
+    EXPECT_EQ(Stored().AcknowledgedAccounts.GetValue(), "two-A-2013-12-04-09-05-00");
+    c->AddAcknowledgedBreach(*five, *five->Breaches->GetAccount(0));
+    c->AddAcknowledgedBreach(*five, *five->Breaches->GetAccount(4));
+    EXPECT_EQ(c->GetNewBreachCount(), 4);
+
+    Stored().AcknowledgedAccounts.SetValue("TWO-a-2013-12-04-09-05-00");
+    EXPECT_TRUE(c->IsBreachAcknowledged(*two, a));
+    EXPECT_TRUE(c->GetAcknowledgedBreaches().Contains("two-A-2013-12-04-09-05-00"));
+
+    // The service modified the breach again: it counts as new until acknowledged again.
+    a.ModifiedDate += Second;
+    EXPECT_FALSE(c->IsBreachAcknowledged(*two, a));
+    EXPECT_EQ(c->GetNewBreachCount(), 7);
+
+    a.ModifiedDate -= Second;
+    c->RemoveAcknowledgedBreach(*two, a);
+    EXPECT_EQ(Stored().AcknowledgedAccounts.GetValue(), "");
+    EXPECT_FALSE(c->IsBreachAcknowledged(*two, a));
+}
+
+TEST_F(ControllerTest, FailedListDownloadLeavesThisModifiedDate) {
+    Stored().ThisModifiedDate.SetValue(123.5);
+    Service.Answer(AllBreaches, 500, "oops");
+    EXPECT_EQ(HelmvaneController()->QueryOnce(), lbsLookupException);
+    EXPECT_EQ(Stored().ThisModifiedDate.GetValue(), 123.5);
+    NextRun();
+    EXPECT_EQ(Stored().LastModifiedDate.GetValue(), 123.5);
+}
+
+} // namespace
