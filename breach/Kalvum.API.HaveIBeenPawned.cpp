@@ -36,16 +36,16 @@ void ClockSleep(std::chrono::milliseconds duration) {
 
 // Keeps requests 1.5 s apart, counted between the moments they are let through, while the
 // window goes on handling its messages.
+// A clock set back, before or during the wait, ends it: the time left would no longer mean
+// anything.
 void WaitForQuerySlot() {
     TDateTime now = ClockNow();
-    if (now >= LastQueryTime) {
-        while (now < LastQueryTime + QuerySpacing) {
-            ProcessMessages();
-            const auto left = std::chrono::milliseconds(static_cast<int64_t>(
-                std::ceil((LastQueryTime + QuerySpacing - now) * MSecsPerDay)));
-            ClockSleep(std::clamp(left, std::chrono::milliseconds(1), WaitStep));
-            now = ClockNow();
-        }
+    while (now >= LastQueryTime && now < LastQueryTime + QuerySpacing) {
+        ProcessMessages();
+        const auto left = std::chrono::milliseconds(
+            static_cast<int64_t>(std::ceil((LastQueryTime + QuerySpacing - now) * MSecsPerDay)));
+        ClockSleep(std::clamp(left, std::chrono::milliseconds(1), WaitStep));
+        now = ClockNow();
     }
     LastQueryTime = now;
 }
