@@ -36,9 +36,8 @@ void ClockSleep(std::chrono::milliseconds duration) {
 }
 
 // Keeps requests 1.5 s apart, counted between the moments they are let through, while the
-// window goes on handling its messages.
-// A clock set back, before or during the wait, ends it: the time left would no longer mean
-// anything.
+// window goes on handling its messages. A clock set back, before or during the wait, ends it:
+// the time left would no longer mean anything.
 void WaitForQuerySlot() {
     TDateTime now = ClockNow();
     while (now >= LastQueryTime && now < LastQueryTime + QuerySpacing) {
