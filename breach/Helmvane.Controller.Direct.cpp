@@ -2,6 +2,7 @@
 
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Settings.h"
+#include "Kalvum.Strings.URI.h"
 #include "Platform.CommaText.h"
 #include "Platform.Files.h"
 #include "Platform.Process.h"
@@ -32,17 +33,9 @@ bool SameText(const std::string& a, const std::string& b) {
 // the storage folder: the separators, the escape character itself and control characters are
 // percent-encoded, so two identifiers never share a name.
 std::string EscapeFileNamePart(const std::string& identifier) {
-    std::string result;
-    for (unsigned char c : identifier) {
-        if (c == '/' || c == '\\' || c == '%' || c < 0x20 || c == 0x7F) {
-            char buffer[4];
-            std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-            result += buffer;
-        } else {
-            result += static_cast<char>(c);
-        }
-    }
-    return result;
+    return PercentEncode(identifier, [](unsigned char c) {
+        return c != '/' && c != '\\' && c != '%' && c >= 0x20 && c != 0x7F;
+    });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Kalvum.Date.h"
 #include "Kalvum.Downloader.h"
+#include "Kalvum.Strings.URI.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "Platform.MainThread.h"
@@ -35,17 +36,16 @@ void ClockSleep(std::chrono::milliseconds duration) {
 }
 
 // Keeps requests 1.5 s apart, counted between the moments they are let through, while the
-// window goes on handling its messages.
+// window goes on handling its messages. A clock set back, before or during the wait, ends it:
+// the time left would no longer mean anything.
 void WaitForQuerySlot() {
     TDateTime now = ClockNow();
-    if (now >= LastQueryTime) {
-        while (now < LastQueryTime + QuerySpacing) {
-            ProcessMessages();
-            const auto left = std::chrono::milliseconds(static_cast<int64_t>(
-                std::ceil((LastQueryTime + QuerySpacing - now) * MSecsPerDay)));
-            ClockSleep(std::clamp(left, std::chrono::milliseconds(1), WaitStep));
-            now = ClockNow();
-        }
+    while (now >= LastQueryTime && now < LastQueryTime + QuerySpacing) {
+        ProcessMessages();
+        const auto left = std::chrono::milliseconds(
+            static_cast<int64_t>(std::ceil((LastQueryTime + QuerySpacing - now) * MSecsPerDay)));
+        ClockSleep(std::clamp(left, std::chrono::milliseconds(1), WaitStep));
+        now = ClockNow();
     }
     LastQueryTime = now;
 }
@@ -54,23 +54,10 @@ void WaitForQuerySlot() {
 // (UTF-8 bytes for the rest), so "/", "?", "#" or "%" cannot change the request. "." and ".."
 // are encoded too, as a client would otherwise drop them as dot segments.
 std::string EncodePathSegment(const std::string& text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     const bool dotsOnly = text == "." || text == "..";
-    std::string result;
-    result.reserve(text.size() * 3);
-    for (const unsigned char c : text) {
-        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '~' ||
-                                (c == '.' && !dotsOnly);
-        if (unreserved) {
-            result += static_cast<char>(c);
-        } else {
-            result += '%';
-            result += hex[c >> 4];
-            result += hex[c & 15];
-        }
-    }
-    return result;
+    return PercentEncode(text, [dotsOnly](unsigned char c) {
+        return IsURIUnreserved(c) && !(dotsOnly && c == '.');
+    });
 }
 
 // The fields of a breach object, in the order they are read.

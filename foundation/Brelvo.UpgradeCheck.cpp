@@ -251,14 +251,8 @@ void TCheckForUpgradesThread::Create(const std::string& productName,
 }
 
 std::string TCheckForUpgradesThread::CheckURL(const std::string& productName) {
-    const std::string url = VersionServiceURL() + "/api/version/1/?app=" + productName;
-    std::string result;
-    for (char c : url)
-        if (c == ' ')
-            result += "%20";
-        else
-            result += c;
-    return result;
+    return PercentEncode(VersionServiceURL() + "/api/version/1/?app=" + productName,
+                         [](unsigned char c) { return c != ' '; });
 }
 
 void TCheckForUpgradesThread::Deliver(int32_t resultCode, const std::string& version,

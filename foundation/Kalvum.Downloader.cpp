@@ -1,5 +1,6 @@
 #include "Kalvum.Downloader.h"
 
+#include "Kalvum.Strings.URI.h"
 #include "Platform.Exceptions.h"
 
 #include <curl/curl.h>
@@ -167,19 +168,7 @@ bool TCurlDownloader::Download(const std::string& URL, std::ostream& Stream, boo
 }
 
 std::string EscapeURL(const std::string& URL) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string result;
-    result.reserve(URL.size());
-    for (const unsigned char c : URL) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || std::strchr("-._~:/?#[]@!$&'()*+,;=", c);
-        if (keep && c != 0) {
-            result += static_cast<char>(c);
-        } else {
-            result += '%';
-            result += hex[c >> 4];
-            result += hex[c & 15];
-        }
-    }
-    return result;
+    return PercentEncode(URL, [](unsigned char c) {
+        return c != 0 && (IsURIUnreserved(c) || std::strchr(":/?#[]@!$&'()*+,;=", c));
+    });
 }

@@ -129,8 +129,13 @@ bool ReadKey(const pugi::xml_node& node, TRegKey& key) {
 std::shared_ptr<TRegistryTree> Parse(const std::string& content) {
     auto tree = std::make_shared<TRegistryTree>();
     pugi::xml_document doc;
-    const pugi::xml_node registry =
-        doc.load_buffer(content.data(), content.size()) ? doc.child("registry") : pugi::xml_node();
+    // Values keep their text exactly: a value of blanks only is not dropped as layout, and a
+    // carriage return (written raw, as the writer does not escape it) is not turned into a
+    // line feed.
+    constexpr unsigned options = (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol;
+    const pugi::xml_node registry = doc.load_buffer(content.data(), content.size(), options)
+                                        ? doc.child("registry")
+                                        : pugi::xml_node();
     if (!registry) {
         tree->Corrupt = true;
         return tree;
@@ -306,14 +311,18 @@ const TRegValue* FindValue(TRegistryRoot root, const std::vector<std::string>& p
 } // namespace
 
 TRegistry::TRegistry(TRegistryRoot root) : FRootKey(root) {}
-TRegistry::~TRegistry() { CloseKey(); }
+TRegistry::~TRegistry() {
+    CloseKey();
+}
 
 void TRegistry::SetRootKey(TRegistryRoot root) {
     CloseKey();
     FRootKey = root;
 }
 
-std::string TRegistry::FileName() { return GetAppConfigDir() + "reg.xml"; }
+std::string TRegistry::FileName() {
+    return GetAppConfigDir() + "reg.xml";
+}
 
 void TRegistry::SetErrorReporter(std::function<void(const std::string&)> reporter) {
     std::lock_guard guard(Cache().Lock);

@@ -199,6 +199,20 @@ TEST_F(BreachClientTest, RequestsAreLetThroughOneAndAHalfSecondsApart) {
     EXPECT_NEAR(arrivals[1], start + 1.5 * Second, 0.002 * Second);
 }
 
+TEST_F(BreachClientTest, AClockSetBackDuringTheWaitEndsIt) {
+    Service.Answer(AccountPath + "jdoe", 404, "");
+    THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
+    EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasNotBreached);
+    int pumped = 0;
+    SetProcessMessagesHook([&] {
+        if (++pumped == 1)
+            FakeNow = FakeNow - 3600 * Second;
+    });
+    EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasNotBreached);
+    // Not an hour of waiting in steps while the clock catches up.
+    EXPECT_EQ(pumped, 1);
+}
+
 TEST_F(BreachClientTest, SpacingHoldsAcrossBothKindsOfRequest) {
     std::vector<TDateTime> arrivals;
     auto record = [&](const httplib::Request&, httplib::Response& rs) {

@@ -36,6 +36,21 @@ TEST_F(RegistryTest, TypedValuesRoundTripAndKeysIgnoreCase) {
     EXPECT_FALSE(machine.OpenKeyReadOnly("\\SOFTWARE\\Feldrane Ltd.\\Brelvo 3\\UI"));
 }
 
+TEST_F(RegistryTest, StringValuesReadBackExactlyFromTheFile) {
+    const std::string texts[] = {" ", "  \t ", "a\r\nb", "line\r", "\rx\n", " padded "};
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Texts", true));
+        for (size_t i = 0; i < std::size(texts); ++i)
+            reg.WriteString("v" + std::to_string(i), texts[i]);
+    }
+    TRegistry::FlushCache();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Texts"));
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(reg.ReadString("v" + std::to_string(i)), texts[i]) << i;
+}
+
 TEST_F(RegistryTest, ErrorRules) {
     TRegistry reg;
     EXPECT_FALSE(reg.OpenKeyReadOnly("\\Nowhere"));
