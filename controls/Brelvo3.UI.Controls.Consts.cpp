@@ -3,10 +3,19 @@
 #include "Platform.Gui.Screen.h"
 
 #include <cmath>
+#include <limits>
 
 int32_t NearestInt(double value) {
     // The default rounding mode rounds halves to even.
-    return static_cast<int32_t>(std::nearbyint(value));
+    const double rounded = std::nearbyint(value);
+    // Converting a value outside the integer range is undefined; a wild style value saturates.
+    if (std::isnan(rounded))
+        return 0;
+    if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (rounded <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(rounded);
 }
 
 int32_t ScaleToPixels(double value, int ppi) {

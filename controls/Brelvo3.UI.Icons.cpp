@@ -4,6 +4,7 @@
 #include "Platform.Gui.Resources.h"
 #include "Platform.Gui.Screen.h"
 
+#include <QPaintEngine>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -174,6 +175,15 @@ void TBrelvo3IconCache::DrawStretched(TBrelvo3Icon icon, QImage& target, const T
     if (icon == siNone)
         return;
     TBrelvo3SvgDocument& document = GetIcon(icon);
+    // An image takes one painter at a time; a renderer's layer usually has its canvas open.
+    if (target.paintingActive()) {
+        QPainter& active = *target.paintEngine()->painter();
+        active.save();
+        active.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        document.Renderer.render(&active, rect.ToQRectF());
+        active.restore();
+        return;
+    }
     QPainter canvas(&target);
     canvas.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     document.Renderer.render(&canvas, rect.ToQRectF());

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -50,6 +51,22 @@ TEST_F(ResolutionTest, PixelRulesRoundHalvesToEven) {
         EXPECT_EQ(font.FontSizePixels(), c.Expected) << c.PixelsPerInch << " " << c.Value;
         EXPECT_EQ(AbsolutePixels(c.Value), c.Expected);
     }
+}
+
+// Lengths can come from a hand-edited style file; a wild one must not overflow the conversion.
+TEST(NearestIntTest, OutOfRangeValuesSaturate) {
+    const struct {
+        double Value;
+        int32_t Expected;
+    } cases[] = {{1e300, INT32_MAX},
+                 {-1e300, INT32_MIN},
+                 {std::numeric_limits<double>::infinity(), INT32_MAX},
+                 {-std::numeric_limits<double>::infinity(), INT32_MIN},
+                 {std::numeric_limits<double>::quiet_NaN(), 0},
+                 {2147483647.4, INT32_MAX},
+                 {-2147483648.4, INT32_MIN}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NearestInt(c.Value), c.Expected) << c.Value;
 }
 
 TEST_F(ResolutionTest, OnlyTheHorizontalGettersUseTheHorizontalResolution) {

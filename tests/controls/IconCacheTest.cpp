@@ -60,6 +60,19 @@ TEST_F(IconCacheTest, EachIconIsParsedOnce) {
     EXPECT_GT(OpaquePixels(target), 0);
 }
 
+// A renderer's layer usually has its canvas open (ClearBitmap begins it) when an icon is drawn.
+TEST_F(IconCacheTest, DrawsIntoAnImageThatIsBeingPainted) {
+    TBrelvo3IconCache cache;
+    QImage target = TransparentImage(32, 32);
+    QPainter canvas(&target);
+    canvas.fillRect(QRect(0, 0, 32, 2), Qt::red);
+    cache.Draw(siActionDelete, target, Rect(4, 4, 28, 28));
+    canvas.fillRect(QRect(0, 30, 32, 2), Qt::red);
+    canvas.end();
+    EXPECT_GT(OpaquePixels(target), 2 * 2 * 32 + 20);
+    EXPECT_EQ(target.pixel(0, 31), qRgb(255, 0, 0));
+}
+
 TEST_F(IconCacheTest, MissingResourceRaisesAndIsTriedAgain) {
     TCountingIconCache cache;
     EXPECT_THROW(cache.GetIcon(siIndividual), EResNotFound);

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
 TFakeService::TFakeService() {
     FServer.Get(".*", [this](const httplib::Request& rq, httplib::Response& rs) { Dispatch(rq, rs); });
     FPort = FServer.bind_to_any_port("127.0.0.1");
+    // Without a socket the server never runs, and the wait below would never end.
+    if (FPort < 0)
+        throw std::runtime_error("the fake service cannot listen on 127.0.0.1");
     FThread = std::thread([this] { FServer.listen_after_bind(); });
     while (!FServer.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

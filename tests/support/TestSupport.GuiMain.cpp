@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     // Fixed 96 pixels per inch; a test that needs another resolution sets it itself.
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     setenv("QT_FONT_DPI", "96", 1);
+    // Glyphs drawn the same on every machine, whatever the user's or the system's font settings.
+    setenv("FONTCONFIG_FILE", TestDataPath("fontconfig/fonts.conf").c_str(), 1);
     QApplication app(argc, argv);
     InstallGuiHooks();
     SetCommandLine(std::vector<std::string>{});
