@@ -113,121 +113,83 @@ void TBrelvo3Setting::SaveToFile() {
 }
 
 // Boolean: an integer in the registry store (any non-zero is true), "1"/"0" in the INI file.
-bool TBrelvo3SettingBooleanValue::LoadFromRegistryKey(TRegistry& registry) {
-    try {
-        Value = registry.ReadInteger(ValueName) != 0;
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+bool TBrelvo3BooleanForm::ReadRegistry(TRegistry& registry, const std::string& name) {
+    return registry.ReadInteger(name) != 0;
 }
 
-bool TBrelvo3SettingBooleanValue::LoadFromIniFile(TMemIniFile& ini) {
-    Value = ini.ReadBool(Section, ValueName, DefaultValue);
-    return true;
+bool TBrelvo3BooleanForm::ReadIni(const TMemIniFile& ini, const std::string& section,
+                                  const std::string& name, bool defaultValue) {
+    return ini.ReadBool(section, name, defaultValue);
 }
 
-void TBrelvo3SettingBooleanValue::SaveToRegistryKey(TRegistry& registry) {
-    registry.WriteInteger(ValueName, Value ? 1 : 0);
+void TBrelvo3BooleanForm::WriteRegistry(TRegistry& registry, const std::string& name, bool value) {
+    registry.WriteInteger(name, value ? 1 : 0);
 }
 
-void TBrelvo3SettingBooleanValue::SaveToIniFile(TMemIniFile& ini) {
-    ini.WriteBool(Section, ValueName, Value);
+void TBrelvo3BooleanForm::WriteIni(TMemIniFile& ini, const std::string& section,
+                                   const std::string& name, bool value) {
+    ini.WriteBool(section, name, value);
 }
 
-bool TBrelvo3SettingStringValue::LoadFromRegistryKey(TRegistry& registry) {
-    try {
-        Value = registry.ReadString(ValueName);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+std::string TBrelvo3StringForm::ReadRegistry(TRegistry& registry, const std::string& name) {
+    return registry.ReadString(name);
 }
 
-bool TBrelvo3SettingStringValue::LoadFromIniFile(TMemIniFile& ini) {
-    Value = ini.ReadString(Section, ValueName, DefaultValue);
-    return true;
+std::string TBrelvo3StringForm::ReadIni(const TMemIniFile& ini, const std::string& section,
+                                        const std::string& name, const std::string& defaultValue) {
+    return ini.ReadString(section, name, defaultValue);
 }
 
-void TBrelvo3SettingStringValue::SaveToRegistryKey(TRegistry& registry) {
-    registry.WriteString(ValueName, Value);
+void TBrelvo3StringForm::WriteRegistry(TRegistry& registry, const std::string& name,
+                                       const std::string& value) {
+    registry.WriteString(name, value);
 }
 
-void TBrelvo3SettingStringValue::SaveToIniFile(TMemIniFile& ini) {
-    ini.WriteString(Section, ValueName, Value);
+void TBrelvo3StringForm::WriteIni(TMemIniFile& ini, const std::string& section,
+                                  const std::string& name, const std::string& value) {
+    ini.WriteString(section, name, value);
 }
 
-bool TBrelvo3SettingIntegerValue::LoadFromRegistryKey(TRegistry& registry) {
-    try {
-        Value = registry.ReadInteger(ValueName);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+int32_t TBrelvo3IntegerForm::ReadRegistry(TRegistry& registry, const std::string& name) {
+    return registry.ReadInteger(name);
 }
 
-bool TBrelvo3SettingIntegerValue::LoadFromIniFile(TMemIniFile& ini) {
-    Value = ini.ReadInteger(Section, ValueName, DefaultValue);
-    return true;
-}
-
-void TBrelvo3SettingIntegerValue::SaveToRegistryKey(TRegistry& registry) {
-    registry.WriteInteger(ValueName, Value);
-}
-
-void TBrelvo3SettingIntegerValue::SaveToIniFile(TMemIniFile& ini) {
-    ini.WriteInteger(Section, ValueName, Value);
-}
-
-bool TBrelvo3SettingDateTimeValue::LoadFromRegistryKey(TRegistry& registry) {
-    try {
-        const auto bytes = registry.ReadBinaryData(ValueName);
-        if (bytes.size() != sizeof(double))
-            return false;
-        double value;
-        std::memcpy(&value, bytes.data(), sizeof value);
-        Value = value;
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool TBrelvo3SettingDateTimeValue::LoadFromIniFile(TMemIniFile& ini) {
-    Value = ini.ReadDateTime(Section, ValueName, DefaultValue);
-    return true;
-}
-
-void TBrelvo3SettingDateTimeValue::SaveToRegistryKey(TRegistry& registry) {
-    const double value = Value;
-    registry.WriteBinaryData(ValueName, &value, sizeof value);
-}
-
-void TBrelvo3SettingDateTimeValue::SaveToIniFile(TMemIniFile& ini) {
-    ini.WriteDateTime(Section, ValueName, Value);
-}
-
-bool Brelvo3ReadRegistryOrdinal(TRegistry& registry, const std::string& name, int32_t& ordinal) {
-    try {
-        ordinal = registry.ReadInteger(name);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-int32_t Brelvo3ReadIniOrdinal(TMemIniFile& ini, const std::string& section, const std::string& name,
-                              int32_t defaultValue) {
+int32_t TBrelvo3IntegerForm::ReadIni(const TMemIniFile& ini, const std::string& section,
+                                     const std::string& name, int32_t defaultValue) {
     return ini.ReadInteger(section, name, defaultValue);
 }
 
-void Brelvo3WriteRegistryOrdinal(TRegistry& registry, const std::string& name, int32_t ordinal) {
-    registry.WriteInteger(name, ordinal);
+void TBrelvo3IntegerForm::WriteRegistry(TRegistry& registry, const std::string& name,
+                                        int32_t value) {
+    registry.WriteInteger(name, value);
 }
 
-void Brelvo3WriteIniOrdinal(TMemIniFile& ini, const std::string& section, const std::string& name,
-                            int32_t ordinal) {
-    ini.WriteInteger(section, name, ordinal);
+void TBrelvo3IntegerForm::WriteIni(TMemIniFile& ini, const std::string& section,
+                                   const std::string& name, int32_t value) {
+    ini.WriteInteger(section, name, value);
+}
+
+TDateTime TBrelvo3DateTimeForm::ReadRegistry(TRegistry& registry, const std::string& name) {
+    double value;
+    if (registry.ReadBinaryData(name, &value, sizeof value) != sizeof value)
+        throw ERegistryException("The value \"" + name + "\" is not a date-time");
+    return value;
+}
+
+TDateTime TBrelvo3DateTimeForm::ReadIni(const TMemIniFile& ini, const std::string& section,
+                                        const std::string& name, TDateTime defaultValue) {
+    return ini.ReadDateTime(section, name, defaultValue);
+}
+
+void TBrelvo3DateTimeForm::WriteRegistry(TRegistry& registry, const std::string& name,
+                                         TDateTime value) {
+    const double raw = value;
+    registry.WriteBinaryData(name, &raw, sizeof raw);
+}
+
+void TBrelvo3DateTimeForm::WriteIni(TMemIniFile& ini, const std::string& section,
+                                    const std::string& name, TDateTime value) {
+    ini.WriteDateTime(section, name, value);
 }
 
 TBrelvo3HelmvaneSettings::TBrelvo3HelmvaneSettings() {

@@ -4,6 +4,7 @@
 // default when nothing can be read; every write stores at once.
 
 #include "Platform.DateUtils.h"
+#include "Platform.Exceptions.h"
 
 #include <array>
 #include <cstdint>
@@ -39,8 +40,49 @@ public:
     virtual void SaveToIniFile(TMemIniFile& ini) = 0;
 };
 
+// How a value of one type is kept: its registry form and its INI form. A registry read raises
+// when the stored value is missing or of another form; an INI read yields the default for a
+// missing, empty or unconvertible text.
+struct TBrelvo3BooleanForm {
+    static bool ReadRegistry(TRegistry& registry, const std::string& name);
+    static bool ReadIni(const TMemIniFile& ini, const std::string& section, const std::string& name,
+                        bool defaultValue);
+    static void WriteRegistry(TRegistry& registry, const std::string& name, bool value);
+    static void WriteIni(TMemIniFile& ini, const std::string& section, const std::string& name,
+                         bool value);
+};
+
+struct TBrelvo3StringForm {
+    static std::string ReadRegistry(TRegistry& registry, const std::string& name);
+    static std::string ReadIni(const TMemIniFile& ini, const std::string& section,
+                               const std::string& name, const std::string& defaultValue);
+    static void WriteRegistry(TRegistry& registry, const std::string& name,
+                              const std::string& value);
+    static void WriteIni(TMemIniFile& ini, const std::string& section, const std::string& name,
+                         const std::string& value);
+};
+
+struct TBrelvo3IntegerForm {
+    static int32_t ReadRegistry(TRegistry& registry, const std::string& name);
+    static int32_t ReadIni(const TMemIniFile& ini, const std::string& section,
+                           const std::string& name, int32_t defaultValue);
+    static void WriteRegistry(TRegistry& registry, const std::string& name, int32_t value);
+    static void WriteIni(TMemIniFile& ini, const std::string& section, const std::string& name,
+                         int32_t value);
+};
+
+// The registry form is exactly the 8 raw bytes of the double.
+struct TBrelvo3DateTimeForm {
+    static TDateTime ReadRegistry(TRegistry& registry, const std::string& name);
+    static TDateTime ReadIni(const TMemIniFile& ini, const std::string& section,
+                             const std::string& name, TDateTime defaultValue);
+    static void WriteRegistry(TRegistry& registry, const std::string& name, TDateTime value);
+    static void WriteIni(TMemIniFile& ini, const std::string& section, const std::string& name,
+                         TDateTime value);
+};
+
 // Value and default of one type; GetValue reads storage on every call.
-template <typename T> class TBrelvo3SettingValue : public TBrelvo3Setting {
+template <typename T, typename Form> class TBrelvo3SettingValue : public TBrelvo3Setting {
 public:
     TBrelvo3SettingValue(std::string section, std::string valueName, T defaultValue)
         : TBrelvo3Setting(std::move(section), std::move(valueName)), Value(defaultValue),
@@ -54,52 +96,46 @@ public:
         Value = value;
         Save();
     }
+
+    bool LoadFromRegistryKey(TRegistry& registry) override {
+        try {
+            Value = Form::ReadRegistry(registry, ValueName);
+            return true;
+        } catch (const std::exception&) {
+            return false; // Value keeps what it held
+        }
+    }
+    bool LoadFromIniFile(TMemIniFile& ini) override {
+        Value = Form::ReadIni(ini, Section, ValueName, DefaultValue);
+        return true;
+    }
+    void SaveToRegistryKey(TRegistry& registry) override {
+        Form::WriteRegistry(registry, ValueName, Value);
+    }
+    void SaveToIniFile(TMemIniFile& ini) override {
+        Form::WriteIni(ini, Section, ValueName, Value);
+    }
 };
 
-class TBrelvo3SettingBooleanValue : public TBrelvo3SettingValue<bool> {
+class TBrelvo3SettingBooleanValue : public TBrelvo3SettingValue<bool, TBrelvo3BooleanForm> {
 public:
     using TBrelvo3SettingValue::TBrelvo3SettingValue;
-    bool LoadFromRegistryKey(TRegistry& registry) override;
-    bool LoadFromIniFile(TMemIniFile& ini) override;
-    void SaveToRegistryKey(TRegistry& registry) override;
-    void SaveToIniFile(TMemIniFile& ini) override;
 };
 
-class TBrelvo3SettingStringValue : public TBrelvo3SettingValue<std::string> {
+class TBrelvo3SettingStringValue : public TBrelvo3SettingValue<std::string, TBrelvo3StringForm> {
 public:
     using TBrelvo3SettingValue::TBrelvo3SettingValue;
-    bool LoadFromRegistryKey(TRegistry& registry) override;
-    bool LoadFromIniFile(TMemIniFile& ini) override;
-    void SaveToRegistryKey(TRegistry& registry) override;
-    void SaveToIniFile(TMemIniFile& ini) override;
 };
 
-class TBrelvo3SettingIntegerValue : public TBrelvo3SettingValue<int32_t> {
+class TBrelvo3SettingIntegerValue : public TBrelvo3SettingValue<int32_t, TBrelvo3IntegerForm> {
 public:
     using TBrelvo3SettingValue::TBrelvo3SettingValue;
-    bool LoadFromRegistryKey(TRegistry& registry) override;
-    bool LoadFromIniFile(TMemIniFile& ini) override;
-    void SaveToRegistryKey(TRegistry& registry) override;
-    void SaveToIniFile(TMemIniFile& ini) override;
 };
 
-// Stored as the 8 raw bytes of the double in the registry store.
-class TBrelvo3SettingDateTimeValue : public TBrelvo3SettingValue<TDateTime> {
+class TBrelvo3SettingDateTimeValue : public TBrelvo3SettingValue<TDateTime, TBrelvo3DateTimeForm> {
 public:
     using TBrelvo3SettingValue::TBrelvo3SettingValue;
-    bool LoadFromRegistryKey(TRegistry& registry) override;
-    bool LoadFromIniFile(TMemIniFile& ini) override;
-    void SaveToRegistryKey(TRegistry& registry) override;
-    void SaveToIniFile(TMemIniFile& ini) override;
 };
-
-// Untyped ordinal access behind the enumeration values.
-bool Brelvo3ReadRegistryOrdinal(TRegistry& registry, const std::string& name, int32_t& ordinal);
-int32_t Brelvo3ReadIniOrdinal(TMemIniFile& ini, const std::string& section, const std::string& name,
-                              int32_t defaultValue);
-void Brelvo3WriteRegistryOrdinal(TRegistry& registry, const std::string& name, int32_t ordinal);
-void Brelvo3WriteIniOrdinal(TMemIniFile& ini, const std::string& section, const std::string& name,
-                            int32_t ordinal);
 
 // An enumeration's value names, in declaration order; specialised per enumeration.
 template <typename E> struct TEnumNames;
@@ -118,42 +154,42 @@ template <> struct TEnumNames<TBrelvo3DarkMode> {
         "b3DarkModeNightTime", "b3DarkModeAlwaysOn"};
 };
 
-// Held as its ordinal. An ordinal outside the enumeration counts as unreadable, so it yields
+// Kept as the ordinal. An ordinal outside the enumeration counts as unreadable, so it yields
 // the default instead of a value no code path knows.
-template <typename E> class TBrelvo3SettingEnumValue : public TBrelvo3SettingValue<E> {
+template <typename E> struct TBrelvo3EnumForm {
+    static bool Valid(int32_t ordinal) {
+        return ordinal >= 0 && ordinal < static_cast<int32_t>(TEnumNames<E>::Names.size());
+    }
+    static E ReadRegistry(TRegistry& registry, const std::string& name) {
+        const int32_t ordinal = TBrelvo3IntegerForm::ReadRegistry(registry, name);
+        if (!Valid(ordinal))
+            throw EConvertError("No value of the enumeration has the ordinal " +
+                                std::to_string(ordinal));
+        return static_cast<E>(ordinal);
+    }
+    static E ReadIni(const TMemIniFile& ini, const std::string& section, const std::string& name,
+                     E defaultValue) {
+        const int32_t ordinal = TBrelvo3IntegerForm::ReadIni(ini, section, name, defaultValue);
+        return Valid(ordinal) ? static_cast<E>(ordinal) : defaultValue;
+    }
+    static void WriteRegistry(TRegistry& registry, const std::string& name, E value) {
+        TBrelvo3IntegerForm::WriteRegistry(registry, name, static_cast<int32_t>(value));
+    }
+    static void WriteIni(TMemIniFile& ini, const std::string& section, const std::string& name,
+                         E value) {
+        TBrelvo3IntegerForm::WriteIni(ini, section, name, static_cast<int32_t>(value));
+    }
+};
+
+template <typename E>
+class TBrelvo3SettingEnumValue : public TBrelvo3SettingValue<E, TBrelvo3EnumForm<E>> {
 public:
-    using TBrelvo3SettingValue<E>::TBrelvo3SettingValue;
+    using TBrelvo3SettingValue<E, TBrelvo3EnumForm<E>>::TBrelvo3SettingValue;
 
     std::string GetCurrentText() { return TEnumNames<E>::Names[this->GetValue()]; }
     void GetAllValues(std::vector<std::string>& list) const {
         for (const char* name : TEnumNames<E>::Names)
             list.emplace_back(name);
-    }
-
-    bool LoadFromRegistryKey(TRegistry& registry) override {
-        int32_t ordinal;
-        if (!Brelvo3ReadRegistryOrdinal(registry, this->ValueName, ordinal) || !Valid(ordinal))
-            return false;
-        this->Value = static_cast<E>(ordinal);
-        return true;
-    }
-    bool LoadFromIniFile(TMemIniFile& ini) override {
-        const int32_t ordinal = Brelvo3ReadIniOrdinal(ini, this->Section, this->ValueName,
-                                                      static_cast<int32_t>(this->DefaultValue));
-        this->Value = Valid(ordinal) ? static_cast<E>(ordinal) : this->DefaultValue;
-        return true;
-    }
-    void SaveToRegistryKey(TRegistry& registry) override {
-        Brelvo3WriteRegistryOrdinal(registry, this->ValueName, static_cast<int32_t>(this->Value));
-    }
-    void SaveToIniFile(TMemIniFile& ini) override {
-        Brelvo3WriteIniOrdinal(ini, this->Section, this->ValueName,
-                               static_cast<int32_t>(this->Value));
-    }
-
-private:
-    static bool Valid(int32_t ordinal) {
-        return ordinal >= 0 && ordinal < static_cast<int32_t>(TEnumNames<E>::Names.size());
     }
 };
 
