@@ -1,27 +1,14 @@
 // Start-up of the accounts controller with 100 cached accounts of 30 breaches each, and the
 // count of new breaches over those 3,000 pairs with 1,500 of them acknowledged.
 
-#include "Brelvo3.Logging.h"
-#include "Brelvo3.Options.h"
-#include "Brelvo3.Settings.h"
-#include "Helmvane.AppName.h"
+#include "BenchSupport.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
-#include "Kalvum.Console.Help.h"
-#include "Kalvum.Debug.Consts.h"
-#include "Kalvum.Debug.h"
-#include "Kalvum.Files.Paths.Fillers.h"
-#include "Kalvum.Files.Paths.h"
 #include "Platform.CommaText.h"
 #include "Platform.Files.h"
-#include "Platform.Process.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
 #include <simdjson.h>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -30,23 +17,8 @@ constexpr int AccountCount = 100, BreachesPerAccount = 30;
 class TControllerFixture {
 public:
     TControllerFixture() {
-        char templ[] = "/tmp/brelvo-bench-XXXXXX";
-        FDir = mkdtemp(templ);
-        setenv("XDG_CONFIG_HOME", (FDir + "/config").c_str(), 1);
-        setenv("HOME", FDir.c_str(), 1);
         // Nothing may reach the network: every account is read from its cache.
         setenv("BRELVO_BREACH_SERVICE_URL", "http://127.0.0.1:9", 1);
-        SetCommandLine(std::vector<std::string>{});
-        SetExecutablePathOverride(FDir + "/Brelvo3Helmvane");
-        InitializeHelmvaneAppName();
-        InitializeKalvumConsoleHelp();
-        InitializeKalvumDebugConsts();
-        InitializeKalvumDebug();
-        InitializeKalvumFilesPathsFillers();
-        InitializeKalvumFilesPaths();
-        InitializeBrelvo3Logging();
-        InitializeBrelvo3Options();
-        InitializeBrelvo3Settings();
         InitializeKalvumAPIHaveIBeenPawned();
         InitializeHelmvaneControllerDirect();
 
@@ -80,20 +52,10 @@ public:
     ~TControllerFixture() {
         FinalizeHelmvaneControllerDirect();
         FinalizeKalvumAPIHaveIBeenPawned();
-        FinalizeBrelvo3Settings();
-        FinalizeBrelvo3Options();
-        FinalizeBrelvo3Logging();
-        FinalizeKalvumFilesPaths();
-        FinalizeKalvumFilesPathsFillers();
-        FinalizeKalvumDebug();
-        FinalizeKalvumDebugConsts();
-        FinalizeKalvumConsoleHelp();
-        std::error_code ignored;
-        std::filesystem::remove_all(FDir, ignored);
     }
 
 private:
-    std::string FDir;
+    TBenchFoundation FFoundation;
 };
 
 TControllerFixture& Fixture() {
