@@ -6,6 +6,7 @@
 #include "Platform.CommaText.h"
 #include "Platform.Files.h"
 #include "Platform.Process.h"
+#include "Platform.StrUtils.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,17 +17,6 @@ TBrelvo3HelmvaneController* GController = nullptr;
 
 TBrelvo3HelmvaneSettings& Stored() {
     return *Brelvo3Settings()->Helmvane;
-}
-
-std::string LowerCase(const std::string& text) {
-    std::string result = text;
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && LowerCase(a) == LowerCase(b);
 }
 
 // Keeps the identifier readable in the file name while making sure it names one file inside

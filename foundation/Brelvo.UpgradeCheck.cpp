@@ -8,6 +8,7 @@
 #include "Platform.Files.h"
 #include "Platform.MainThread.h"
 #include "Platform.Process.h"
+#include "Platform.StrUtils.h"
 
 #include <curl/curl.h>
 #include <pthread.h>
@@ -43,15 +44,6 @@ TWorkerState& State() {
 // Set on the thread that runs a handler, so a handler that stops the workers does not wait for
 // the worker that is waiting for it.
 thread_local bool GInHandOver = false;
-
-std::string Trim(const std::string& s) {
-    size_t first = 0, last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ')
-        --last;
-    return s.substr(first, last - first);
-}
 
 // A value of the version answer as text; raises when it is missing or has no text form.
 std::string JsonText(simdjson::dom::object object, const char* key) {

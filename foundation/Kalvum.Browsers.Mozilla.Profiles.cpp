@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-const std::array<TMozillaProfileSpecification, 18> MozillaProfileLocations = {{
+const std::array<TMozillaProfileLocation, 18> MozillaProfileLocations = {{
     {2, 1, "Mozilla\\Firefox\\profiles.ini"},
     {0, 0, "Beonex\\registry.dat"},
     {1, 0, "Firebird\\registry.dat"},

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-struct TMozillaProfileSpecification {
+struct TMozillaProfileLocation {
     int32_t BrowserCode;
     int32_t FileKind;              // 0 Netscape registry file, 1 "profiles.ini"
     std::string_view RelativePath; // "\" separates folders; made native when probed
 };
 
-extern const std::array<TMozillaProfileSpecification, 18> MozillaProfileLocations;
+extern const std::array<TMozillaProfileLocation, 18> MozillaProfileLocations;
 
 // Appends every profile folder found below Folder to List (duplicates included), each with a
 // trailing path delimiter. Raises EInOutError when a registry file exists but cannot be read.

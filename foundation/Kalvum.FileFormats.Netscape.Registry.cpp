@@ -2,6 +2,7 @@
 
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
+#include "Platform.StrUtils.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,21 +14,6 @@ constexpr uint64_t NodeSize = 32;
 constexpr uint16_t KeyType = 1;
 // Real files store every text once, so their texts never add up to more than the file.
 constexpr uint64_t TextBudgetPerFileByte = 4;
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 std::string_view WithoutRootPrefix(std::string_view path) {
     if (path.size() >= 2 && path[0] == '/' && path[1] == '\\')

@@ -2,6 +2,7 @@
 
 #include "Kalvum.Browsers.Mozilla.Profiles.h"
 #include "Kalvum.Files.Paths.Fillers.h"
+#include "Platform.StrUtils.h"
 
 const std::array<std::string_view, 5> SPathSource = {"CLSID", "WinAPI", "Environment",
                                                      "Adjusted Copy", "Custom"};
@@ -12,20 +13,6 @@ constexpr char PathDelim = '/';
 const std::string QuickLaunchSuffix = "/Microsoft/Internet Explorer/Quick Launch";
 
 std::unique_ptr<TPathTemplates> GPathTemplates;
-
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperCase(std::string text) {
-    for (char& c : text)
-        c = UpperAscii(c);
-    return text;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-    return UpperCase(a) == UpperCase(b);
-}
 
 std::string ExcludeTrailingPathDelimiter(const std::string& path) {
     // The root folder keeps its only delimiter.

@@ -2,27 +2,14 @@
 
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
+#include "Platform.StrUtils.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-std::string Trim(const std::string& text) {
-    size_t start = 0, end = text.size();
-    while (start < end && static_cast<unsigned char>(text[start]) <= ' ')
-        ++start;
-    while (end > start && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(start, end - start);
-}
 
 } // namespace
 

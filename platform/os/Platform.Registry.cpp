@@ -3,6 +3,7 @@
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "Platform.Process.h"
+#include "Platform.StrUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,13 +14,6 @@
 #include <sstream>
 
 namespace {
-
-std::string Lower(const std::string& text) {
-    std::string result = text;
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 const char* const RootNames[] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
 
@@ -93,7 +87,7 @@ bool ReadKey(const pugi::xml_node& node, TRegKey& key) {
         const std::string tag = child.name();
         const std::string name = child.attribute("name").as_string();
         if (tag == "key") {
-            TRegKey& sub = key.Keys[Lower(name)];
+            TRegKey& sub = key.Keys[LowerCase(name)];
             sub.Name = name;
             if (!ReadKey(child, sub))
                 return false;
@@ -120,7 +114,7 @@ bool ReadKey(const pugi::xml_node& node, TRegKey& key) {
                 value.Type = TRegDataType::rdUnknown;
                 value.Text = text;
             }
-            key.Values[Lower(name)] = std::move(value);
+            key.Values[LowerCase(name)] = std::move(value);
         }
     }
     return true;
@@ -249,7 +243,7 @@ const TRegKey* FindKey(const TRegistryTree& tree, TRegistryRoot root,
                        const std::vector<std::string>& path) {
     const TRegKey* key = &tree.Roots[root];
     for (const auto& part : path) {
-        auto it = key->Keys.find(Lower(part));
+        auto it = key->Keys.find(LowerCase(part));
         if (it == key->Keys.end())
             return nullptr;
         key = &it->second;
@@ -264,7 +258,7 @@ TRegKey* FindKey(TRegistryTree& tree, TRegistryRoot root, const std::vector<std:
 TRegKey& CreateKey(TRegistryTree& tree, TRegistryRoot root, const std::vector<std::string>& path) {
     TRegKey* key = &tree.Roots[root];
     for (const auto& part : path) {
-        TRegKey& sub = key->Keys[Lower(part)];
+        TRegKey& sub = key->Keys[LowerCase(part)];
         if (sub.Name.empty())
             sub.Name = part;
         key = &sub;
@@ -304,7 +298,7 @@ const TRegValue* FindValue(TRegistryRoot root, const std::vector<std::string>& p
     const TRegKey* key = FindKey(*hold, root, path);
     if (!key)
         return nullptr;
-    auto it = key->Values.find(Lower(name));
+    auto it = key->Values.find(LowerCase(name));
     return it == key->Values.end() ? nullptr : &it->second;
 }
 
@@ -400,7 +394,7 @@ bool TRegistry::DeleteKey(const std::string& path) {
     return Transaction([&](TRegistryTree& t) {
         std::vector<std::string> parent(parts.begin(), parts.end() - 1);
         TRegKey* found = FindKey(t, root, parent);
-        return found && found->Keys.erase(Lower(parts.back())) > 0;
+        return found && found->Keys.erase(LowerCase(parts.back())) > 0;
     });
 }
 
@@ -451,7 +445,7 @@ bool TRegistry::DeleteValue(const std::string& name) {
     const auto path = FCurrentKey;
     return Transaction([&](TRegistryTree& t) {
         TRegKey* key = FindKey(t, root, path);
-        return key && key->Values.erase(Lower(name)) > 0;
+        return key && key->Values.erase(LowerCase(name)) > 0;
     });
 }
 
@@ -497,7 +491,7 @@ template <typename F> void TRegistry::Write(const std::string& name, F&& change)
     const auto path = FCurrentKey;
     Transaction([&](TRegistryTree& t) {
         TRegKey& key = CreateKey(t, root, path);
-        TRegValue& value = key.Values[Lower(name)];
+        TRegValue& value = key.Values[LowerCase(name)];
         value = TRegValue();
         value.Name = name;
         change(value);
