@@ -57,6 +57,15 @@ TScrollCode ScrollCodeOf(int action) {
 // ---------------------------------------------------------------------------------------------
 // TBrelvo3ControlBitmapCreator
 
+std::unique_ptr<TBrelvo3ControlBitmapCreator> TBrelvo3ControlBitmapCreatorClass::Create() const {
+    throw EAbstractError("Cannot create an instance of the abstract " + ClassName());
+}
+
+const TBrelvo3ControlBitmapCreatorClass& TBrelvo3ControlBitmapCreator::Class() {
+    static const TBrelvo3ControlBitmapCreatorClass descriptor;
+    return descriptor;
+}
+
 TBrelvo3ControlBitmapCreator::~TBrelvo3ControlBitmapCreator() {
     EndCanvases();
 }
