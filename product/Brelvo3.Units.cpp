@@ -6,6 +6,7 @@
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
 #include "Brelvo3.Settings.h"
+#include "Brelvo3.UI.Frame.Base.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
 #include "Brelvo3.UI.Style.FontHelper.h"
@@ -53,6 +54,7 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.WebLinks", &InitializeBrelvo3WebLinks, &FinalizeBrelvo3WebLinks},
         {"Brelvo.UpgradeCheck", &InitializeBrelvoUpgradeCheck, &FinalizeBrelvoUpgradeCheck},
         // Frame base and screen classes, style file reader, product settings.
+        {"Brelvo3.UI.Frame.Base", &InitializeBrelvo3UIFrameBase, &FinalizeBrelvo3UIFrameBase},
         // Breach client and accounts controller.
         {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
          &FinalizeKalvumAPIHaveIBeenPawned},
