@@ -10,6 +10,7 @@
 #include "Brelvo3.UI.Frame.Manual.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
+#include "Brelvo3.UI.Style.h"
 #include "Brelvo3.UI.Style.FontHelper.h"
 #include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
@@ -46,6 +47,7 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.Settings", &InitializeBrelvo3Settings, &FinalizeBrelvo3Settings},
         // Control kit: constants, styles, fonts, icons.
         {"Brelvo3.UI.Resources", &InitializeBrelvo3UIResources, &FinalizeBrelvo3UIResources},
+        {"Brelvo3.UI.Style", &InitializeBrelvo3UIStyle, &FinalizeBrelvo3UIStyle},
         {"Brelvo3.UI.Style.FontHelper", &InitializeBrelvo3UIStyleFontHelper,
          &FinalizeBrelvo3UIStyleFontHelper},
         {"Brelvo3.UI.Icons", &InitializeBrelvo3UIIcons, &FinalizeBrelvo3UIIcons},
