@@ -1,6 +1,7 @@
 #include "Brelvo3.UI.Controls.Checkbox.Graphics.h"
 
 #include "Brelvo3.UI.Controls.Checkbox.Consts.h"
+#include "Brelvo3.UI.Style.h"
 #include "Kalvum.ResourceStrings.h"
 
 const TResourceString& rsCheckboxOn() {
@@ -19,12 +20,6 @@ namespace {
 
 constexpr const char* GripMark = "* * *";
 
-// The standard style's record (its default values) until the style model is there.
-const TBrelvoCheckboxDesignSettings& StandardCheckbox() {
-    static const TBrelvoCheckboxDesignSettings settings;
-    return settings;
-}
-
 void DrawCentred(QPainter& canvas, const TRect& rect, const std::string& text, TColor color) {
     canvas.setPen(ColorToQColor(color));
     canvas.drawText(rect.ToQRect(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
@@ -35,7 +30,7 @@ void DrawCentred(QPainter& canvas, const TRect& rect, const std::string& text, T
 
 void DrawBrelvo3CheckboxRect(QPainter& canvas, const TRect& rect, bool on, TAlignment alignment,
                              const std::string& text) {
-    const TBrelvoCheckboxDesignSettings& settings = StandardCheckbox();
+    const TBrelvoCheckboxDesignSettings& settings = Brelvo3Style.Checkbox;
     const int32_t w = settings.WidthPixels();
     const int32_t h = settings.HeightPixels();
 

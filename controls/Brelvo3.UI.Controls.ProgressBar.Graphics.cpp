@@ -3,6 +3,7 @@
 #include "Brelvo3.UI.Controls.Consts.h"
 #include "Brelvo3.UI.Controls.ProgressBar.Consts.h"
 #include "Brelvo3.UI.Controls.Wheel.Graphics.h"
+#include "Brelvo3.UI.Style.h"
 #include "Platform.StrUtils.h"
 
 #include <QLinearGradient>
@@ -15,12 +16,6 @@
 namespace {
 
 constexpr std::string_view ProgressPrefix = "{progress:";
-
-// The standard style's record (its default values) until the style model is there.
-const TBrelvoProgresssBarDesignSettings& StandardProgressBar() {
-    static const TBrelvoProgresssBarDesignSettings settings;
-    return settings;
-}
 
 // Splits at `delimiter` only (blanks stay inside items); an item starting with a double quote
 // runs to its closing quote, a doubled quote standing for one.
@@ -136,7 +131,7 @@ bool IsBrelvo3ProgressText(const std::string& text, double& value, std::string& 
 
 void DrawBrelvo3ProgressBarRect(double value, QPainter& canvas, const TRect& rect,
                                 const std::string& caption) {
-    const TBrelvoProgresssBarDesignSettings& settings = StandardProgressBar();
+    const TBrelvoProgresssBarDesignSettings& settings = Brelvo3Style.ProgressBar;
     const double v = std::isfinite(value) ? std::clamp(value, 0.0, 100.0) : 0.0;
     const int32_t h = settings.HeightPixels();
     const int32_t w = rect.Width();

@@ -127,6 +127,6 @@ struct TBrelvoTableRuntimeSettings {
     std::vector<int32_t> StatusColumns;
     std::string CheckboxCheckedText;   // empty: "on"
     std::string CheckboxUncheckedText; // empty: "off"
-    bool ColumnSpanning = true; // a text may run on over following empty cells
-    bool RowExpanding = false;  // rows grow to fit word-wrapped text
+    bool ColumnSpanning = true;        // a text may run on over following empty cells
+    bool RowExpanding = false;         // rows grow to fit word-wrapped text
 };

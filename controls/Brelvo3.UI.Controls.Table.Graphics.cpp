@@ -244,8 +244,8 @@ void TBrelvo3TableBitmapCreator::CalculateRectangles() {
         TBrelvo3TableDataCategory* category = FData->GetCategory(i);
         TRect& caption = CaptionRects[i];
         caption = Rect(leftCategoryOffset + m1, y, w - rightOffset - m2, y + closedHeight);
-        ArrowRects[i] = Bounds(leftOffset + m1, y + (closedHeight - fontHeight) / 2, fontHeight,
-                               fontHeight);
+        ArrowRects[i] =
+            Bounds(leftOffset + m1, y + (closedHeight - fontHeight) / 2, fontHeight, fontHeight);
         CaptionFocusRects[i] =
             Rect(leftOffset - 2, caption.Top + 2, caption.Right + 2, caption.Bottom - 2);
         if (category->ShowCategoryCaption()) {
@@ -273,9 +273,8 @@ void TBrelvo3TableBitmapCreator::CalculateRectangles() {
             }
             EntryRects[i].resize(rows);
             EntryIconRects[i].resize(rows);
-            ColumnHeaderRects[i] =
-                Rect((plainLeft ? leftEntryOffset : leftCategoryOffset) + m1, y,
-                     w - rightOffset - m2, y + headerHeight);
+            ColumnHeaderRects[i] = Rect((plainLeft ? leftEntryOffset : leftCategoryOffset) + m1, y,
+                                        w - rightOffset - m2, y + headerHeight);
             if (category->ShowHeaders())
                 y += headerHeight;
             const int32_t rowLeft = (plainLeft ? leftOffset : leftCategoryOffset) + m1;
@@ -571,14 +570,13 @@ void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
             if (DebugRects()) {
                 canvas.save();
                 canvas.setBrush(Qt::NoBrush);
-                const std::pair<const TRect*, TColor> outlines[] = {
-                    {&ActionRects[k], clGreen},
-                    {&ActionTextRects[k], clYellow},
-                    {&ActionIconRects[k], clRed}};
+                const std::pair<const TRect*, TColor> outlines[] = {{&ActionRects[k], clGreen},
+                                                                    {&ActionTextRects[k], clYellow},
+                                                                    {&ActionIconRects[k], clRed}};
                 for (const auto& [r, color] : outlines) {
                     canvas.setPen(QPen(Opaque(color), 1.0, Qt::DashLine));
-                    canvas.drawRect(QRectF(PixelCentre(r->Left, r->Top),
-                                           PixelCentre(r->Right, r->Bottom)));
+                    canvas.drawRect(
+                        QRectF(PixelCentre(r->Left, r->Top), PixelCentre(r->Right, r->Bottom)));
                 }
                 canvas.restore();
             }
@@ -586,9 +584,9 @@ void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
             const TRect& text = ActionTextRects[k];
             if (h.ActionFont.HasBackground()) {
                 const int32_t left = (icon != siNone ? ActionIconRects[k].Left : text.Left) - 6;
-                canvas.fillRect(QRect(QPoint(left, text.Top), QPoint(text.Right + 6 - 1,
-                                                                     text.Bottom + 9 - 1)),
-                                Opaque(h.ActionFont.BackgroundColor));
+                canvas.fillRect(
+                    QRect(QPoint(left, text.Top), QPoint(text.Right + 6 - 1, text.Bottom + 9 - 1)),
+                    Opaque(h.ActionFont.BackgroundColor));
             }
             DrawActionCaption(canvas, k, h.ActionFont.FontColor);
             if (icon != siNone)
@@ -599,8 +597,7 @@ void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
              FDesignSettings.EntryLineColor);
 }
 
-void TBrelvo3TableBitmapCreator::DrawActionCaption(QPainter& canvas, int32_t index,
-                                                   TColor color) {
+void TBrelvo3TableBitmapCreator::DrawActionCaption(QPainter& canvas, int32_t index, TColor color) {
     const QAction* action = ActionAt(index);
     if (!action)
         return;
@@ -610,8 +607,7 @@ void TBrelvo3TableBitmapCreator::DrawActionCaption(QPainter& canvas, int32_t ind
                     ActionCaption(*action));
 }
 
-void TBrelvo3TableBitmapCreator::DrawCategoryText(QPainter& canvas, int32_t index,
-                                                  TColor color) {
+void TBrelvo3TableBitmapCreator::DrawCategoryText(QPainter& canvas, int32_t index, TColor color) {
     const TBrelvo3TableDataCategory* category = FData->GetCategory(index);
     const QRect r = ToQRect(CaptionRects[index]);
     canvas.setFont(FFonts.Category);
@@ -660,9 +656,9 @@ void TBrelvo3TableBitmapCreator::DrawCategory(QPainter& canvas, int32_t i) {
             }
             // Only the rows near the band: rows are sorted by their top.
             const int32_t bandTop = FBandTop - DrawSlack;
-            auto first = std::lower_bound(
-                rows.begin(), rows.end(), bandTop,
-                [](const TRect& r, int32_t value) { return r.Bottom < value; });
+            auto first =
+                std::lower_bound(rows.begin(), rows.end(), bandTop,
+                                 [](const TRect& r, int32_t value) { return r.Bottom < value; });
             for (auto it = first; it != rows.end(); ++it) {
                 if (!Intersects(it->Top, it->Bottom))
                     break;
@@ -688,8 +684,7 @@ void TBrelvo3TableBitmapCreator::DrawCategory(QPainter& canvas, int32_t i) {
         }
     }
     if (Intersects(CategoryRects[i].Bottom, CategoryRects[i].Bottom))
-        DrawLine(canvas, HeaderRect.Left, HeaderRect.Right, CategoryRects[i].Bottom,
-                 d.LineColor);
+        DrawLine(canvas, HeaderRect.Left, HeaderRect.Right, CategoryRects[i].Bottom, d.LineColor);
 }
 
 void TBrelvo3TableBitmapCreator::DrawEntry(QPainter& canvas, int32_t i, int32_t j) {
@@ -726,8 +721,7 @@ bool TBrelvo3TableBitmapCreator::IsStatusColumn(int32_t column) const {
 
 void TBrelvo3TableBitmapCreator::DrawEntryItems(QPainter& canvas,
                                                 const TBrelvo3TableDataEntry& entry,
-                                                const TRect& row, TColor color,
-                                                int32_t styleBits) {
+                                                const TRect& row, TColor color, int32_t styleBits) {
     const TBrelvo3TableItems& items = entry.Items();
     if (items.IsEmpty() || !FHeaders)
         return;
@@ -811,14 +805,13 @@ void TBrelvo3TableBitmapCreator::DrawHeaderFocusHover(QPainter& canvas) {
         if (FDesignSettings.ActionFocusMode == 1) {
             canvas.setPen(QPen(Opaque(h.ActionFont.FontColor), 1.0));
             canvas.setBrush(Qt::NoBrush);
-            canvas.drawRect(QRectF(PixelCentre(r.Left - 2, r.Top - 2),
-                                   PixelCentre(r.Right + 2, r.Bottom + 2)));
+            canvas.drawRect(
+                QRectF(PixelCentre(r.Left - 2, r.Top - 2), PixelCentre(r.Right + 2, r.Bottom + 2)));
         } else if (FDesignSettings.ActionFocusMode == 2) {
             if (!action->isVisible() || (!focused && !action->isEnabled()))
                 return;
-            DrawActionCaption(canvas, k,
-                              focused ? h.ActionFont.FontFocusedColor
-                                      : h.ActionFont.FontHoveredColor);
+            DrawActionCaption(
+                canvas, k, focused ? h.ActionFont.FontFocusedColor : h.ActionFont.FontHoveredColor);
         }
         FOverlayDirty |= QRect(QPoint(r.Left - 4, r.Top - 4 - FViewTop),
                                QPoint(r.Right + 4, r.Bottom + 4 - FViewTop));
@@ -833,8 +826,7 @@ void TBrelvo3TableBitmapCreator::DrawCategoriesFocusHover(QPainter& canvas) {
     if (!FData)
         return;
     const TBrelvoTableDesignSettings& d = FDesignSettings;
-    const int32_t categories =
-        std::min(FData->Count(), static_cast<int32_t>(CategoryRects.size()));
+    const int32_t categories = std::min(FData->Count(), static_cast<int32_t>(CategoryRects.size()));
     auto categoryIndex = [&](const TBrelvoTableSelection& s) {
         return s.Category >= 0 && s.Category < categories ? s.Category : -1;
     };
@@ -934,7 +926,7 @@ void TBrelvo3TableBitmapCreator::DrawCategoriesFocusHover(QPainter& canvas) {
 // ---- hit test and positions -----------------------------------------------------------------
 
 TBrelvoTableSelection TBrelvo3TableBitmapCreator::GetFieldAtMousePosition(int32_t x,
-                                                                         int32_t y) const {
+                                                                          int32_t y) const {
     TBrelvoTableSelection result{tskNone, -1, -1, -1};
     if (ActionRectsMatch()) {
         for (int32_t k = 0; k < FActionCount; ++k)
@@ -991,8 +983,7 @@ int32_t TBrelvo3TableBitmapCreator::GetFocusedTopOffset() const {
             return EntryRects[c][s.Entry].Top;
         return 0;
     case tskPicture:
-        return c >= 0 && c < static_cast<int32_t>(CategoryRects.size()) ? CategoryRects[c].Top
-                                                                        : 0;
+        return c >= 0 && c < static_cast<int32_t>(CategoryRects.size()) ? CategoryRects[c].Top : 0;
     default:
         return 0;
     }

@@ -62,8 +62,8 @@ int32_t TBrelvo3TableHeader::AddAction(QAction* action) {
         qobject_cast<TDefaultCloseAction*>(action))
         return -1;
     // Caption, check state, enabled state and visibility changes all arrive as `changed`.
-    FActionLinks.push_back(QObject::connect(action, &QAction::changed, &FTable,
-                                            [this] { DoActionChanged(); }));
+    FActionLinks.push_back(
+        QObject::connect(action, &QAction::changed, &FTable, [this] { DoActionChanged(); }));
     FActions.append(action);
     FTable.AssignRuntimeProperties();
     FTable.DoDataChanged(tdtHeaderActions);
@@ -252,8 +252,7 @@ void TBrelvo3Table::SetAsWheelBottomTwoLiner(const std::string& title,
         category->SetCollapsible(false);
         category->SetOpened(true);
         // Quoted, so blanks and commas stay inside the label and the value.
-        category->AddEntry()->Items().SetCommaText("\"" + firstLabel + "\",\"" + firstValue +
-                                                   "\"");
+        category->AddEntry()->Items().SetCommaText("\"" + firstLabel + "\",\"" + firstValue + "\"");
         category->AddEntry()->Items().SetCommaText("\"" + secondLabel + "\",\"" + secondValue +
                                                    "\"");
     } catch (...) {
@@ -360,8 +359,7 @@ void TBrelvo3Table::mouseReleaseEvent(QMouseEvent* event) {
         PerformEntryClick(entry);
         if (hit.Column >= 0)
             PerformEntryColumnClick(entry, hit.Column, static_cast<int32_t>(event->position().x()),
-                                    static_cast<int32_t>(event->position().y()) +
-                                        ScrollPosition());
+                                    static_cast<int32_t>(event->position().y()) + ScrollPosition());
         break;
     }
     case tskEntryIcon:

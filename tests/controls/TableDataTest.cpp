@@ -248,8 +248,8 @@ TEST(TableDataTest, KeyboardMoves) {
             result = data.KeyRightArrowPress(s);
             break;
         }
-        const std::string label = std::string(c.Shape) + " key " + std::to_string(c.Key) +
-                                  " from " + Show(c.From);
+        const std::string label =
+            std::string(c.Shape) + " key " + std::to_string(c.Key) + " from " + Show(c.From);
         EXPECT_EQ(result, c.Result) << label;
         EXPECT_EQ(Show(s), c.To) << label;
     }
