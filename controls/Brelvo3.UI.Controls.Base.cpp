@@ -1,5 +1,6 @@
 #include "Brelvo3.UI.Controls.Base.h"
 
+#include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Screen.h"
 
 #include <QEnterEvent>
@@ -20,9 +21,9 @@ int32_t ScrollStepPixels() {
     return NearestInt(ScreenPixelsPerInchY() / 96.0 * ScrollStepAt96);
 }
 
-// The scroll bar stops above the button bar's shadow band: 10 of the 495 reference rows.
+// The scroll bar stops above the standard style's button-bar shadow band.
 int32_t ScrollBarBottomSpacingPixels() {
-    return ScaleToPixels(495 * (10.0 / 495), ScreenPixelsPerInchY());
+    return Brelvo3Style.ButtonBar.ShadowHeightPixels();
 }
 
 void CreateLayer(QImage& layer, int32_t width, int32_t height) {
