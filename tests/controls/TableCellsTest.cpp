@@ -93,7 +93,9 @@ TEST_F(TableCellsDrawTest, ProgressBarFillsItsShare) {
     const TBrelvoProgresssBarDesignSettings& s = Brelvo3Style.ProgressBar;
     const QRgb track = ColorToQColor(s.Background.BackgroundColor).rgb();
     const int32_t top = (40 - s.HeightPixels()) / 2;
-    auto progressed = [&](int x) { return At(x, top) != track && At(x, top) != qRgb(255, 255, 255); };
+    auto progressed = [&](int x) {
+        return At(x, top) != track && At(x, top) != qRgb(255, 255, 255);
+    };
     struct TCase {
         double Value;
         const char* Caption;

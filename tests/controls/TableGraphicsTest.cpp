@@ -1,4 +1,6 @@
 #include "Brelvo3.UI.Controls.Table.h"
+#include "Brelvo3.UI.Style.h"
+#include "Platform.Gui.Actions.h"
 #include "TableTestSupport.h"
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.TempHome.h"
@@ -24,21 +26,36 @@ private:
     TColor FOldWindowColor = clNone;
 };
 
-TEST_F(TableGraphicsTest, Shots) {
+// The sample table in the standard and the critical style at 96 and 192 pixels per inch, with a
+// hovered row, a focused caption and a hovered action. Two of them are reference images;
+// BRELVO_TABLE_SHOTS=<folder> writes all of them there.
+TEST_F(TableGraphicsTest, Pictures) {
     const char* dir = std::getenv("BRELVO_TABLE_SHOTS");
-    if (!dir)
-        GTEST_SKIP();
-    for (int ppi : {96, 192}) {
-        SetScreenPixelsPerInchOverride(ppi, ppi);
-        TBrelvo3Table table;
-        QAction add("Add email address...");
-        QAction remove("Remove");
-        remove.setEnabled(false);
-        FillSampleTable(table, add, remove);
-        table.Renderer().HoverSelection = {tskEntry, 0, 1, 0};
-        table.Renderer().FocusSelection = {tskEntry, 0, 2, 0};
-        const QImage image = RenderTableView(table, ppi, 0, 0, true);
-        SaveImagePng(image, std::string(dir) + "/table-standard-" + std::to_string(ppi) + ".png");
+    const TBrelvo3Style critical = DeriveBrelvo3Style(Brelvo3Style, ColorsCritical);
+    for (bool dark : {false, true}) {
+        const TBrelvo3Style& style = dark ? critical : Brelvo3Style;
+        SetMainWindowColor(style.Window.BackgroundColor);
+        for (int ppi : {96, 192}) {
+            SetScreenPixelsPerInchOverride(ppi, ppi);
+            TBrelvo3Table table;
+            table.SetDesignSettings(style.Table);
+            QAction add("Add email address...");
+            QAction remove("Remove");
+            remove.setEnabled(false);
+            SetActionImageIndex(add, siActionStart);
+            FillSampleTable(table, add, remove);
+            table.Renderer().HoverSelection = {tskEntry, 0, 1, 0};
+            table.Renderer().FocusSelection = {tskCategory, 1, -1, 0};
+            const QImage image = RenderTableView(table, ppi, 0, 0, true);
+            const std::string name =
+                std::string("table-") + (dark ? "critical-" : "standard-") + std::to_string(ppi);
+            if (dir)
+                SaveImagePng(image, std::string(dir) + "/" + name + ".png");
+            if ((!dark && ppi == 96) || (dark && ppi == 192)) {
+                EXPECT_TRUE(MatchesReferenceImage(image, TestDataPath("images/" + name + ".png"),
+                                                  24, image.width() * image.height() / 500));
+            }
+        }
     }
 }
 
@@ -94,7 +111,10 @@ TEST_F(TableGraphicsTest, ColumnWidths) {
     // "Wide" texts: measured in the data font; only their relation to the available width counts.
     const std::string wide(120, 'W');
     const TCase cases[] = {
-        {"fixed, fill, fixed", {{100, -1}, {-2, -1}, {50, -1}}, "", 400,
+        {"fixed, fill, fixed",
+         {{100, -1}, {-2, -1}, {50, -1}},
+         "",
+         400,
          {{0, 100}, {110, 240}, {360, 40}}},
         {"fit wider than available", {{-1, -1}, {-2, -1}}, wide, 200, {{0, 200}, {210, 0}}},
         {"fit with a maximum", {{-1, 120}, {-2, -1}}, wide, 200, {{0, 120}, {130, 70}}},
@@ -142,8 +162,9 @@ TEST_F(TableGraphicsTest, SpanningAndExpandingRows) {
     const int32_t rowHeight = f.Design.RowEntryHeightPixels();
     const QFontMetricsF metrics(TBrelvo3ControlBitmapCreator::MakeFont(f.Design.TableDataFont));
     std::string threeLines = "word";
-    while (metrics.boundingRect(QRectF(0, 0, 100, 1e6), Qt::TextWordWrap,
-                                QString::fromStdString(threeLines))
+    while (metrics
+               .boundingRect(QRectF(0, 0, 100, 1e6), Qt::TextWordWrap,
+                             QString::fromStdString(threeLines))
                .height() < 3 * metrics.lineSpacing())
         threeLines += " word";
     row->Items().Assign({threeLines, "{progress:" + threeLines + "}", "{checkbox:true}"});
