@@ -1,5 +1,6 @@
 #include "Brelvo3.UI.Controls.Base.h"
 
+#include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Screen.h"
 
 #include <QEnterEvent>
@@ -20,9 +21,9 @@ int32_t ScrollStepPixels() {
     return NearestInt(ScreenPixelsPerInchY() / 96.0 * ScrollStepAt96);
 }
 
-// The scroll bar stops above the button bar's shadow band: 10 of the 495 reference rows.
+// The scroll bar stops above the standard style's button-bar shadow band.
 int32_t ScrollBarBottomSpacingPixels() {
-    return ScaleToPixels(495 * (10.0 / 495), ScreenPixelsPerInchY());
+    return Brelvo3Style.ButtonBar.ShadowHeightPixels();
 }
 
 void CreateLayer(QImage& layer, int32_t width, int32_t height) {
@@ -56,6 +57,15 @@ TScrollCode ScrollCodeOf(int action) {
 
 // ---------------------------------------------------------------------------------------------
 // TBrelvo3ControlBitmapCreator
+
+std::unique_ptr<TBrelvo3ControlBitmapCreator> TBrelvo3ControlBitmapCreatorClass::Create() const {
+    throw EAbstractError("Cannot create an instance of the abstract " + ClassName());
+}
+
+const TBrelvo3ControlBitmapCreatorClass& TBrelvo3ControlBitmapCreator::Class() {
+    static const TBrelvo3ControlBitmapCreatorClass descriptor;
+    return descriptor;
+}
 
 TBrelvo3ControlBitmapCreator::~TBrelvo3ControlBitmapCreator() {
     EndCanvases();

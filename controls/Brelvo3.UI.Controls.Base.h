@@ -18,6 +18,7 @@
 // covers pixel (x, y); PixelCentre converts them to Qt's coordinates.
 
 #include "Brelvo3.UI.Controls.Consts.h"
+#include "Platform.Gui.Classes.h"
 #include "Platform.Gui.Rect.h"
 
 #include <QImage>
@@ -26,6 +27,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 class QScrollBar;
 class TBrelvo3ControlBitmapCreator;
@@ -63,17 +65,24 @@ private:
     std::array<int32_t, 5> FValues{};
 };
 
-// Class descriptor of a renderer: its virtual constructor.
-class TBrelvo3ControlBitmapCreatorClass {
+// Class descriptor of a renderer: its virtual constructor. This type itself describes the
+// abstract renderer base (TBrelvo3ControlBitmapCreator::Class()), whose Create raises.
+class TBrelvo3ControlBitmapCreatorClass : public TClassDescriptor {
 public:
-    virtual ~TBrelvo3ControlBitmapCreatorClass() = default;
-    virtual std::unique_ptr<TBrelvo3ControlBitmapCreator> Create() const = 0;
+    std::string ClassName() const override { return "TBrelvo3ControlBitmapCreator"; }
+    virtual std::unique_ptr<TBrelvo3ControlBitmapCreator> Create() const;
+
+protected:
+    bool IsAncestorOf(const TClassDescriptor& descendant) const override {
+        return dynamic_cast<const TBrelvo3ControlBitmapCreatorClass*>(&descendant) != nullptr;
+    }
 };
 
-// The descriptor of renderer class TCreator; TBaseClass is the descriptor of its base when
-// that one adds class-level queries.
+// The descriptor of renderer class TCreator. TBaseClass is the descriptor type of the renderer's
+// base class when that is not the renderer base (so InheritsFrom sees the chain), or one that
+// adds class-level queries.
 template <class TCreator, class TBaseClass = TBrelvo3ControlBitmapCreatorClass>
-class TBrelvo3BitmapCreatorClassOf : public TBaseClass {
+class TBrelvo3BitmapCreatorClassOf : public TClassDescriptorOf<TCreator, TBaseClass> {
 public:
     std::unique_ptr<TBrelvo3ControlBitmapCreator> Create() const override {
         return std::make_unique<TCreator>();
@@ -82,6 +91,9 @@ public:
 
 class TBrelvo3ControlBitmapCreator {
 public:
+    // The descriptor of the abstract base; renderers hide it with their own.
+    static const TBrelvo3ControlBitmapCreatorClass& Class();
+
     TBrelvo3ControlBitmapCreator() = default;
     virtual ~TBrelvo3ControlBitmapCreator();
     TBrelvo3ControlBitmapCreator(const TBrelvo3ControlBitmapCreator&) = delete;
@@ -197,23 +209,41 @@ private:
 };
 
 // Class descriptor of a custom-drawn control: its class-level queries.
-class TCustomBrelvoBGRAControlClass {
+class TCustomBrelvoBGRAControlClass : public TClassDescriptor {
 public:
-    virtual ~TCustomBrelvoBGRAControlClass() = default;
+    std::string ClassName() const override { return "TCustomBrelvoBGRAControl"; }
     // The renderer class of this control kind.
     virtual const TBrelvo3ControlBitmapCreatorClass& GetBitmapCreatorClass() const = 0;
     // Whether the control kind has its own vertical scroll bar.
     virtual bool IsScrolling() const { return false; }
+
+protected:
+    bool IsAncestorOf(const TClassDescriptor& descendant) const override {
+        return dynamic_cast<const TCustomBrelvoBGRAControlClass*>(&descendant) != nullptr;
+    }
 };
 
-// The descriptor of a control kind drawn by renderer class TCreator.
-template <class TCreator, bool Scrolling = false>
-class TCustomBrelvoBGRAControlClassOf : public TCustomBrelvoBGRAControlClass {
+// The descriptor of a control kind drawn by renderer class TCreator. TControl names the control
+// class (its ClassName); TBaseClass is the descriptor type of its base control kind, if any.
+template <class TCreator, bool Scrolling = false, class TControl = void,
+          class TBaseClass = TCustomBrelvoBGRAControlClass>
+class TCustomBrelvoBGRAControlClassOf : public TBaseClass {
 public:
+    std::string ClassName() const override {
+        if constexpr (std::is_void_v<TControl>)
+            return TBaseClass::ClassName();
+        else
+            return DemangledClassName(typeid(TControl));
+    }
     const TBrelvo3ControlBitmapCreatorClass& GetBitmapCreatorClass() const override {
         return TCreator::Class();
     }
     bool IsScrolling() const override { return Scrolling; }
+
+protected:
+    bool IsAncestorOf(const TClassDescriptor& descendant) const override {
+        return dynamic_cast<const TCustomBrelvoBGRAControlClassOf*>(&descendant) != nullptr;
+    }
 };
 
 // A control painted by its renderer's combined layer, optionally with its own scroll bar.
@@ -244,10 +274,12 @@ public:
     // The size of the renderer's layers: the client size, or width x ContentHeight when scrolling.
     QSize LayerSize() const;
 
-protected:
     // Copies the per-instance values (design record, runtime record, texts, state) into the
-    // renderer; called at the start of every paint.
+    // renderer; called at the start of every paint, and by companion classes (the table's
+    // header line) that draw with the control's renderer.
     virtual void AssignRuntimeProperties() = 0;
+
+protected:
     // The scroll bar moved; `scrollPos` may be changed. The base repaints.
     virtual void DoScroll(TScrollCode scrollCode, int& scrollPos);
     // The paint sequence.

@@ -41,3 +41,27 @@ int32_t TBrelvoDesignSettings::WPixelsHorizontal(double fraction) const {
 int32_t TBrelvoDesignSettings::HPixels(double fraction) const {
     return ScaleToPixels(StyleHeight * fraction, ScreenPixelsPerInchY());
 }
+
+std::string WorkSansFilename(const std::string& faceName) {
+    static const std::string family = "Work Sans";
+    if (faceName == family)
+        return "WorkSans-Regular.ttf";
+    if (faceName.size() > family.size() + 1 && faceName.compare(0, family.size(), family) == 0)
+        return "WorkSans-" + faceName.substr(family.size() + 1) + ".ttf";
+    return faceName;
+}
+
+TBrelvoFontDesignSettings BuiltInFont(const std::string& name, double size, int32_t tracking,
+                                      TColor color, TColor focusedColor, TColor hoveredColor,
+                                      TColor backgroundColor, const std::string& filename) {
+    TBrelvoFontDesignSettings font;
+    font.FontName = name;
+    font.FontFilename = filename.empty() ? WorkSansFilename(name) : filename;
+    font.FontSize = size;
+    font.Tracking = tracking;
+    font.FontColor = color;
+    font.FontFocusedColor = focusedColor;
+    font.FontHoveredColor = hoveredColor;
+    font.BackgroundColor = backgroundColor;
+    return font;
+}

@@ -42,6 +42,15 @@ struct TBrelvoFontDesignSettings {
     bool HasBackground() const { return BackgroundColor != clNone; }
 };
 
+// A font of the built-in styles: the focused and hovered styles are 0, and the file name is the
+// face's file ("Work Sans SemiBold" -> "WorkSans-SemiBold.ttf") unless one is given.
+TBrelvoFontDesignSettings BuiltInFont(const std::string& name, double size, int32_t tracking,
+                                      TColor color, TColor focusedColor, TColor hoveredColor,
+                                      TColor backgroundColor = clNone,
+                                      const std::string& filename = {});
+// The file of a Work Sans face by its face name ("Work Sans" is the regular one).
+std::string WorkSansFilename(const std::string& faceName);
+
 // Base of the records of a control kind: the reference size and the getters' arithmetic, so each
 // record's getter is one line (`int32_t HeightPixels() const { return HPixels(Height); }`).
 struct TBrelvoDesignSettings {

@@ -6,8 +6,11 @@
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
 #include "Brelvo3.Settings.h"
+#include "Brelvo3.UI.Frame.Base.h"
+#include "Brelvo3.UI.Frame.Manual.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
+#include "Brelvo3.UI.Style.h"
 #include "Brelvo3.UI.Style.FontHelper.h"
 #include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
@@ -44,6 +47,7 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.Settings", &InitializeBrelvo3Settings, &FinalizeBrelvo3Settings},
         // Control kit: constants, styles, fonts, icons.
         {"Brelvo3.UI.Resources", &InitializeBrelvo3UIResources, &FinalizeBrelvo3UIResources},
+        {"Brelvo3.UI.Style", &InitializeBrelvo3UIStyle, &FinalizeBrelvo3UIStyle},
         {"Brelvo3.UI.Style.FontHelper", &InitializeBrelvo3UIStyleFontHelper,
          &FinalizeBrelvo3UIStyleFontHelper},
         {"Brelvo3.UI.Icons", &InitializeBrelvo3UIIcons, &FinalizeBrelvo3UIIcons},
@@ -53,6 +57,8 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.WebLinks", &InitializeBrelvo3WebLinks, &FinalizeBrelvo3WebLinks},
         {"Brelvo.UpgradeCheck", &InitializeBrelvoUpgradeCheck, &FinalizeBrelvoUpgradeCheck},
         // Frame base and screen classes, style file reader, product settings.
+        {"Brelvo3.UI.Frame.Base", &InitializeBrelvo3UIFrameBase, &FinalizeBrelvo3UIFrameBase},
+        {"Brelvo3.UI.Frame.Manual", &InitializeBrelvo3UIFrameManual, &FinalizeBrelvo3UIFrameManual},
         // Breach client and accounts controller.
         {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
          &FinalizeKalvumAPIHaveIBeenPawned},

@@ -2,6 +2,7 @@
 
 #include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.Units.h"
+#include "Platform.Gui.Application.h"
 #include "Platform.Gui.Hooks.h"
 #include "Platform.MainThread.h"
 #include "Platform.Process.h"
@@ -49,6 +50,7 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
         InitializeUnits();
         {
             TPlaceholderWindow window;
+            SetApplicationMainForm(&window);
             window.show();
             result = QApplication::exec();
             // Workers must not reach the window once the loop has ended.

@@ -101,6 +101,19 @@ private:
     TColor FOldWindowColor = clNone;
 };
 
+TEST_F(ControlBaseTest, ControlAndRendererDescriptorsKnowTheirChain) {
+    const TCustomBrelvoBGRAControlClass& plain = TTestControl::PlainClass();
+    const TCustomBrelvoBGRAControlClass& scrolling = TTestControl::ScrollingClass();
+    EXPECT_TRUE(plain.InheritsFrom(plain));
+    EXPECT_FALSE(plain.InheritsFrom(scrolling));
+    EXPECT_EQ(plain.ClassName(), "TCustomBrelvoBGRAControl");
+    const TBrelvo3ControlBitmapCreatorClass& renderer = TTestRenderer::Class();
+    EXPECT_EQ(renderer.ClassName(), "TTestRenderer");
+    EXPECT_TRUE(renderer.InheritsFrom(TBrelvo3ControlBitmapCreator::Class()));
+    EXPECT_FALSE(TBrelvo3ControlBitmapCreator::Class().InheritsFrom(renderer));
+    EXPECT_NE(dynamic_cast<TTestRenderer*>(renderer.Create().get()), nullptr);
+}
+
 TEST_F(ControlBaseTest, ZeroSizePaintsNothing) {
     TTestControl control;
     control.resize(100, 0);

@@ -1,0 +1,1 @@
+#include "Brelvo3.UI.Controls.StatusButton.Consts.h"

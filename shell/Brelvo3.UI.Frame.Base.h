@@ -1,0 +1,345 @@
+#pragma once
+// Screens (frames), the process-wide frame cache and frame stack, frame parameters and the
+// frame-class pool.
+//
+// A screen class answers class-level questions through its class descriptor (wheel, status
+// buttons, bottom tables or one full table, scroll box, table class, caption); the base creates,
+// places and styles the matching controls and the screen fills them through its hooks. A screen
+// never switches screens itself: it asks the window through ChangeFrame and CloseFrame.
+//
+// Writing a screen:
+//
+//   class TFrameMine : public TBrelvo3Frame {
+//   public:
+//       struct TClass : TBrelvo3FrameClassOf<TFrameMine, TBrelvo3Frame> {
+//           using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
+//           bool ShowsWheel() const override { return true; }
+//       };
+//       static const TClass& Class();   // { static const TClass c("TFrameMine"); return c; }
+//       using TBrelvo3Frame::TBrelvo3Frame;
+//   protected:
+//       void SetupWheel(TBrelvo3Wheel& wheel) override;
+//       void DoShow() override;
+//   };
+//
+// Frames are made only through their descriptor's Create, which runs the constructor and then
+// AfterConstruction: the base's construction steps call the screen's virtual hooks, which C++
+// cannot dispatch from a constructor.
+
+#include "Brelvo3.UI.Controls.Base.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QScrollArea;
+class TBrelvo3Frame;
+class TBrelvo3FrameParameters;
+struct TBrelvo3Style;
+
+// ---- frame parameters ----------------------------------------------------------------------
+
+// Class descriptor of a parameters class: its name, its base and its virtual constructor.
+class TBrelvo3FrameParametersClass {
+public:
+    explicit TBrelvo3FrameParametersClass(std::string name) : FName(std::move(name)) {}
+    virtual ~TBrelvo3FrameParametersClass() = default;
+    TBrelvo3FrameParametersClass(const TBrelvo3FrameParametersClass&) = delete;
+    TBrelvo3FrameParametersClass& operator=(const TBrelvo3FrameParametersClass&) = delete;
+
+    const std::string& ClassName() const { return FName; }
+    virtual const TBrelvo3FrameParametersClass* ClassParent() const { return nullptr; }
+    bool InheritsFrom(const TBrelvo3FrameParametersClass& ancestor) const;
+    virtual std::unique_ptr<TBrelvo3FrameParameters> Create() const = 0;
+
+private:
+    std::string FName;
+};
+
+template <class TParams, class TParentParams>
+class TBrelvo3FrameParametersClassOf : public TBrelvo3FrameParametersClass {
+public:
+    using TBrelvo3FrameParametersClass::TBrelvo3FrameParametersClass;
+    const TBrelvo3FrameParametersClass* ClassParent() const override {
+        return &TParentParams::Class();
+    }
+    std::unique_ptr<TBrelvo3FrameParameters> Create() const override {
+        return std::make_unique<TParams>();
+    }
+};
+
+// Values handed to a screen when it is opened.
+class TBrelvo3FrameParameters {
+public:
+    virtual ~TBrelvo3FrameParameters() = default;
+    static const TBrelvo3FrameParametersClass& Class();
+    virtual const TBrelvo3FrameParametersClass& ClassType() const { return Class(); }
+    bool InheritsFrom(const TBrelvo3FrameParametersClass& ancestor) const {
+        return ClassType().InheritsFrom(ancestor);
+    }
+    // Copies what this class knows from `source`. The base copies nothing and raises
+    // EConvertError, so an opening with parameters of an unexpected class is abandoned.
+    virtual void AssignParameters(const TBrelvo3FrameParameters& source);
+};
+
+class TBrelvo3FrameFilenameParameters : public TBrelvo3FrameParameters {
+public:
+    static const TBrelvo3FrameParametersClass& Class();
+    const TBrelvo3FrameParametersClass& ClassType() const override { return Class(); }
+    std::string FileName;
+};
+
+class TBrelvo3FrameFilesParameters : public TBrelvo3FrameFilenameParameters {
+public:
+    static const TBrelvo3FrameParametersClass& Class();
+    const TBrelvo3FrameParametersClass& ClassType() const override { return Class(); }
+    // Takes FileName and the Files reference of files parameters; anything else: nothing.
+    void AssignParameters(const TBrelvo3FrameParameters& source) override;
+    // Borrowed: assignment shares the list.
+    const std::vector<std::string>* Files = nullptr;
+};
+
+class TBrelvo3FrameStringsParameters : public TBrelvo3FrameParameters {
+public:
+    static const TBrelvo3FrameParametersClass& Class();
+    const TBrelvo3FrameParametersClass& ClassType() const override { return Class(); }
+    // Takes Text of strings parameters; anything else: nothing.
+    void AssignParameters(const TBrelvo3FrameParameters& source) override;
+    std::string Text;
+};
+
+// Parameters classes the window can make by name (registered at unit start).
+void RegisterFrameParametersClass(const TBrelvo3FrameParametersClass& parametersClass);
+// Null when no class is registered under `name` (compared exactly).
+const TBrelvo3FrameParametersClass* FindFrameParametersClass(const std::string& name);
+
+// ---- frame classes -------------------------------------------------------------------------
+
+class TBrelvo3FrameTableClass;
+
+// Class descriptor of a screen: the class-level questions and the virtual constructor.
+class TBrelvo3FrameClass {
+public:
+    explicit TBrelvo3FrameClass(std::string name) : FName(std::move(name)) {}
+    virtual ~TBrelvo3FrameClass() = default;
+    TBrelvo3FrameClass(const TBrelvo3FrameClass&) = delete;
+    TBrelvo3FrameClass& operator=(const TBrelvo3FrameClass&) = delete;
+
+    const std::string& ClassName() const { return FName; }
+    virtual const TBrelvo3FrameClass* ClassParent() const { return nullptr; }
+    // This class or a descendant of `ancestor`.
+    bool InheritsFrom(const TBrelvo3FrameClass& ancestor) const;
+    // A new, fully built frame; `owner` (a widget, may be null) frees it.
+    virtual TBrelvo3Frame* Create(QWidget* owner) const = 0;
+
+    // Table class of the main bottom table or of the full table; null: none.
+    virtual const TBrelvo3FrameTableClass* MainTableClass() const { return nullptr; }
+    virtual const TBrelvo3FrameTableClass* SecondaryTableClass() const { return nullptr; }
+    virtual bool ShowsWheel() const { return false; }
+    virtual bool ShowsStatus() const { return false; }
+    virtual bool ShowsBottomTable() const { return false; }
+    virtual bool ShowsBottomSecondaryTable() const { return false; }
+    // Handed to the wheel's VerticalPosition.
+    virtual TTextLayout WheelVerticalPosition() const { return tlCenter; }
+    virtual bool AcceptsDroppedFiles() const { return false; }
+    // The page-view caption; the class name when the class has none of its own.
+    virtual std::string FrameCaption() const { return ClassName(); }
+    virtual bool HasScrollBox() const { return false; }
+
+private:
+    std::string FName;
+};
+
+// The descriptor of frame class TFrame, derived from TParentFrame. Its constructor takes the
+// class name; a screen's own descriptor derives from it to answer the class-level questions.
+template <class TFrame, class TParentFrame>
+class TBrelvo3FrameClassOf : public TParentFrame::TClass {
+public:
+    using TParentFrame::TClass::TClass;
+    const TBrelvo3FrameClass* ClassParent() const override { return &TParentFrame::Class(); }
+    TBrelvo3Frame* Create(QWidget* owner) const override;
+};
+
+// ---- frame ---------------------------------------------------------------------------------
+
+class TBrelvo3Wheel;
+class TBrelvo3StatusButtonPanel;
+class TBrelvo3FrameTable;
+
+class TBrelvo3Frame : public QWidget {
+    Q_OBJECT
+
+public:
+    struct TClass : TBrelvo3FrameClass {
+        using TBrelvo3FrameClass::TBrelvo3FrameClass;
+        TBrelvo3Frame* Create(QWidget* owner) const override;
+    };
+    static const TClass& Class();
+
+    using TFrameChangeRequestEvent =
+        std::function<void(const TBrelvo3FrameClass* frameClass, bool showPageView,
+                           TBrelvo3FrameParameters* parameters)>;
+    using TFrameCloseRequestEvent = std::function<void(TBrelvo3Frame* frame)>;
+    using TFrameMouseMoveEvent =
+        std::function<void(TBrelvo3Frame* sender, Qt::KeyboardModifiers shift,
+                           Qt::MouseButtons buttons, int x, int y)>;
+
+    // Use the class descriptor's Create; `owner` frees the frame (it is the frame's widget
+    // parent until the window opens it, which the window does in itself).
+    TBrelvo3Frame(const TBrelvo3FrameClass& frameClass, QWidget* owner);
+    ~TBrelvo3Frame() override;
+
+    const TBrelvo3FrameClass& ClassType() const { return FClass; }
+    bool InheritsFrom(const TBrelvo3FrameClass& ancestor) const {
+        return FClass.InheritsFrom(ancestor);
+    }
+
+    // The steps of construction that call the screen's hooks; run once by Create.
+    virtual void AfterConstruction();
+
+    // Parents the frame and, with a parent, places its controls again and runs DoShow. The
+    // window calls it on every opening.
+    virtual void SetParent(QWidget* parent);
+    // Moves and sizes the frame and re-places its controls.
+    virtual void SetBounds(int left, int top, int width, int height);
+
+    // Asks the window to open another frame class / to go back.
+    void ChangeFrame(const TBrelvo3FrameClass* frameClass, bool showPageView,
+                     TBrelvo3FrameParameters* parameters);
+    void CloseFrame();
+
+    // Hands the window's status-button panel to a frame that shows status buttons.
+    void SetStatusButtons(TBrelvo3StatusButtonPanel* panel);
+    std::string GetPageViewCaption() const;
+
+    void PlaceTables();
+    void PlaceWheel();
+    void AdjustScrollbarsForMainTable();
+    virtual int BottomTableTop();
+
+    // The window forwards the button bar's background request here; nothing is drawn.
+    void GetButtonBarBackground(const QRect& rect, QImage& bitmap) {
+        (void)rect;
+        (void)bitmap;
+    }
+
+    // Hooks (see the class comment): instance operations the window and the base run.
+    virtual void DoShow() {}
+    virtual void DoFirstPaint() {}
+    virtual void ApplyStyle(const TBrelvo3Style& style);
+    virtual void DoFrameOpened(const TBrelvo3FrameClass* previousFrameClass) {
+        (void)previousFrameClass;
+    }
+    virtual void DoAdjustLocalizationChange() {}
+    virtual void ProcessFiles(QObject* sender, const std::vector<std::string>& fileNames);
+    virtual void DoParametersAssigned() {}
+
+    // State the window reads and writes.
+    bool PageViewShown = false;
+    QPointer<QAction> CallerAction;
+    TFrameChangeRequestEvent OnFrameChangeRequest;
+    TFrameCloseRequestEvent OnFrameCloseRequest;
+    TFrameMouseMoveEvent OnFrameMouseMove;
+    // Created by the window on the first opening with parameters and kept from then on.
+    std::unique_ptr<TBrelvo3FrameParameters> Parameters;
+
+    TBrelvo3StatusButtonPanel* StatusPanel() const { return FStatusPanel; }
+    TBrelvo3FrameTable* MainTable() const { return FMainTable; }
+    TBrelvo3FrameTable* SecondaryTable() const { return FSecondaryTable; }
+    TBrelvo3FrameTable* FullTable() const { return FFullTable; }
+    TBrelvo3Wheel* Wheel() const { return FWheel; }
+    QScrollArea* ScrollBox() const { return FScrollBox; }
+    bool FirstPaintPending() const { return FFirstPaintPending; }
+
+protected:
+    virtual void SetupActions() {}
+    virtual void SetupTable(TBrelvo3FrameTable& table) { (void)table; }
+    virtual void SetupSecondaryTable(TBrelvo3FrameTable& table) { (void)table; }
+    virtual void SetupWheel(TBrelvo3Wheel& wheel) { (void)wheel; }
+
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    // Runs DoFirstPaint soon after the frame was shown or painted: Qt skips the paint event of a
+    // frame that opaque children cover completely, so the paint alone cannot be relied on.
+    void QueueFirstPaint();
+    void RunFirstPaint();
+
+    const TBrelvo3FrameClass& FClass;
+    bool FFirstPaintPending = true;
+    bool FFirstPaintQueued = false;
+    bool FPlacing = false;
+    TBrelvo3StatusButtonPanel* FStatusPanel = nullptr;
+    TBrelvo3FrameTable* FMainTable = nullptr;
+    TBrelvo3FrameTable* FSecondaryTable = nullptr;
+    TBrelvo3Wheel* FWheel = nullptr;
+    QScrollArea* FScrollBox = nullptr;
+    TBrelvo3FrameTable* FFullTable = nullptr;
+};
+
+template <class TFrame, class TParentFrame>
+TBrelvo3Frame* TBrelvo3FrameClassOf<TFrame, TParentFrame>::Create(QWidget* owner) const {
+    auto* frame = new TFrame(*this, owner);
+    frame->AfterConstruction();
+    return frame;
+}
+
+// ---- frame cache and frame stack -----------------------------------------------------------
+
+// The frames opened, for going back; does not own them. A frame leaves it when it is destroyed.
+class TFrameStack {
+public:
+    void Push(TBrelvo3Frame* frame) { FItems.push_back(frame); }
+    // The last frame, removed; null when empty.
+    TBrelvo3Frame* Pop();
+    TBrelvo3Frame* Peek() const { return FItems.empty() ? nullptr : FItems.back(); }
+    // The frame before the last; null with fewer than two.
+    TBrelvo3Frame* PeekPrevious() const {
+        return FItems.size() < 2 ? nullptr : FItems[FItems.size() - 2];
+    }
+    size_t Count() const { return FItems.size(); }
+    TBrelvo3Frame* operator[](size_t index) const { return FItems.at(index); }
+    void Clear() { FItems.clear(); }
+    void Remove(TBrelvo3Frame* frame);
+
+private:
+    std::vector<TBrelvo3Frame*> FItems;
+};
+
+// One frame per class, reused for every opening; does not own them.
+class TFrameCache {
+public:
+    // The last cached frame of `frameClass` or a descendant; otherwise a new one made by the
+    // class with `owner`, appended.
+    TBrelvo3Frame* GetOrCreateFrame(const TBrelvo3FrameClass& frameClass, QWidget* owner);
+    size_t Count() const { return FItems.size(); }
+    TBrelvo3Frame* operator[](size_t index) const { return FItems.at(index); }
+    void Clear() { FItems.clear(); }
+    void Remove(TBrelvo3Frame* frame);
+
+private:
+    std::vector<TBrelvo3Frame*> FItems;
+};
+
+// The process-wide lists, created on first use.
+TFrameStack& FrameStack();
+TFrameCache& FrameCache();
+
+// ---- frame-class pool ----------------------------------------------------------------------
+
+// Screen classes registered by their units; the window finds a class by name here, so it can
+// open a screen whose unit it does not include.
+int AddBrelvo3FrameClass(const TBrelvo3FrameClass& frameClass);
+const std::vector<const TBrelvo3FrameClass*>& Brelvo3FramePool();
+// The last pooled class of that name (compared exactly), or null.
+const TBrelvo3FrameClass* FindBrelvo3FrameClass(const std::string& name);
+
+void InitializeBrelvo3UIFrameBase();
+void FinalizeBrelvo3UIFrameBase();

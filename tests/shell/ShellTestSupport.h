@@ -1,0 +1,82 @@
+#pragma once
+// A small stand-in for the frames window: it opens frames through the frame cache and keeps the
+// frame stack the way the real window does, without bars, so the frame base is tested alone.
+
+#include "Brelvo3.UI.Frame.Base.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+class TStandInWindow : public QWidget {
+public:
+    static constexpr int BottomSpacing = 42;
+
+    TStandInWindow() { resize(880, 495); }
+
+    TBrelvo3Frame* Open(const TBrelvo3FrameClass& frameClass, QAction* caller = nullptr,
+                        bool showPageView = true, TBrelvo3FrameParameters* parameters = nullptr) {
+        return Open(FrameCache().GetOrCreateFrame(frameClass, this), caller, showPageView,
+                    parameters);
+    }
+
+    TBrelvo3Frame* Open(TBrelvo3Frame* frame, QAction* caller, bool showPageView,
+                        TBrelvo3FrameParameters* parameters) {
+        if (!frame)
+            return nullptr;
+        try {
+            const TBrelvo3FrameClass* previous = nullptr;
+            if (CurrentFrame) {
+                CurrentFrame->setVisible(false);
+                previous = &CurrentFrame->ClassType();
+            }
+            if (parameters) {
+                if (!frame->Parameters) {
+                    const auto* parametersClass =
+                        FindFrameParametersClass(parameters->ClassType().ClassName());
+                    if (!parametersClass)
+                        throw std::runtime_error("class not registered");
+                    frame->Parameters = parametersClass->Create();
+                }
+                frame->Parameters->AssignParameters(*parameters);
+            }
+            frame->SetParent(this);
+            frame->SetBounds(0, 0, width(), height() - BottomSpacing);
+            frame->setVisible(true);
+            frame->CallerAction = caller;
+            CurrentFrame = frame;
+            frame->OnFrameChangeRequest = [this](const TBrelvo3FrameClass* c, bool,
+                                                 TBrelvo3FrameParameters* p) {
+                if (c)
+                    Open(*c, nullptr, true, p);
+            };
+            frame->OnFrameCloseRequest = [this](TBrelvo3Frame*) { Back(); };
+            if (FrameStack().Peek() != frame) {
+                frame->PageViewShown = showPageView;
+                FrameStack().Push(frame);
+            }
+            if (frame->Parameters)
+                frame->DoParametersAssigned();
+            frame->DoFrameOpened(previous);
+        } catch (const std::exception&) {
+            // The real window drops errors of an opening silently, too.
+        }
+        return frame;
+    }
+
+    void Back() {
+        if (FrameStack().Count() <= 1)
+            return;
+        FrameStack().Pop();
+        if (TBrelvo3Frame* top = FrameStack().Peek())
+            Open(top, nullptr, top->PageViewShown, nullptr);
+    }
+
+    TBrelvo3Frame* CurrentFrame = nullptr;
+};
+
+// Starts the frame base for each test and drops its lists afterwards.
+class TFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitializeBrelvo3UIFrameBase(); }
+    void TearDown() override { FinalizeBrelvo3UIFrameBase(); }
+};
