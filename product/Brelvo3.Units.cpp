@@ -7,6 +7,7 @@
 #include "Brelvo3.Options.h"
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Frame.Base.h"
+#include "Brelvo3.UI.Frame.Manual.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
 #include "Brelvo3.UI.Style.h"
@@ -57,6 +58,7 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo.UpgradeCheck", &InitializeBrelvoUpgradeCheck, &FinalizeBrelvoUpgradeCheck},
         // Frame base and screen classes, style file reader, product settings.
         {"Brelvo3.UI.Frame.Base", &InitializeBrelvo3UIFrameBase, &FinalizeBrelvo3UIFrameBase},
+        {"Brelvo3.UI.Frame.Manual", &InitializeBrelvo3UIFrameManual, &FinalizeBrelvo3UIFrameManual},
         // Breach client and accounts controller.
         {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
          &FinalizeKalvumAPIHaveIBeenPawned},

@@ -1,0 +1,206 @@
+#include "Brelvo3.UI.Frame.Document.h"
+
+#include "Brelvo3.UI.Frame.Charta.h"
+#include "Brelvo3.UI.Frame.PrivacyPolicy.h"
+#include "Platform.Gui.Resources.h"
+#include "Platform.Gui.Screen.h"
+#include "Platform.OpenURL.h"
+
+#include <QBuffer>
+#include <QMouseEvent>
+#include <QTextFrame>
+
+namespace {
+
+// Left gap between the window's edge and the text, in pixels at 96 pixels per inch.
+constexpr int PanelLeftSpacing = 16;
+
+QString HexColor(TColor color) {
+    return ColorToQColor(color).name(QColor::HexRgb);
+}
+
+} // namespace
+
+// ---- HTML panel ----------------------------------------------------------------------------
+
+TBrelvo3HtmlPanel::TBrelvo3HtmlPanel(QWidget* parent) : QTextBrowser(parent) {
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    // Keyboard activation of a link arrives here; mouse clicks are reported from the release.
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        QString link = FInMouseRelease ? FReleasedAnchor : textCursor().charFormat().anchorHref();
+        if (link.isEmpty())
+            link = url.toString();
+        emit HotClick(link);
+    });
+}
+
+QVariant TBrelvo3HtmlPanel::loadResource(int type, const QUrl& name) {
+    // Only the program's own embedded resources; never the network or the disk.
+    if (name.scheme() == QLatin1String("qrc"))
+        return QTextBrowser::loadResource(type, name);
+    return {};
+}
+
+void TBrelvo3HtmlPanel::mousePressEvent(QMouseEvent* event) {
+    FPressedAnchor = anchorAt(event->position().toPoint());
+    QTextBrowser::mousePressEvent(event);
+}
+
+void TBrelvo3HtmlPanel::mouseReleaseEvent(QMouseEvent* event) {
+    FReleasedAnchor = anchorAt(event->position().toPoint());
+    FInMouseRelease = true;
+    QTextBrowser::mouseReleaseEvent(event);
+    FInMouseRelease = false;
+}
+
+// ---- look ----------------------------------------------------------------------------------
+
+TBrelvo3DocumentLook TBrelvo3DocumentLook::FromStyle(const TBrelvo3Style& style) {
+    (void)style;
+    return {};
+}
+
+// ---- document frame ------------------------------------------------------------------------
+
+const TCustomBrelvo3DocumentFrame::TClass& TCustomBrelvo3DocumentFrame::Class() {
+    static const TClass descriptor("TCustomBrelvo3DocumentFrame");
+    return descriptor;
+}
+
+TCustomBrelvo3DocumentFrame::TCustomBrelvo3DocumentFrame(const TBrelvo3FrameClass& frameClass,
+                                                         QWidget* owner)
+    : TBrelvo3Frame(frameClass, owner), FHtmlPanel(new TBrelvo3HtmlPanel(this)) {
+    connect(FHtmlPanel, &TBrelvo3HtmlPanel::HotClick, this,
+            [this](const QString& link) { DoHotClick(link.toStdString()); });
+}
+
+TCustomBrelvo3DocumentFrame::~TCustomBrelvo3DocumentFrame() = default;
+
+void TCustomBrelvo3DocumentFrame::AfterConstruction() {
+    TBrelvo3Frame::AfterConstruction();
+    ApplyLook(TBrelvo3DocumentLook());
+}
+
+void TCustomBrelvo3DocumentFrame::SetParent(QWidget* parent) {
+    TBrelvo3Frame::SetParent(parent);
+    if (parent)
+        PlacePanel();
+    ApplyLook(TBrelvo3DocumentLook());
+}
+
+void TCustomBrelvo3DocumentFrame::ApplyStyle(const TBrelvo3Style& style) {
+    TBrelvo3Frame::ApplyStyle(style);
+    ApplyLook(TBrelvo3DocumentLook::FromStyle(style));
+}
+
+void TCustomBrelvo3DocumentFrame::ApplyLook(const TBrelvo3DocumentLook& look) {
+    FLook = look;
+    QPalette palette = FHtmlPanel->palette();
+    palette.setColor(QPalette::Base, ColorToQColor(look.BackgroundColor));
+    palette.setColor(QPalette::Window, ColorToQColor(look.BackgroundColor));
+    palette.setColor(QPalette::Text, ColorToQColor(look.FontColor));
+    palette.setColor(QPalette::Link, ColorToQColor(look.LinkColor));
+    palette.setColor(QPalette::LinkVisited, ColorToQColor(look.LinkColor));
+    FHtmlPanel->setPalette(palette);
+    FHtmlPanel->setAutoFillBackground(true);
+
+    QFont font(QString::fromStdString(look.FontName));
+    font.setPixelSize(std::max(1, ScaleToPixels(look.FontSize, ScreenPixelsPerInchY())));
+    FHtmlPanel->document()->setDefaultFont(font);
+    // The document's importer takes link colours from the application's palette, not the view's,
+    // so they are set in the default style sheet, which applies to every later setHtml.
+    FHtmlPanel->document()->setDefaultStyleSheet(
+        QStringLiteral("body { color: %1; } a { color: %2; }")
+            .arg(HexColor(look.FontColor), HexColor(look.LinkColor)));
+    Render();
+}
+
+void TCustomBrelvo3DocumentFrame::AssignTextContent(const std::string& text) {
+    FTextContent = text;
+    FIsText = true;
+    Render();
+}
+
+void TCustomBrelvo3DocumentFrame::AssignHTMLStreamContent(QIODevice& stream) {
+    stream.seek(0);
+    FContent = stream.readAll();
+    stream.seek(0);
+    FIsText = false;
+    Render();
+}
+
+void TCustomBrelvo3DocumentFrame::Render() {
+    if (FIsText)
+        FHtmlPanel->setHtml(QString::fromStdString(FTextContent));
+    else
+        FHtmlPanel->setHtml(QString::fromUtf8(FContent));
+    HTMLEnumerator();
+}
+
+void TCustomBrelvo3DocumentFrame::HTMLEnumerator() {
+    // The page background follows the panel whatever the document's body asks for.
+    QTextFrame* root = FHtmlPanel->document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    format.setBackground(ColorToQColor(FLook.BackgroundColor));
+    root->setFrameFormat(format);
+}
+
+void TCustomBrelvo3DocumentFrame::DoHotClick(const std::string& link) {
+    if (link.compare(0, 4, "http") == 0)
+        OpenURL(link);
+    else if (link == "int:privacy")
+        ChangeFrame(&TTFrameBrelvo3PrivacyPolicy::Class(), true, nullptr);
+    else if (link == "int:charta")
+        ChangeFrame(&TFrameBrelvo3ChartaOfHumanRights::Class(), true, nullptr);
+}
+
+void TCustomBrelvo3DocumentFrame::SetPanelBottomSpacing(int value) {
+    FPanelBottomSpacing = value;
+    PlacePanel();
+}
+
+void TCustomBrelvo3DocumentFrame::resizeEvent(QResizeEvent* event) {
+    TBrelvo3Frame::resizeEvent(event);
+    PlacePanel();
+}
+
+void TCustomBrelvo3DocumentFrame::PlacePanel() {
+    const int left = PanelLeftSpacing;
+    FHtmlPanel->setGeometry(left, 0, std::max(0, width() - left),
+                            std::max(0, height() - FPanelBottomSpacing));
+}
+
+// ---- resource document frame ---------------------------------------------------------------
+
+const TCustomBrelvo3DocumentResourceFrame::TClass& TCustomBrelvo3DocumentResourceFrame::Class() {
+    static const TClass descriptor("TCustomBrelvo3DocumentResourceFrame");
+    return descriptor;
+}
+
+bool TCustomBrelvo3DocumentResourceFrame::TClass::IsResourceAvailable() const {
+    try {
+        return ResourceExists("RCDATA", ResourceName());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TCustomBrelvo3DocumentResourceFrame::SetParent(QWidget* parent) {
+    TCustomBrelvo3DocumentFrame::SetParent(parent);
+    if (!parent)
+        return;
+    const auto* resourceClass = dynamic_cast<const TClass*>(&ClassType());
+    try {
+        if (!resourceClass)
+            throw EResNotFound("no resource");
+        QByteArray data = LoadResourceData("RCDATA", resourceClass->ResourceName());
+        QBuffer stream(&data);
+        stream.open(QIODevice::ReadOnly);
+        AssignHTMLStreamContent(stream);
+    } catch (const std::exception&) {
+        AssignTextContent(resourceClass ? resourceClass->ResourceMissingText() : std::string());
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+// Screens that show an HTML document instead of tables, and those that load it from an embedded
+// resource. Links either open a web page in the browser or, with the internal scheme "int:",
+// another screen. Nothing a document refers to is ever loaded: no network, no local files.
+
+#include "Brelvo3.UI.Frame.Base.h"
+#include "Platform.Gui.Colors.h"
+
+#include <QByteArray>
+#include <QTextBrowser>
+#include <algorithm>
+#include <string>
+
+class QIODevice;
+
+// What a document takes from the style: page and text colours, link colour, face and size.
+struct TBrelvo3DocumentLook {
+    TColor BackgroundColor = 0xF5F5F0;
+    TColor FontColor = 0x545252;
+    TColor LinkColor = 0x0096FF;
+    std::string FontName = "Work Sans";
+    // Pixels at 96 pixels per inch, the unit of every font size of the kit, so a document's text
+    // is as large as a table's cell text.
+    int32_t FontSize = 12;
+
+    static TBrelvo3DocumentLook FromStyle(const TBrelvo3Style& style);
+};
+
+// The HTML view: QTextBrowser with its own navigation off. A click on a link reports the link's
+// text exactly as the document writes it (QUrl would change its case and encoding).
+class TBrelvo3HtmlPanel : public QTextBrowser {
+    Q_OBJECT
+
+public:
+    explicit TBrelvo3HtmlPanel(QWidget* parent = nullptr);
+    QVariant loadResource(int type, const QUrl& name) override;
+
+signals:
+    void HotClick(const QString& link);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString FPressedAnchor;
+    QString FReleasedAnchor;
+    bool FInMouseRelease = false;
+};
+
+class TCustomBrelvo3DocumentFrame : public TBrelvo3Frame {
+    Q_OBJECT
+
+public:
+    struct TClass : TBrelvo3FrameClassOf<TCustomBrelvo3DocumentFrame, TBrelvo3Frame> {
+        using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
+    };
+    static const TClass& Class();
+
+    TCustomBrelvo3DocumentFrame(const TBrelvo3FrameClass& frameClass, QWidget* owner);
+    ~TCustomBrelvo3DocumentFrame() override;
+
+    void AfterConstruction() override;
+    void SetParent(QWidget* parent) override;
+    void ApplyStyle(const TBrelvo3Style& style) override;
+
+    // Both show `text` as HTML.
+    void AssignTextContent(const std::string& text);
+    void AssignHTMLTextContent(const std::string& text) { AssignTextContent(text); }
+    // Shows the HTML in `stream`, from its start; the stream is left at its start.
+    void AssignHTMLStreamContent(QIODevice& stream);
+
+    // The link rule: "http..." opens the browser, "int:privacy" and "int:charta" their screens,
+    // anything else does nothing.
+    virtual void DoHotClick(const std::string& link);
+
+    // The colours, face and size of the document; renders the content again.
+    void ApplyLook(const TBrelvo3DocumentLook& look);
+    const TBrelvo3DocumentLook& Look() const { return FLook; }
+
+    TBrelvo3HtmlPanel* HtmlPanel() const { return FHtmlPanel; }
+    const std::string& TextContent() const { return FTextContent; }
+    const QByteArray& Content() const { return FContent; }
+    bool IsText() const { return FIsText; }
+    // Space kept free below the panel (the upgrade screen's table stands there).
+    void SetPanelBottomSpacing(int value);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PlacePanel();
+    // Shows the stored content again and gives the page its background.
+    void Render();
+    void HTMLEnumerator();
+
+    TBrelvo3HtmlPanel* FHtmlPanel = nullptr;
+    QByteArray FContent;
+    std::string FTextContent;
+    bool FIsText = false;
+    TBrelvo3DocumentLook FLook;
+    int FPanelBottomSpacing = 0;
+};
+
+// A document screen that shows an embedded raw-data resource, loaded again on every opening;
+// when it cannot be loaded the screen shows its class's missing-resource text.
+class TCustomBrelvo3DocumentResourceFrame : public TCustomBrelvo3DocumentFrame {
+    Q_OBJECT
+
+public:
+    struct TClass
+        : TBrelvo3FrameClassOf<TCustomBrelvo3DocumentResourceFrame, TCustomBrelvo3DocumentFrame> {
+        using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
+        // Every concrete screen answers both.
+        virtual std::string ResourceName() const { return {}; }
+        virtual std::string ResourceMissingText() const { return {}; }
+        // The resource named ResourceName can be opened.
+        bool IsResourceAvailable() const;
+    };
+    static const TClass& Class();
+
+    using TCustomBrelvo3DocumentFrame::TCustomBrelvo3DocumentFrame;
+
+    void SetParent(QWidget* parent) override;
+};
