@@ -1,8 +1,18 @@
 #pragma once
 // Design settings of the table: its header line and the table itself. A default record holds
-// the standard style's values. Every getter uses the vertical resolution.
+// the standard style's values. Every getter uses the vertical resolution. Also the table's
+// selection and runtime records.
 
 #include "Brelvo3.UI.Controls.Consts.h"
+#include "Brelvo3.UI.Icons.h"
+
+#include <QList>
+#include <QPointer>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QAction;
 
 struct TBrelvoTableHeaderDesignSettings : TBrelvoDesignSettings {
     double Height = 94.0 / 495;           // h, header line with a number
@@ -66,4 +76,57 @@ struct TBrelvoTableDesignSettings : TBrelvoDesignSettings {
     int32_t CategoryClosedHeightPixels() const { return HPixels(CategoryClosedHeight); }
     int32_t CategoryHeaderHeightPixels() const { return HPixels(CategoryHeaderHeight); }
     int32_t CategoryBottomPaddingPixels() const { return HPixels(CategoryBottomPadding); }
+};
+
+// What a selection designates.
+enum TBrelvoTableSelectionKind : int32_t {
+    tskNone = 0,
+    tskHeader = 1,    // an action of the header line
+    tskCategory = 2,  // a category caption
+    tskEntry = 3,     // a row
+    tskEntryIcon = 4, // a row's icon cell
+    tskPicture = 5,   // a picture block
+};
+
+// The position of a hovered or focused field of a table.
+struct TBrelvoTableSelection {
+    int32_t Kind = tskNone;
+    int32_t Category = -1; // -1 when not applicable
+    int32_t Entry = -1;    // row for kinds 3 and 4, action for kind 1; else -1
+    int32_t Column = -1;   // column under the pointer for kind 3; else -1
+
+    // Column is not compared.
+    bool SameAs(const TBrelvoTableSelection& other) const {
+        return Kind == other.Kind && Category == other.Category && Entry == other.Entry;
+    }
+};
+
+// The header line's actions; an action freed by its screen reads as null and is skipped.
+using TBrelvo3TableActionList = QList<QPointer<QAction>>;
+
+// The table's header line as the renderer sees it.
+struct TBrelvoTableHeaderRuntimeSettings {
+    bool Show = false;
+    std::string Number; // the large number at the left
+    std::string Text;   // the caption after the number
+    // Borrowed from the header line; refreshed at every paint.
+    const TBrelvo3TableActionList* Actions = nullptr;
+
+    // With a number the header line has its full height, else the small one.
+    bool HasFullSize() const { return !Number.empty(); }
+};
+
+// Per-instance values the table hands to its renderer.
+struct TBrelvoTableRuntimeSettings {
+    TBrelvoTableHeaderRuntimeSettings Header;
+    bool ShowEntryIcons = false;   // rows get an icon cell and the icon frame
+    bool ShowEntryNumbers = false; // with icons: "%d." in each row
+    // siNone: no icon; siIndividual: each row's own; any other: that icon on every row.
+    TBrelvo3Icon EntryIcon = siNone;
+    // Columns whose plain text takes the row's status font.
+    std::vector<int32_t> StatusColumns;
+    std::string CheckboxCheckedText;   // empty: "on"
+    std::string CheckboxUncheckedText; // empty: "off"
+    bool ColumnSpanning = true;        // a text may run on over following empty cells
+    bool RowExpanding = false;         // rows grow to fit word-wrapped text
 };

@@ -1,61 +1,683 @@
 #include "Brelvo3.UI.Controls.Wheel.Graphics.h"
 
-#include "Brelvo3.UI.Controls.Consts.h"
-
+#include <QFontMetricsF>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-// The standard style's gradient values, until the style model carries them.
-struct TGradientSource {
-    TColor CriticalStart = 0xFF9600, CriticalEnd = 0x2300FF;
-    TColor WarningStart = 0xFF9600, WarningEnd = 0xFF00BE;
-    TColor ProtectedStart = 0xFF9600, ProtectedEnd = 0xFFC800;
-    double CriticalThreshold = 1.0 / 3;
-    double WarningThreshold = 2.0 / 3;
-    int32_t ColorChangeMode = 2;
+// Text lines may become at most this share of the outer ring's opening.
+constexpr double MaxTextShare = 0.85;
+// Fitting never shrinks a line below this height.
+constexpr int32_t MinFittedHeight = 2;
+
+struct TRgb {
+    int R, G, B;
 };
 
-int Channel(TColor color, int shift) {
-    return (ColorToRGB(color) >> shift) & 0xFF;
+TRgb RgbOf(TColor color) {
+    const TColor rgb = ColorToRGB(color);
+    return {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF};
+}
+
+QRgb OpaquePixel(const TRgb& c) {
+    return qRgb(c.R, c.G, c.B);
+}
+
+// Start + round((End - Start) * t) per channel, opaque.
+QRgb MixPixel(const TRgb& start, const TRgb& end, double t) {
+    return qRgb(start.R + NearestInt((end.R - start.R) * t),
+                start.G + NearestInt((end.G - start.G) * t),
+                start.B + NearestInt((end.B - start.B) * t));
+}
+
+QColor OpaqueColor(TColor color) {
+    QColor result = ColorToQColor(color);
+    result.setAlpha(255);
+    return result;
+}
+
+// A progress as a share to draw: NaN draws as nothing done, values outside 0..1 are limited.
+double DrawnShare(double progress) {
+    return std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
+}
+
+QRectF CircleRect(double cx, double cy, double radius) {
+    const QPointF centre = PixelCentre(cx, cy);
+    return QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+}
+
+void FillDisc(QPainter& canvas, double cx, double cy, double radius, const QColor& color) {
+    if (radius <= 0)
+        return;
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(color);
+    canvas.drawEllipse(CircleRect(cx, cy, radius));
+}
+
+// The sector from 6 o'clock counter-clockwise over `share` of the circle, filled and outlined.
+void FillIncompleteSector(QPainter& canvas, double cx, double cy, double radius, double share,
+                          const QColor& color, double outlineWidth) {
+    if (radius <= 0 || share <= 0)
+        return;
+    const QRectF rect = CircleRect(cx, cy, radius);
+    QPainterPath path;
+    path.moveTo(rect.center());
+    path.arcTo(rect, -90, share * 360);
+    path.closeSubpath();
+    canvas.setPen(QPen(color, outlineWidth));
+    canvas.setBrush(color);
+    canvas.drawPath(path);
+}
+
+void DrawCut(QPainter& canvas, double x1, double y1, double x2, double y2, int32_t width) {
+    if (width <= 0)
+        return;
+    canvas.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
+    canvas.drawLine(PixelCentre(x1, y1), PixelCentre(x2, y2));
+}
+
+// Sets a pixel of a grey mask: white with `level` as its opacity.
+QRgb MaskPixel(int level) {
+    level = std::clamp(level, 0, 255);
+    return qRgba(level, level, level, level);
 }
 
 } // namespace
 
-TColor BlendWheelColors(TColor a, TColor b, int32_t weight) {
-    weight = std::clamp(weight, 0, 255);
-    TColor result = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int value =
-            (Channel(a, shift) * (255 - weight) + Channel(b, shift) * weight + 127) / 255;
-        result |= value << shift;
-    }
-    return result;
+void GetStandardWheelGradientColors(double progress, TColor& startColor, TColor& endColor) {
+    // The record's defaults are the standard style's built-in values.
+    static const TBrelvoWheelDesignSettings standard;
+    standard.GetGradientColors(progress, startColor, endColor);
 }
 
-void GetStandardWheelGradientColors(double progress, TColor& startColor, TColor& endColor) {
-    const TGradientSource s;
-    // The thirds in the weights are fixed, whatever the thresholds.
-    const auto weightAbove = [progress](double from) {
-        return std::min(255, NearestInt((progress - from) * 3 * 255));
-    };
-    if (progress <= s.CriticalThreshold) {
-        startColor = s.CriticalStart;
-        endColor = s.ColorChangeMode == 1
-                       ? BlendWheelColors(s.CriticalEnd, s.WarningEnd, weightAbove(0))
-                       : s.CriticalEnd;
-    } else if (progress <= s.WarningThreshold) {
-        startColor = s.WarningStart;
-        endColor = s.ColorChangeMode == 1
-                       ? BlendWheelColors(s.WarningEnd, s.ProtectedEnd, weightAbove(1.0 / 3))
-                   : s.ColorChangeMode == 2
-                       ? BlendWheelColors(s.CriticalEnd, s.WarningEnd, weightAbove(1.0 / 3))
-                       : s.WarningEnd;
-    } else {
-        startColor = s.ProtectedStart;
-        endColor = s.ColorChangeMode == 2
-                       ? BlendWheelColors(s.WarningEnd, s.ProtectedEnd, weightAbove(2.0 / 3))
-                       : s.ProtectedEnd;
+// ---------------------------------------------------------------------------------------------
+
+const TBrelvo3ControlBitmapCreatorClass& TBrelvo3WheelBitmapCreator::Class() {
+    static const TBrelvo3BitmapCreatorClassOf<TBrelvo3WheelBitmapCreator> descriptor;
+    return descriptor;
+}
+
+TBrelvo3WheelBitmapCreator::TBrelvo3WheelBitmapCreator() = default;
+
+void TBrelvo3WheelBitmapCreator::SetDesignSettings(const TBrelvoWheelDesignSettings& settings) {
+    FDesignSettings = settings;
+    for (auto& cache : FHeightCaches)
+        cache.clear();
+    FMaskInvalid = true;
+    FShadowInvalid = true;
+    CalculateRectangles();
+}
+
+void TBrelvo3WheelBitmapCreator::SetRuntimeSettings(const TBrelvoWheelRuntimeSettings& settings) {
+    const bool scaleChanged = settings.Scale != FRuntimeSettings.Scale;
+    FRuntimeSettings = settings;
+    if (settings.TickMode != FLastTickMode) {
+        FMaskInvalid = true;
+        FLastTickMode = settings.TickMode;
     }
+    if (settings.ShowInnerWheel != FLastShowInnerWheel) {
+        FMaskInvalid = true;
+        FLastShowInnerWheel = settings.ShowInnerWheel;
+    }
+    if (FDesignSettings.OuterShadowParallax &&
+        (settings.ParallaxX != FLastParallaxX || settings.ParallaxY != FLastParallaxY)) {
+        FShadowInvalid = true;
+        FLastParallaxX = settings.ParallaxX;
+        FLastParallaxY = settings.ParallaxY;
+    }
+    if (scaleChanged) {
+        FMaskInvalid = true;
+        FShadowInvalid = true;
+        CalculateRectangles();
+    }
+}
+
+void TBrelvo3WheelBitmapCreator::CalculateRectangles() {
+    const double scale = FRuntimeSettings.Scale;
+    // Rings that do not fit a small wheel shrink to nothing rather than turn inside out.
+    FR = std::max(0, FWidth / 2);
+    FR1 = std::max(0, FR - NearestInt(FDesignSettings.OuterProgressWidthPixels() * scale));
+    FR2 = std::max(0, FR1 - FDesignSettings.ProgressDistancePixels());
+    FR3 = std::max(0, FR2 - NearestInt(FDesignSettings.InnerProgressWidthPixels() * scale));
+    FCX = (FWidth - 1) * 0.5;
+    FCY = (FHeight - 1) * 0.5;
+
+    const int32_t left = (FWidth - 2 * FR1) / 2;
+    FTextArea = Rect(left, 0, left + 2 * FR1, FHeight);
+    FUpperRects.fill(TRect{});
+    FLowerRects.fill(TRect{});
+    for (TBrelvo3WheelTextMode mode : {txmTwoLines, txmProgress, txmLevel}) {
+        FUpperRects[mode] =
+            Rect(FTextArea.Left, 0, FTextArea.Right, TextFont(mode, true)->FontBottomLinePixels());
+        FLowerRects[mode] = Rect(FTextArea.Left, TextFont(mode, false)->FontBottomLinePixels(),
+                                 FTextArea.Right, FHeight);
+    }
+}
+
+void TBrelvo3WheelBitmapCreator::DoSizeChanged() {
+    TBrelvo3ControlBitmapCreator::DoSizeChanged();
+    FImage = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
+    FMaskImage = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
+    FShadowImage = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
+    for (QImage* image : {&FImage, &FMaskImage, &FShadowImage})
+        if (!image->isNull())
+            image->fill(Qt::transparent);
+    FMaskInvalid = true;
+    FShadowInvalid = true;
+
+    // The angle of each pixel: 0 at 6 o'clock, 0.25 at 9, 0.5 at 12, 0.75 at 3.
+    FAngles.assign(static_cast<size_t>(std::max(0, FWidth)) * std::max(0, FHeight), 0.0f);
+    const double cx = (FWidth - 1) * 0.5;
+    const double cy = (FHeight - 1) * 0.5;
+    for (int32_t y = 0; y < FHeight; ++y)
+        for (int32_t x = 0; x < FWidth; ++x) {
+            double a = std::atan2(cy - y, cx - x) * 180 / std::numbers::pi + 90;
+            if (a < 0)
+                a += 360;
+            FAngles[static_cast<size_t>(y) * FWidth + x] = static_cast<float>(a / 360);
+        }
+}
+
+void TBrelvo3WheelBitmapCreator::Update(bool) {
+    if (FWidth <= 0 || FHeight <= 0 || FImage.isNull())
+        return;
+    FDebugCounter = 0;
+    ClearBitmap();
+    ClearOverlayBitmap();
+    FCX = (FWidth - 1) * 0.5;
+    FCY = (FHeight - 1) * 0.5;
+
+    FImage.fill(Qt::transparent);
+    if (FRuntimeSettings.TickMode == tmContinuous)
+        FillOuterWheelContinuousBackgroundImage(FImage);
+    else
+        FillOuterWheelBackgroundImage(FImage);
+    if (FDesignSettings.OuterShadow != wsmNone)
+        ApplyOuterWheelShadow(FImage);
+    if (FRuntimeSettings.ShowInnerWheel)
+        FillInnerWheelBackgroundImage(FImage);
+    UpdateMaskImage();
+    {
+        QPainter canvas(&FImage);
+        canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        canvas.drawImage(0, 0, FMaskImage);
+    }
+
+    QPainter& base = Canvas(lyBase);
+    base.drawImage(0, 0, FImage);
+    const double discRadius = FR3 - 2;
+    if (Focused() && FDesignSettings.FocusMode == fhmWheelBackground)
+        FillDisc(base, FCX, FCY, discRadius, OpaqueColor(FDesignSettings.FocusColor));
+    if (Hovered() && FDesignSettings.HoverMode == fhmWheelBackground)
+        FillDisc(base, FCX, FCY, discRadius, OpaqueColor(FDesignSettings.HoverColor));
+
+    DrawTexts();
+    DrawIcon();
+    DrawDebugLines();
+}
+
+void TBrelvo3WheelBitmapCreator::FillOuterWheelBackgroundImage(QImage& image) {
+    const double progress = FRuntimeSettings.OuterProgress;
+    const double share = DrawnShare(progress);
+    // The colour follows the value being drawn, so an animation passes through the levels.
+    const TBrelvo3WheelColorMode level = FDesignSettings.CustomProtectionLevel(progress);
+
+    switch (FDesignSettings.OuterGradientMode) {
+    case wgmPlain: {
+        const TColor start = level == wcmCritical ? FDesignSettings.OuterCompleteColorCriticalStart
+                             : level == wcmWarning
+                                 ? FDesignSettings.OuterCompleteColorWarningStart
+                                 : FDesignSettings.OuterCompleteColorProtectedStart;
+        image.fill(OpaquePixel(RgbOf(start)));
+        break;
+    }
+    case wgmCircular: {
+        TColor startColor = 0, endColor = 0;
+        FDesignSettings.GetGradientColors(progress, startColor, endColor);
+        const TRgb start = RgbOf(startColor);
+        const TRgb end = RgbOf(endColor);
+        // Only the outer ring survives the mask; pixels well inside or outside it are skipped.
+        const double inner = std::max(0.0, FR1 - 2.0);
+        const double outer = FR + 2.0;
+        for (int32_t y = 0; y < FHeight; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const float* angles = FAngles.data() + static_cast<size_t>(y) * FWidth;
+            const double dy = y - FCY;
+            for (int32_t x = 0; x < FWidth; ++x) {
+                const double dx = x - FCX;
+                const double d2 = dx * dx + dy * dy;
+                if (d2 < inner * inner || d2 > outer * outer)
+                    continue;
+                const double t = share > 0 ? angles[x] / share : 0.0;
+                if (t <= 1)
+                    row[x] = MixPixel(start, end, t);
+            }
+        }
+        break;
+    }
+    case wgmLinear:
+        break;
+    }
+
+    if (share >= 1)
+        return;
+    QPainter canvas(&image);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    const QColor incomplete = OpaqueColor(FDesignSettings.OuterIncompleteColor);
+    if (share <= 0)
+        FillDisc(canvas, FCX, FCY, FR, incomplete);
+    else
+        FillIncompleteSector(canvas, FCX, FCY, FR, 1 - share, incomplete, 1);
+}
+
+void TBrelvo3WheelBitmapCreator::FillOuterWheelContinuousBackgroundImage(QImage& image) {
+    const TRgb a = RgbOf(FDesignSettings.OuterIncompleteColor);
+    const TRgb b = RgbOf(FDesignSettings.ContinuousColor);
+    image.fill(OpaquePixel(a));
+    const double length = FDesignSettings.ContinuousLength;
+    if (!(length > 0))
+        return;
+    const double position = FRuntimeSettings.ContinuousPosition;
+    const double inner = std::max(0.0, FR1 - 2.0);
+    const double outer = FR + 2.0;
+    for (int32_t y = 0; y < FHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const float* angles = FAngles.data() + static_cast<size_t>(y) * FWidth;
+        const double dy = y - FCY;
+        for (int32_t x = 0; x < FWidth; ++x) {
+            const double dx = x - FCX;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 < inner * inner || d2 > outer * outer)
+                continue;
+            double t = angles[x] + position;
+            if (t > 1)
+                t -= 1;
+            if (t <= length)
+                row[x] = MixPixel(a, b, t / length);
+        }
+    }
+}
+
+void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
+    FShadowImage.fill(Qt::transparent);
+    const TBrelvoWheelDesignSettings& s = FDesignSettings;
+    const double diameter = s.DiameterPixels();
+    const double radius = FR;
+    switch (s.OuterShadow) {
+    case wsmSilhouette: {
+        const int32_t a0 = NearestInt(255 * s.OuterShadowOpacity);
+        const int32_t offset = NearestInt(diameter * s.OuterShadowOffset);
+        // The fade is divided by the offset; without one there is no silhouette to draw.
+        if (offset == 0)
+            return;
+        double sx = FCX + offset, sy = FCY + offset;
+        if (s.OuterShadowParallax) {
+            sx = FCX + NearestInt(diameter * s.OuterShadowOffset * FRuntimeSettings.ParallaxX);
+            sy = FCY + NearestInt(diameter * s.OuterShadowOffset * FRuntimeSettings.ParallaxY);
+        }
+        const double limit = FR2 + diameter * s.OuterShadowSpread + 4;
+        const TRgb c = RgbOf(s.OuterShadowColor);
+        for (int32_t y = 0; y < FHeight; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(FShadowImage.scanLine(y));
+            for (int32_t x = 0; x < FWidth; ++x) {
+                const double d = std::hypot(x - FCX, y - FCY);
+                const double e = std::hypot(x - sx, y - sy);
+                int alpha = 0;
+                if (e > radius && d < radius)
+                    alpha = std::clamp(NearestInt(a0 * (e - radius) / offset), 0, 255);
+                else if (e < limit)
+                    alpha = std::clamp(NearestInt(a0 * (limit - e) / offset), 0, 255);
+                if (alpha > 0)
+                    row[x] = qPremultiply(qRgba(c.R, c.G, c.B, alpha));
+            }
+        }
+        break;
+    }
+    case wsmFrostyAll:
+    case wsmFrostyWheel: {
+        const double k = s.OuterShadow == wsmFrostyWheel ? FR1 - 1.0 : -1.0;
+        for (int32_t y = 0; y < FHeight; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(FShadowImage.scanLine(y));
+            for (int32_t x = 0; x < FWidth; ++x) {
+                const double d = std::hypot(x - FCX, y - FCY);
+                if (d > k && d < radius)
+                    row[x] = MaskPixel(NearestInt(
+                        255 * (1 - (d - std::max(0.0, k)) / (radius - std::max(0.0, k)))));
+            }
+        }
+        break;
+    }
+    case wsmNone:
+        break;
+    }
+}
+
+void TBrelvo3WheelBitmapCreator::ApplyOuterWheelShadow(QImage& image) {
+    if (FShadowInvalid) {
+        RebuildShadowImage();
+        FShadowInvalid = false;
+    }
+    QPainter canvas(&image);
+    // The silhouette darkens; the frosty modes fade the fill by the grey level.
+    if (FDesignSettings.OuterShadow != wsmSilhouette)
+        canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    canvas.drawImage(0, 0, FShadowImage);
+}
+
+bool TBrelvo3WheelBitmapCreator::InnerCircleHighlighted() const {
+    return (Focused() && FDesignSettings.FocusMode == fhmInnerCircleColor) ||
+           (Hovered() && FDesignSettings.HoverMode == fhmInnerCircleColor);
+}
+
+void TBrelvo3WheelBitmapCreator::FillInnerWheelBackgroundImage(QImage& image) {
+    const TBrelvoWheelDesignSettings& s = FDesignSettings;
+    const double share = DrawnShare(FRuntimeSettings.InnerProgress);
+    const bool highlighted = InnerCircleHighlighted();
+    const QColor incomplete = OpaqueColor(s.InnerIncompleteColor);
+    switch (s.InnerGradientMode) {
+    case wgmPlain: {
+        QPainter canvas(&image);
+        canvas.setRenderHint(QPainter::Antialiasing);
+        const QColor color =
+            OpaqueColor(highlighted ? s.OneLineTextFont.FontColor : s.InnerCompleteColorStart);
+        if (share > 0)
+            FillDisc(canvas, FCX, FCY, FR2, color);
+        if (share < 1)
+            FillIncompleteSector(canvas, FCX, FCY, FR2, 1 - share, incomplete, 5);
+        break;
+    }
+    case wgmLinear: {
+        QImage layer(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
+        if (highlighted) {
+            layer.fill(OpaqueColor(s.OneLineTextFont.FontColor));
+        } else {
+            // Mixed in linear light between two fixed points, so the middle does not go muddy.
+            const TRgb a = RgbOf(s.InnerCompleteColorStart);
+            const TRgb b = RgbOf(s.InnerCompleteColorEnd);
+            const auto expand = [](int v) { return std::pow(v / 255.0, 2.2); };
+            const auto compress = [](double v) {
+                return std::clamp(NearestInt(std::pow(v, 1 / 2.2) * 255), 0, 255);
+            };
+            const double ar = expand(a.R), ag = expand(a.G), ab = expand(a.B);
+            const double br = expand(b.R), bg = expand(b.G), bb = expand(b.B);
+            for (int32_t y = 0; y < FHeight; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+                for (int32_t x = 0; x < FWidth; ++x) {
+                    const double t = std::clamp(((x - 50) + (y - 50)) / 300.0, 0.0, 1.0);
+                    row[x] = qRgb(compress(ar + (br - ar) * t), compress(ag + (bg - ag) * t),
+                                  compress(ab + (bb - ab) * t));
+                }
+            }
+            if (share < 1) {
+                QPainter canvas(&layer);
+                canvas.setRenderHint(QPainter::Antialiasing);
+                FillIncompleteSector(canvas, FCX, FCY, FR2, 1 - share, incomplete, 5);
+            }
+        }
+        QPainter canvas(&layer);
+        canvas.setRenderHint(QPainter::Antialiasing);
+        QImage disc(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
+        disc.fill(Qt::transparent);
+        {
+            QPainter discCanvas(&disc);
+            discCanvas.setRenderHint(QPainter::Antialiasing);
+            FillDisc(discCanvas, FCX, FCY, FR2 + 1, Qt::white);
+        }
+        canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        canvas.drawImage(0, 0, disc);
+        canvas.end();
+        QPainter target(&image);
+        target.drawImage(0, 0, layer);
+        break;
+    }
+    case wgmCircular:
+        break;
+    }
+}
+
+void TBrelvo3WheelBitmapCreator::UpdateMaskImage() {
+    if (!FMaskInvalid)
+        return;
+    FMaskInvalid = false;
+    const TBrelvoWheelDesignSettings& s = FDesignSettings;
+    FMaskImage.fill(Qt::transparent);
+    QPainter canvas(&FMaskImage);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    // White keeps, black removes: black shapes are cut out of the opacity.
+    const auto white = [&canvas] {
+        canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    };
+    const auto black = [&canvas] {
+        canvas.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    };
+    white();
+    FillDisc(canvas, FCX, FCY, FR, Qt::white);
+    black();
+    FillDisc(canvas, FCX, FCY, FR1, Qt::black);
+
+    const double reach = FR + 1;
+    switch (FRuntimeSettings.TickMode) {
+    case tmStatus: {
+        const int32_t count = s.StatusTickCount;
+        for (int32_t i = 0; i < count; ++i) {
+            const double theta = (-90.0 + i * 360.0 / count) * std::numbers::pi / 180;
+            DrawCut(canvas, NearestInt(FCX + reach * std::cos(theta)),
+                    NearestInt(FCY - reach * std::sin(theta)), NearestInt(FCX), NearestInt(FCY),
+                    s.StatusTickWidthPixels());
+        }
+        break;
+    }
+    case tmProgress:
+    case tmContinuous: {
+        const int32_t count = s.TickCount;
+        for (int32_t i = 0; i < count / 2; ++i) {
+            const double theta = i * 360.0 / count * std::numbers::pi / 180;
+            const int32_t px = NearestInt(FCX + reach * std::cos(theta));
+            const int32_t py = NearestInt(FCY - reach * std::sin(theta));
+            DrawCut(canvas, px, py, FWidth - px, FHeight - py, s.TickWidthPixels());
+        }
+        break;
+    }
+    case tmNone:
+        break;
+    }
+
+    if (FRuntimeSettings.ShowInnerWheel) {
+        white();
+        FillDisc(canvas, FCX, FCY, FR2, Qt::white);
+        black();
+        FillDisc(canvas, FCX, FCY, FR3, Qt::black);
+        const int32_t v = s.StatusTickWidthPixels();
+        const int32_t x = NearestInt(FCX) - v / 2;
+        DrawCut(canvas, x, NearestInt(FCY), x, NearestInt(FCY + FR2), v);
+    }
+}
+
+const TBrelvoWheelFontDesignSettings*
+TBrelvo3WheelBitmapCreator::TextFont(TBrelvo3WheelTextMode mode, bool upper) const {
+    const TBrelvoWheelDesignTextSettings* text = nullptr;
+    switch (mode) {
+    case txmTwoLines:
+        text = &FDesignSettings.StandardText;
+        break;
+    case txmProgress:
+        text = &FDesignSettings.ProgressText;
+        break;
+    case txmLevel:
+        text = &FDesignSettings.LevelText;
+        break;
+    default:
+        return nullptr;
+    }
+    return upper ? &text->Upper : &text->Lower;
+}
+
+TColor TBrelvo3WheelBitmapCreator::TextColor(TColor ownColor) const {
+    if (Hovered() && FDesignSettings.HoverMode == fhmWheelBackground)
+        return FDesignSettings.HoverTextColor;
+    if (Focused() && FDesignSettings.FocusMode == fhmWheelBackground)
+        return FDesignSettings.FocusTextColor;
+    return ownColor;
+}
+
+TColor TBrelvo3WheelBitmapCreator::GetOneLineTextColor() const {
+    return TextColor(FDesignSettings.OneLineTextFont.FontColor);
+}
+
+TColor TBrelvo3WheelBitmapCreator::GetTwoLineUpperTextColor() const {
+    const TBrelvoWheelFontDesignSettings* font = TextFont(FRuntimeSettings.TextMode, true);
+    return TextColor(font ? font->FontColor : FDesignSettings.OneLineTextFont.FontColor);
+}
+
+TColor TBrelvo3WheelBitmapCreator::GetTwoLineLowerTextColor() const {
+    const TBrelvoWheelFontDesignSettings* font = TextFont(FRuntimeSettings.TextMode, false);
+    return TextColor(font ? font->FontColor : FDesignSettings.OneLineTextFont.FontColor);
+}
+
+namespace {
+
+QFont WheelFont(const std::string& name, int32_t pixelHeight) {
+    TBrelvoFontDesignSettings record;
+    record.FontName = name;
+    QFont font = TBrelvo3ControlBitmapCreator::MakeFont(record);
+    font.setPixelSize(std::max(1, pixelHeight));
+    return font;
+}
+
+double TextWidth(const QFont& font, const QString& text) {
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+} // namespace
+
+int32_t TBrelvo3WheelBitmapCreator::FitFontHeight(const QFont& baseFont, const std::string& text,
+                                                  int32_t height, TBrelvo3WheelTextSizeMode mode,
+                                                  int32_t maxWidth) const {
+    if (mode == tsmFixed || text.empty())
+        return height;
+    QFont font = baseFont;
+    const QString qtext = QString::fromStdString(text);
+    const auto widthAt = [&](int32_t h) {
+        font.setPixelSize(std::max(1, h));
+        return TextWidth(font, qtext);
+    };
+    if (widthAt(height) > maxWidth) {
+        while (height > MinFittedHeight && widthAt(height) > maxWidth)
+            height -= 2;
+        return height;
+    }
+    if (mode != tsmBoth)
+        return height;
+    // Growing stops at the wheel's height, so a text that never reaches the width ends.
+    bool grown = false;
+    while (height < std::max(FHeight, MinFittedHeight) && widthAt(height) < maxWidth) {
+        height += 2;
+        grown = true;
+    }
+    return grown ? height - 2 : height;
+}
+
+int32_t TBrelvo3WheelBitmapCreator::FittedFontHeight(TBrelvo3WheelTextMode mode, bool upper,
+                                                     const std::string& text) {
+    std::string name;
+    int32_t height = 0;
+    TBrelvo3WheelTextSizeMode sizeMode = tsmFixed;
+    size_t cacheIndex = 0;
+    if (const TBrelvoWheelFontDesignSettings* font = TextFont(mode, upper)) {
+        name = font->FontName;
+        height = font->FontSizePixels();
+        sizeMode = font->TextSizeMode;
+        cacheIndex = 1 + 2 * static_cast<size_t>(mode) + (upper ? 0 : 1);
+    } else {
+        name = FDesignSettings.OneLineTextFont.FontName;
+        height = FDesignSettings.OneLineTextFont.FontSizePixels();
+        sizeMode = FDesignSettings.LineOneAutoSize;
+    }
+    auto& cache = FHeightCaches[std::min(cacheIndex, FHeightCaches.size() - 1)];
+    if (const auto found = cache.find(text); found != cache.end())
+        return found->second;
+    const int32_t maxWidth = NearestInt(2 * FR1 * MaxTextShare);
+    const int32_t fitted = FitFontHeight(WheelFont(name, height), text, height, sizeMode, maxWidth);
+    cache[text] = fitted;
+    return fitted;
+}
+
+void TBrelvo3WheelBitmapCreator::DrawTexts() {
+    const TBrelvo3WheelTextMode mode = FRuntimeSettings.TextMode;
+    if (mode == txmNone)
+        return;
+    QPainter& canvas = Canvas(lyBase);
+    canvas.save();
+    if (mode == txmOneLine) {
+        const std::string& title = FRuntimeSettings.Title;
+        const QFont font = WheelFont(FDesignSettings.OneLineTextFont.FontName,
+                                     FittedFontHeight(mode, true, title));
+        canvas.setFont(font);
+        canvas.setPen(OpaqueColor(GetOneLineTextColor()));
+        canvas.drawText(FTextArea.ToQRect(), Qt::AlignCenter | Qt::TextSingleLine,
+                        QString::fromStdString(title));
+        canvas.restore();
+        return;
+    }
+    const auto drawLine = [&](bool upper, const std::string& text, TColor color) {
+        if (text.empty())
+            return;
+        const TBrelvoWheelFontDesignSettings* record = TextFont(mode, upper);
+        const QFont font = WheelFont(record->FontName, FittedFontHeight(mode, upper, text));
+        const QString qtext = QString::fromStdString(text);
+        const int32_t width = NearestInt(TextWidth(font, qtext));
+        canvas.setFont(font);
+        canvas.setPen(OpaqueColor(color));
+        canvas.drawText(QPointF((FWidth - width) / 2, record->FontBottomLinePixels()), qtext);
+    };
+    drawLine(true, FRuntimeSettings.Title, GetTwoLineUpperTextColor());
+    drawLine(false, FRuntimeSettings.Subtitle, GetTwoLineLowerTextColor());
+    canvas.restore();
+}
+
+void TBrelvo3WheelBitmapCreator::DrawIcon() {
+    if (FRuntimeSettings.Icon == siNone)
+        return;
+    const QImage* icon = nullptr;
+    try {
+        icon = Brelvo3IconCache().GetBitmap(FRuntimeSettings.Icon);
+    } catch (const std::exception&) {
+        return; // an icon without a picture is left out
+    }
+    if (!icon || icon->isNull())
+        return;
+    const TBrelvo3WheelTextMode mode = FRuntimeSettings.TextMode;
+    const int32_t top = (mode == txmNone || mode == txmOneLine) ? 0 : FLowerRects[mode].Top;
+    const int32_t x = (FWidth - icon->width()) / 2;
+    const int32_t y = top + (FHeight - top - icon->height() - FR + FR3) / 2;
+    Canvas(lyBase).drawImage(x, y, *icon);
+}
+
+void TBrelvo3WheelBitmapCreator::DrawDebugLines() {
+    if (!FDesignSettings.ShowDebugLines)
+        return;
+    std::array<int, 4> rows{};
+    switch (FRuntimeSettings.TextMode) {
+    case txmTwoLines:
+        rows = {122, 160, 146, 169};
+        break;
+    case txmProgress:
+        rows = {111, 160, 146, 169};
+        break;
+    case txmLevel:
+        rows = {85, 139, 122, 162};
+        break;
+    default:
+        return;
+    }
+    QPainter& canvas = Canvas(lyOverlay);
+    canvas.save();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        canvas.setPen(QPen(ColorToQColor(i < 2 ? clGreen : clRed), 1));
+        canvas.drawLine(PixelCentre(0, rows[i]), PixelCentre(FWidth - 1, rows[i]));
+    }
+    canvas.restore();
 }

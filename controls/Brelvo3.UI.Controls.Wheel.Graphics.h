@@ -1,14 +1,122 @@
 #pragma once
-// The wheel's renderer and the colour arithmetic it shares with other controls.
+// The wheel's renderer: outer ring with level colours, cuts or ticks and the continuous spin,
+// shadow effects, inner ring, focus and hover background, texts, icon and guide lines.
+//
+// Unlike the other renderers it redraws the whole wheel into the base layer on every Update; the
+// overlay only carries the guide lines. Angles run from 6 o'clock: the completed part of a ring
+// grows clockwise from there, the incomplete part is the sector counter-clockwise from there.
+// Positions of shapes are pixel centres (PixelCentre), so the centre C of a W x H wheel is
+// ((W - 1) / 2, (H - 1) / 2).
 
-#include "Platform.Gui.Colors.h"
+#include "Brelvo3.UI.Controls.Base.h"
+#include "Brelvo3.UI.Controls.Wheel.Consts.h"
+#include "Brelvo3.UI.Icons.h"
 
-#include <cstdint>
-
-// The weighted average of two colours, weights 255 - weight and weight (limited to 0..255).
-TColor BlendWheelColors(TColor a, TColor b, int32_t weight);
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
 
 // Start and end colour of the wheel's gradient at `progress` (0..1) in the standard style: what
 // the standard style's wheel record's GetGradientColors gives. The table's progress-bar cell
 // paints its bar with them.
 void GetStandardWheelGradientColors(double progress, TColor& startColor, TColor& endColor);
+
+// What a wheel instance hands to its renderer before each paint.
+struct TBrelvoWheelRuntimeSettings {
+    double InnerProgress = 1.0;
+    double OuterProgress = 1.0;
+    double ParallaxX = 0; // silhouette shadow shift factors
+    double ParallaxY = 0;
+    TBrelvo3WheelTickMode TickMode = tmStatus;
+    TBrelvo3WheelTextMode TextMode = txmOneLine;
+    std::string Title = "Brelvo";
+    std::string Subtitle = "version 3.0";
+    bool ShowInnerWheel = true;
+    double FinalProgress = 0;      // target of the running animation, 0 when none runs
+    double ContinuousPosition = 0; // phase 0..1 of the continuous spin
+    TBrelvo3Icon Icon = siNone;
+    double Scale = 1.0; // factor on the diameter and both ring widths
+};
+
+class TBrelvo3WheelBitmapCreator : public TBrelvo3ControlBitmapCreator {
+public:
+    static const TBrelvo3ControlBitmapCreatorClass& Class();
+
+    TBrelvo3WheelBitmapCreator();
+
+    // Copies the record; empties the fitted-height caches, rebuilds mask and shadow, lays out.
+    void SetDesignSettings(const TBrelvoWheelDesignSettings& settings);
+    // Copies the record; a new tick mode or inner-ring switch rebuilds the mask, new parallax
+    // factors the silhouette.
+    void SetRuntimeSettings(const TBrelvoWheelRuntimeSettings& settings);
+    const TBrelvoWheelDesignSettings& DesignSettings() const { return FDesignSettings; }
+    const TBrelvoWheelRuntimeSettings& RuntimeSettings() const { return FRuntimeSettings; }
+
+    // Redraws the whole wheel, whatever `baseBitmapInvalid` says.
+    void Update(bool baseBitmapInvalid) override;
+
+    // Geometry of the current size: outer radius, the outer ring's inner radius, the inner
+    // ring's outer and inner radius.
+    int32_t OuterRadius() const { return FR; }
+    int32_t OuterRingInnerRadius() const { return FR1; }
+    int32_t InnerRingOuterRadius() const { return FR2; }
+    int32_t InnerRingInnerRadius() const { return FR3; }
+    const TRect& TextArea() const { return FTextArea; }
+    // Upper and lower text rectangle of a text mode (empty for txmNone and txmOneLine).
+    const TRect& UpperRect(TBrelvo3WheelTextMode mode) const { return FUpperRects[mode]; }
+    const TRect& LowerRect(TBrelvo3WheelTextMode mode) const { return FLowerRects[mode]; }
+    // The pixel height a line of `text` is drawn at under its fitting rule (cached per text).
+    int32_t FittedFontHeight(TBrelvo3WheelTextMode mode, bool upper, const std::string& text);
+
+    TColor GetOneLineTextColor() const;
+    TColor GetTwoLineUpperTextColor() const;
+    TColor GetTwoLineLowerTextColor() const;
+
+protected:
+    void CalculateRectangles() override;
+    void DoSizeChanged() override;
+
+    void FillOuterWheelBackgroundImage(QImage& image);
+    void FillOuterWheelContinuousBackgroundImage(QImage& image);
+    void ApplyOuterWheelShadow(QImage& image);
+    void FillInnerWheelBackgroundImage(QImage& image);
+    void UpdateMaskImage();
+    void DrawTexts();
+    void DrawIcon();
+    void DrawDebugLines();
+
+private:
+    const TBrelvoWheelFontDesignSettings* TextFont(TBrelvo3WheelTextMode mode, bool upper) const;
+    TColor TextColor(TColor ownColor) const;
+    bool InnerCircleHighlighted() const;
+    // The fitted height of `text` starting from `height` by `mode`; widest allowed `maxWidth`.
+    int32_t FitFontHeight(const QFont& font, const std::string& text, int32_t height,
+                          TBrelvo3WheelTextSizeMode mode, int32_t maxWidth) const;
+    void RebuildShadowImage();
+
+    TBrelvoWheelDesignSettings FDesignSettings;
+    TBrelvoWheelRuntimeSettings FRuntimeSettings;
+
+    int32_t FR = 0, FR1 = 0, FR2 = 0, FR3 = 0;
+    double FCX = 0, FCY = 0;
+    TRect FTextArea;
+    std::array<TRect, 5> FUpperRects{};
+    std::array<TRect, 5> FLowerRects{};
+
+    QImage FImage; // the wheel before it is masked, reused between updates
+    QImage FMaskImage;
+    QImage FShadowImage;
+    bool FMaskInvalid = true;
+    bool FShadowInvalid = true;
+    // Share of the circle clockwise from 6 o'clock, per pixel; depends on the size only.
+    std::vector<float> FAngles;
+
+    TBrelvo3WheelTickMode FLastTickMode = tmStatus;
+    bool FLastShowInnerWheel = true;
+    double FLastParallaxX = 0;
+    double FLastParallaxY = 0;
+
+    // Fitted heights by text: the one-line text, then upper and lower per text mode.
+    std::array<std::map<std::string, int32_t>, 11> FHeightCaches;
+};

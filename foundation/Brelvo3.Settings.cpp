@@ -104,12 +104,19 @@ void TBrelvo3Setting::SaveToRegistry() {
 void TBrelvo3Setting::SaveToFile() {
     TMemIniFile ini(Brelvo3IniFileName());
     try {
-        SaveToIniFile(ini);
-    } catch (...) {
+        try {
+            SaveToIniFile(ini);
+        } catch (...) {
+            ini.UpdateFile();
+            throw;
+        }
         ini.UpdateFile();
+    } catch (const EInOutError& e) {
+        // The file stays as it was; the caller hears of it, the user finds it in the log.
+        Brelvo3Logger()->LogException(e, "Unable to store the setting \"" + Section + "\\" +
+                                             ValueName + "\".");
         throw;
     }
-    ini.UpdateFile();
 }
 
 // Boolean: an integer in the registry store (any non-zero is true), "1"/"0" in the INI file.
@@ -216,9 +223,15 @@ TBrelvo3Settings* Brelvo3Settings() {
 
 void InitializeBrelvo3Settings() {
     GSettings = nullptr;
+    // Damage found in the registry store goes to the application log.
+    TRegistry::SetErrorReporter(
+        [](const std::string& message) { Brelvo3Logger()->LogLine(message); });
+    // Temporary files of saves that a crash interrupted.
+    RemoveStaleTempFiles(GetAppConfigDir());
 }
 
 void FinalizeBrelvo3Settings() {
     delete GSettings;
     GSettings = nullptr;
+    TRegistry::SetErrorReporter(nullptr);
 }

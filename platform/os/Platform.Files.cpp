@@ -2,12 +2,18 @@
 
 #include "Platform.Exceptions.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -37,7 +43,9 @@ bool ForceDirectories(const std::string& path) {
     return DirectoryExists(path);
 }
 
-bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
 
 bool RenameFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
@@ -96,28 +104,67 @@ std::string ExpandFileName(const std::string& path) {
 }
 
 bool ReadFileToString(const std::string& path, std::string& content) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    content.clear();
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        content.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return n == 0;
+    return ReadFileContent(path, content) == TReadResult::rrRead;
 }
 
-void WriteFileAtomic(const std::string& path, const std::string& content) {
+TReadResult ReadFileContent(const std::string& path, std::string& content, std::string* error) {
+    content.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return TReadResult::rrMissing;
+        if (error)
+            *error = std::strerror(errno);
+        return TReadResult::rrFailed;
+    }
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (error)
+                *error = std::strerror(errno);
+            close(fd);
+            content.clear();
+            return TReadResult::rrFailed;
+        }
+        content.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return TReadResult::rrRead;
+}
+
+std::string ResolveWriteTarget(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+        const ssize_t n = readlink(current.c_str(), target.data(), target.size() - 1);
+        if (n < 0)
+            throw EInOutError("Unable to follow the link \"" + current +
+                              "\": " + std::strerror(errno));
+        const std::string next(target.data(), static_cast<size_t>(n));
+        current = !next.empty() && next[0] == '/' ? next : ExtractFilePath(current) + next;
+    }
+    throw EInOutError("Unable to write \"" + path + "\": its symbolic links form a loop");
+}
+
+void WriteFileAtomic(const std::string& requested, const std::string& content) {
+    const std::string path = ResolveWriteTarget(requested);
     std::string folder = ExtractFilePath(path);
-    std::string tempName = (folder.empty() ? std::string("./") : folder) + "." +
-                           ExtractFileName(path) + ".XXXXXX";
+    std::string tempName =
+        (folder.empty() ? std::string("./") : folder) + "." + ExtractFileName(path) + ".XXXXXX";
     std::vector<char> templ(tempName.begin(), tempName.end());
     templ.push_back('\0');
     const int fd = mkostemp(templ.data(), O_CLOEXEC);
     if (fd < 0)
         throw EInOutError("Unable to create a temporary file for \"" + path +
                           "\": " + std::strerror(errno));
+    // Held until the rename, so the clean-up at start-up of another copy leaves this file be.
+    flock(fd, LOCK_EX | LOCK_NB);
     const std::string temp(templ.data());
     auto fail = [&](const char* what) {
         const int error = errno;
@@ -138,15 +185,43 @@ void WriteFileAtomic(const std::string& path, const std::string& content) {
     fchmod(fd, 0600);
     if (fsync(fd) != 0)
         fail("Unable to flush");
-    if (close(fd) != 0) {
-        unlink(temp.c_str());
+    if (std::rename(temp.c_str(), path.c_str()) != 0)
+        fail("Unable to replace");
+    if (close(fd) != 0)
         throw EInOutError("Unable to close \"" + path + "\"");
+}
+
+int RemoveStaleTempFiles(const std::string& folder, int minAgeSeconds) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const std::string base = IncludeTrailingPathDelimiter(folder);
+    const time_t now = time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        // "." + at least one character + "." + the six characters mkostemp chose.
+        if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.')
+            continue;
+        bool random = true;
+        for (size_t i = name.size() - 6; i < name.size(); ++i)
+            random = random && std::isalnum(static_cast<unsigned char>(name[i]));
+        if (!random)
+            continue;
+        const std::string file = base + name;
+        struct stat st {};
+        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            now - st.st_mtim.tv_sec < minAgeSeconds)
+            continue;
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(file.c_str()) == 0)
+            ++removed;
+        close(fd);
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        unlink(temp.c_str());
-        throw EInOutError("Unable to replace \"" + path + "\": " + std::strerror(error));
-    }
+    closedir(dir);
+    return removed;
 }
 
 TFileStamp GetFileStamp(const std::string& path) {
@@ -158,7 +233,18 @@ TFileStamp GetFileStamp(const std::string& path) {
     stamp.Inode = st.st_ino;
     stamp.Size = st.st_size;
     stamp.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.ChangedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return stamp;
+}
+
+namespace {
+
+std::atomic<int64_t> GLockTimeoutMs{5000};
+
+} // namespace
+
+void TFileLock::SetTimeout(std::chrono::milliseconds timeout) {
+    GLockTimeoutMs = timeout.count();
 }
 
 TFileLock::TFileLock(const std::string& path) {
@@ -166,12 +252,18 @@ TFileLock::TFileLock(const std::string& path) {
     FHandle = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (FHandle < 0)
         return;
-    while (flock(FHandle, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(GLockTimeoutMs.load());
+    auto pause = std::chrono::milliseconds(1);
+    while (flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) ||
+            std::chrono::steady_clock::now() >= deadline) {
             close(FHandle);
             FHandle = -1;
             return;
         }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
 }
 

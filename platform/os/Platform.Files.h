@@ -1,6 +1,7 @@
 #pragma once
 // File helpers: atomic replace, advisory locks and path pieces.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -18,23 +19,45 @@ std::string ExtractFileName(const std::string& path);
 std::string ExpandFileName(const std::string& path);
 
 bool ReadFileToString(const std::string& path, std::string& content);
-// Writes to a temporary file in the same folder, flushes it and renames it over `path`, so a
-// crash leaves either the old or the new file whole. Raises EInOutError on failure.
-void WriteFileAtomic(const std::string& path, const std::string& content);
 
-// Identity of a file's current content: changes on every replace or write.
+// Tells a file that is not there from one that is there but cannot be read (permissions, I/O
+// error, a symbolic link loop, a folder): a store must never write over the second kind.
+enum class TReadResult { rrRead, rrMissing, rrFailed };
+// `error` receives the system's reason when the result is rrFailed.
+TReadResult ReadFileContent(const std::string& path, std::string& content,
+                            std::string* error = nullptr);
+
+// Writes to a temporary file in the same folder, flushes it and renames it over `path`, so a
+// crash leaves either the old or the new file whole. When `path` is a symbolic link, the file it
+// points to is replaced (the temporary file goes beside that file) and the link stays. Raises
+// EInOutError on failure, also for a link that loops.
+void WriteFileAtomic(const std::string& path, const std::string& content);
+// The file that a write to `path` replaces: `path` with its symbolic links followed (the last
+// one may dangle). Raises EInOutError for a loop.
+std::string ResolveWriteTarget(const std::string& path);
+
+// Removes the temporary files that WriteFileAtomic left in `folder` when a process died before
+// renaming them: names "." + file + "." + six letters or digits, older than `minAgeSeconds` and
+// not locked by a writer that is still at work. Returns how many were removed.
+int RemoveStaleTempFiles(const std::string& folder, int minAgeSeconds = 60);
+
+// Identity of a file's current content: changes on every replace or write, and on a change of
+// its permissions.
 struct TFileStamp {
     uint64_t Device = 0, Inode = 0;
-    int64_t Size = -1, ModifiedNs = 0;
+    int64_t Size = -1, ModifiedNs = 0, ChangedNs = 0;
     bool operator==(const TFileStamp&) const = default;
 };
 TFileStamp GetFileStamp(const std::string& path); // Size -1 when missing
 
 // Exclusive advisory lock on `path` + ".lock", held for the object's lifetime. Between
-// processes (flock) and between threads of this process alike.
+// processes (flock) and between threads of this process alike. Gives up after the timeout
+// (Locked() is false then), so a writer that hangs cannot stall every other one.
 class TFileLock {
 public:
     explicit TFileLock(const std::string& path);
+    // Default 5 s; tests shorten it.
+    static void SetTimeout(std::chrono::milliseconds timeout);
     ~TFileLock();
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;

@@ -4,90 +4,199 @@
 #include "Platform.Files.h"
 #include "Platform.StrUtils.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+struct TMemIniFile::TContent {
+    std::vector<TSection> Sections;
+    std::unordered_map<std::string, size_t> Index; // lower-case name -> position
+
+    TSection* Find(const std::string& name) {
+        auto it = Index.find(LowerCase(name));
+        return it == Index.end() ? nullptr : &Sections[it->second];
+    }
+    const TSection* Find(const std::string& name) const {
+        return const_cast<TContent*>(this)->Find(name);
+    }
+    TSection& Add(const std::string& name, std::string raw) {
+        Index.emplace(LowerCase(name), Sections.size());
+        Sections.push_back({name, std::move(raw), {}});
+        return Sections.back();
+    }
+    void Reindex() {
+        Index.clear();
+        for (size_t i = 0; i < Sections.size(); ++i)
+            Index.emplace(LowerCase(Sections[i].Name), i);
+    }
+
+    void Load(const std::string& content);
+    std::string Serialize() const;
+    void SetValue(const std::string& section, const std::string& key, const std::string& value);
+    void RemoveKey(const std::string& section, const std::string& key);
+    void RemoveSection(const std::string& section);
+};
 
 namespace {
 
-} // namespace
+// Lines before the first header belong to a section without a name and without a header line.
+constexpr size_t NoHeader = 0;
 
-TMemIniFile::TMemIniFile(const std::string& fileName) : FFileName(fileName) {
-    std::string content;
-    if (ReadFileToString(fileName, content))
-        Load(content);
+struct TCacheEntry {
+    TFileStamp Stamp;
+    std::shared_ptr<const TMemIniFile::TContent> Content;
+};
+
+std::mutex GCacheLock;
+
+std::map<std::string, TCacheEntry>& Cache() {
+    static auto* cache = new std::map<std::string, TCacheEntry>;
+    return *cache;
 }
 
-void TMemIniFile::Load(const std::string& content) {
-    FSections.clear();
+// The parsed file, shared while it does not change; empty when missing. `error` receives the
+// reason when the file is there but cannot be read.
+std::shared_ptr<const TMemIniFile::TContent> LoadContent(const std::string& fileName,
+                                                         std::string& error) {
+    error.clear();
+    const TFileStamp stamp = GetFileStamp(fileName);
+    {
+        std::lock_guard guard(GCacheLock);
+        auto it = Cache().find(fileName);
+        if (it != Cache().end() && it->second.Stamp == stamp)
+            return it->second.Content;
+    }
+    auto content = std::make_shared<TMemIniFile::TContent>();
+    std::string text;
+    switch (ReadFileContent(fileName, text, &error)) {
+    case TReadResult::rrMissing:
+        return content;
+    case TReadResult::rrFailed:
+        if (error.empty())
+            error = "unknown error";
+        return content;
+    case TReadResult::rrRead:
+        content->Load(text);
+        break;
+    }
+    std::lock_guard guard(GCacheLock);
+    Cache()[fileName] = {stamp, content};
+    return content;
+}
+
+void Remember(const std::string& fileName, std::shared_ptr<const TMemIniFile::TContent> content) {
+    std::lock_guard guard(GCacheLock);
+    Cache()[fileName] = {GetFileStamp(fileName), std::move(content)};
+}
+
+} // namespace
+
+void TMemIniFile::TContent::Load(const std::string& content) {
+    Sections.clear();
+    Index.clear();
     TSection* current = nullptr;
     size_t pos = 0;
     while (pos < content.size()) {
         size_t end = content.find('\n', pos);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string line = content.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::string trimmed = Trim(line);
-        if (trimmed.empty())
-            continue;
-        if (trimmed.front() == '[' && trimmed.back() == ']') {
+        end = end == std::string::npos ? content.size() : end + 1;
+        std::string raw = content.substr(pos, end - pos);
+        pos = end;
+        const std::string trimmed = Trim(raw);
+        if (!trimmed.empty() && trimmed.front() == '[' && trimmed.back() == ']') {
             const std::string name = trimmed.substr(1, trimmed.size() - 2);
-            current = FindSection(name);
-            if (!current) {
-                FSections.push_back({name, {}});
-                current = &FSections.back();
-            }
+            current = Find(name);
+            if (!current)
+                current = &Add(name, std::move(raw));
             continue;
         }
-        if (!current) {
-            FSections.push_back({"", {}});
-            current = &FSections.back();
-        }
-        if (trimmed.front() == ';' || trimmed.front() == '#') {
-            current->Entries.push_back({"", trimmed});
+        if (!current)
+            current = &Add("", "");
+        if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') {
+            current->Entries.push_back({"", "", std::move(raw)});
             continue;
         }
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            current->Entries.push_back({Trim(line), ""});
-        else
-            current->Entries.push_back({Trim(line.substr(0, eq)), line.substr(eq + 1)});
+        const size_t eq = raw.find('=');
+        std::string key = Trim(eq == std::string::npos ? raw : raw.substr(0, eq));
+        std::string value = eq == std::string::npos ? std::string() : Trim(raw.substr(eq + 1));
+        if (key.empty()) // "=x" names no key; it stays as it was
+            value.clear();
+        current->Entries.push_back({std::move(key), std::move(value), std::move(raw)});
     }
 }
 
-std::string TMemIniFile::Serialize() const {
+std::string TMemIniFile::TContent::Serialize() const {
     std::string text;
-    bool first = true;
-    for (const auto& section : FSections) {
-        if (!first)
+    auto endLine = [&] {
+        if (!text.empty() && text.back() != '\n')
             text += '\n';
-        first = false;
-        if (!section.Name.empty() || &section != &FSections.front())
-            text += '[' + section.Name + "]\n";
-        for (const auto& entry : section.Entries)
-            text += entry.Key.empty() ? entry.Value + '\n' : entry.Key + '=' + entry.Value + '\n';
+    };
+    for (size_t i = 0; i < Sections.size(); ++i) {
+        const TSection& section = Sections[i];
+        const bool headless = i == NoHeader && section.Name.empty() && section.Raw.empty();
+        if (!headless) {
+            endLine();
+            if (!section.Raw.empty()) {
+                text += section.Raw;
+            } else {
+                if (!text.empty())
+                    text += '\n';
+                text += '[' + section.Name + "]\n";
+            }
+        }
+        for (const auto& entry : section.Entries) {
+            endLine();
+            text += entry.Raw.empty() ? entry.Key + '=' + entry.Value + '\n' : entry.Raw;
+        }
     }
     return text;
 }
 
-TMemIniFile::TSection* TMemIniFile::FindSection(const std::string& section) {
-    for (auto& s : FSections)
-        if (SameText(s.Name, section))
-            return &s;
-    return nullptr;
+void TMemIniFile::TContent::SetValue(const std::string& section, const std::string& key,
+                                     const std::string& value) {
+    TSection* s = Find(section);
+    if (!s)
+        s = &Add(section, "");
+    for (auto& entry : s->Entries)
+        if (!entry.Key.empty() && SameText(entry.Key, key)) {
+            if (entry.Value != value) {
+                entry.Value = value;
+                entry.Raw.clear();
+            }
+            return;
+        }
+    // After the section's last entry, before the blank lines that end it.
+    auto at = s->Entries.end();
+    while (at != s->Entries.begin() && (at - 1)->Key.empty() && Trim((at - 1)->Raw).empty())
+        --at;
+    s->Entries.insert(at, {key, value, ""});
 }
 
-const TMemIniFile::TSection* TMemIniFile::FindSection(const std::string& section) const {
-    return const_cast<TMemIniFile*>(this)->FindSection(section);
+void TMemIniFile::TContent::RemoveKey(const std::string& section, const std::string& key) {
+    if (TSection* s = Find(section))
+        std::erase_if(s->Entries,
+                      [&](const TEntry& e) { return !e.Key.empty() && SameText(e.Key, key); });
+}
+
+void TMemIniFile::TContent::RemoveSection(const std::string& section) {
+    if (std::erase_if(Sections, [&](const TSection& s) { return SameText(s.Name, section); }))
+        Reindex();
+}
+
+TMemIniFile::TMemIniFile(const std::string& fileName)
+    : FFileName(fileName), FContent(LoadContent(fileName, FReadError)) {}
+
+TMemIniFile::TContent& TMemIniFile::Mutable() {
+    if (!FOwned) {
+        FContent = std::make_shared<TContent>(*FContent);
+        FOwned = true;
+    }
+    return const_cast<TContent&>(*FContent);
 }
 
 const TMemIniFile::TEntry* TMemIniFile::FindEntry(const std::string& section,
                                                   const std::string& key) const {
-    const TSection* s = FindSection(section);
+    const TSection* s = FContent->Find(section);
     if (!s)
         return nullptr;
     for (const auto& entry : s->Entries)
@@ -97,7 +206,7 @@ const TMemIniFile::TEntry* TMemIniFile::FindEntry(const std::string& section,
 }
 
 bool TMemIniFile::SectionExists(const std::string& section) const {
-    return FindSection(section) != nullptr;
+    return FContent->Find(section) != nullptr;
 }
 
 bool TMemIniFile::ValueExists(const std::string& section, const std::string& key) const {
@@ -106,14 +215,14 @@ bool TMemIniFile::ValueExists(const std::string& section, const std::string& key
 
 std::vector<std::string> TMemIniFile::ReadSections() const {
     std::vector<std::string> names;
-    for (const auto& s : FSections)
+    for (const auto& s : FContent->Sections)
         names.push_back(s.Name);
     return names;
 }
 
 std::vector<std::string> TMemIniFile::ReadSection(const std::string& section) const {
     std::vector<std::string> keys;
-    if (const TSection* s = FindSection(section))
+    if (const TSection* s = FContent->Find(section))
         for (const auto& entry : s->Entries)
             if (!entry.Key.empty())
                 keys.push_back(entry.Key);
@@ -128,15 +237,14 @@ std::string TMemIniFile::ReadString(const std::string& section, const std::strin
 
 int32_t TMemIniFile::ReadInteger(const std::string& section, const std::string& key,
                                  int32_t defaultValue) const {
-    const std::string text = Trim(ReadString(section, key, ""));
-    if (text.empty())
-        return defaultValue;
-    char* end = nullptr;
-    errno = 0;
-    const long long number = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || number < INT32_MIN || number > INT32_MAX)
-        return defaultValue;
-    return static_cast<int32_t>(number);
+    const std::string text = ReadString(section, key, "");
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    int32_t number = 0;
+    const auto [end, error] = std::from_chars(first, last, number);
+    return first == last || error != std::errc() || end != last ? defaultValue : number;
 }
 
 bool TMemIniFile::ReadBool(const std::string& section, const std::string& key,
@@ -148,40 +256,15 @@ bool TMemIniFile::ReadBool(const std::string& section, const std::string& key,
 TDateTime TMemIniFile::ReadDateTime(const std::string& section, const std::string& key,
                                     TDateTime defaultValue) const {
     TDateTime value;
-    return TryStrToDateTime(Trim(ReadString(section, key, "")), value) ? value : defaultValue;
-}
-
-void TMemIniFile::SetValue(const std::string& section, const std::string& key,
-                           const std::string& value) {
-    TSection* s = FindSection(section);
-    if (!s) {
-        FSections.push_back({section, {}});
-        s = &FSections.back();
-    }
-    for (auto& entry : s->Entries)
-        if (!entry.Key.empty() && SameText(entry.Key, key)) {
-            entry.Value = value;
-            return;
-        }
-    s->Entries.push_back({key, value});
-}
-
-void TMemIniFile::RemoveKey(const std::string& section, const std::string& key) {
-    if (TSection* s = FindSection(section))
-        std::erase_if(s->Entries,
-                      [&](const TEntry& e) { return !e.Key.empty() && SameText(e.Key, key); });
-}
-
-void TMemIniFile::RemoveSection(const std::string& section) {
-    std::erase_if(FSections, [&](const TSection& s) { return SameText(s.Name, section); });
+    return TryStrToDateTime(ReadString(section, key, ""), value) ? value : defaultValue;
 }
 
 void TMemIniFile::WriteString(const std::string& section, const std::string& key,
                               const std::string& value) {
     if (value.find_first_of("\r\n") != std::string::npos)
         throw EIniFileException("A value written to an INI file cannot hold a line break");
-    SetValue(section, key, value);
-    FChanges.push_back([=](TMemIniFile& ini) { ini.SetValue(section, key, value); });
+    Mutable().SetValue(section, key, value);
+    FChanges.push_back([=](TContent& c) { c.SetValue(section, key, value); });
 }
 
 void TMemIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
@@ -195,25 +278,25 @@ void TMemIniFile::WriteBool(const std::string& section, const std::string& key, 
 void TMemIniFile::WriteDateTime(const std::string& section, const std::string& key,
                                 TDateTime value) {
     // The readable form keeps milliseconds; a value it cannot carry exactly is written as its
-    // day count so it reads back unchanged.
+    // day count (shortest form that reads back the same, always with a full stop).
     std::string text = DateTimeToStr(value);
     TDateTime back;
     if (!TryStrToDateTime(text, back) || back != value) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.17g", value);
-        text = buffer;
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        text.assign(buffer, result.ptr);
     }
     WriteString(section, key, text);
 }
 
 void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) {
-    RemoveKey(section, key);
-    FChanges.push_back([=](TMemIniFile& ini) { ini.RemoveKey(section, key); });
+    Mutable().RemoveKey(section, key);
+    FChanges.push_back([=](TContent& c) { c.RemoveKey(section, key); });
 }
 
 void TMemIniFile::EraseSection(const std::string& section) {
-    RemoveSection(section);
-    FChanges.push_back([=](TMemIniFile& ini) { ini.RemoveSection(section); });
+    Mutable().RemoveSection(section);
+    FChanges.push_back([=](TContent& c) { c.RemoveSection(section); });
 }
 
 void TMemIniFile::UpdateFile() {
@@ -221,16 +304,21 @@ void TMemIniFile::UpdateFile() {
     if (!folder.empty())
         ForceDirectories(folder);
     TFileLock lock(FFileName);
-    std::string content;
-    TMemIniFile fresh(*this);
-    fresh.FChanges.clear();
-    if (ReadFileToString(FFileName, content))
-        fresh.Load(content);
-    else
-        fresh.FSections.clear();
+    if (!lock.Locked())
+        throw EInOutError("Unable to lock the INI file \"" + FFileName +
+                          "\"; nothing was written to it.");
+    std::string error;
+    auto current = LoadContent(FFileName, error);
+    if (!error.empty())
+        throw EInOutError("The INI file \"" + FFileName + "\" cannot be read (" + error +
+                          "); nothing was written to it.");
+    auto fresh = std::make_shared<TContent>(*current);
     for (const auto& change : FChanges)
-        change(fresh);
-    WriteFileAtomic(FFileName, fresh.Serialize());
-    FSections = std::move(fresh.FSections);
+        change(*fresh);
+    WriteFileAtomic(FFileName, fresh->Serialize());
+    Remember(FFileName, fresh);
+    FContent = fresh;
+    FOwned = false;
+    FReadError.clear();
     FChanges.clear();
 }

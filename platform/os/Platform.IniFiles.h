@@ -1,16 +1,26 @@
 #pragma once
 // An INI file held in memory: loaded when opened, written back on demand. Section and key
 // names compare without regard to case; a section name may contain any character but "]"
-// (a backslash is an ordinary character). Lines starting with ";" or "#" are comments.
+// (a backslash is an ordinary character). Lines starting with ";" or "#" are comments. Keys
+// and values are read without leading and trailing blanks and control characters, as INI
+// readers do ("AutoCheck = 1" holds "1").
+//
+// Loading takes time linear in the file's size, and the parsed file is shared between objects
+// while the file's identity, size and modification time stay the same, so a program that opens
+// the file for every setting it reads parses it once.
 //
 // UpdateFile re-reads the file under an exclusive lock on `file` + ".lock", applies the writes
 // made through this object and replaces the file atomically, so changes that another writer
-// made in between survive.
+// made in between survive. Every line that the writes did not touch is written back exactly as
+// it was read (comments, blank lines, odd lines such as "=[x]", line ends). UpdateFile raises
+// EInOutError, writing nothing, when the lock cannot be taken within a few seconds or when the
+// file is there but cannot be read.
 
 #include "Platform.DateUtils.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +29,8 @@ public:
     explicit TMemIniFile(const std::string& fileName);
 
     const std::string& FileName() const { return FFileName; }
+    // The file is there but could not be read: it reads as empty and UpdateFile refuses.
+    bool Unreadable() const { return !FReadError.empty(); }
 
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
@@ -27,7 +39,7 @@ public:
 
     // The default is returned when the key is missing or its text is empty; for numbers and
     // dates also when the text does not convert. A Boolean is true exactly when its text
-    // begins with "1".
+    // begins with "1". Numbers never depend on the C library's locale.
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
     int32_t ReadInteger(const std::string& section, const std::string& key,
@@ -36,6 +48,7 @@ public:
     TDateTime ReadDateTime(const std::string& section, const std::string& key,
                            TDateTime defaultValue) const;
 
+    // Raises EIniFileException for a value with a line break, which the format cannot hold.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
@@ -43,28 +56,26 @@ public:
     void DeleteKey(const std::string& section, const std::string& key);
     void EraseSection(const std::string& section);
 
-    // Raises EInOutError when the file cannot be written.
     void UpdateFile();
 
     struct TEntry {
-        std::string Key, Value; // a comment line keeps its text in Value, Key empty
+        std::string Key, Value; // Key empty: a comment, blank or odd line, kept in Raw only
+        std::string Raw;        // the line as read, with its line end; empty once written
     };
     struct TSection {
         std::string Name;
+        std::string Raw; // the header line as read; empty for a new section
         std::vector<TEntry> Entries;
     };
+    struct TContent;
 
 private:
-    void Load(const std::string& content);
-    std::string Serialize() const;
-    TSection* FindSection(const std::string& section);
-    const TSection* FindSection(const std::string& section) const;
+    TContent& Mutable();
     const TEntry* FindEntry(const std::string& section, const std::string& key) const;
-    void SetValue(const std::string& section, const std::string& key, const std::string& value);
-    void RemoveKey(const std::string& section, const std::string& key);
-    void RemoveSection(const std::string& section);
 
     std::string FFileName;
-    std::vector<TSection> FSections;
-    std::vector<std::function<void(TMemIniFile&)>> FChanges;
+    std::string FReadError;
+    std::shared_ptr<const TContent> FContent;
+    bool FOwned = false; // FContent is this object's own copy
+    std::vector<std::function<void(TContent&)>> FChanges;
 };

@@ -6,6 +6,7 @@
 #include "Platform.StrUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -17,12 +18,19 @@ namespace {
 
 const char* const RootNames[] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
 
+// Deeper keys make the file count as damaged; no key path of the program comes near it.
+constexpr size_t MaxKeyDepth = 512;
+
 struct TRegValue {
     std::string Name;
     TRegDataType Type = TRegDataType::rdString;
     std::string Text;           // string values
     int32_t Integer = 0;        // integer values
     std::vector<uint8_t> Bytes; // raw values
+    // A value whose text does not fit its type: it reads as absent and is written back as found,
+    // so one bad value neither hides the others nor gets lost.
+    bool Malformed = false;
+    std::string RawType;
 };
 
 struct TRegKey {
@@ -35,7 +43,9 @@ struct TRegKey {
 
 struct TRegistryTree {
     TRegKey Roots[2];
-    bool Corrupt = false;
+    bool Corrupt = false;    // not a registry file: moved aside before the next write
+    bool Unreadable = false; // there but not readable: never written over
+    std::string Error;
 };
 
 namespace {
@@ -82,37 +92,60 @@ bool FromHex(const std::string& text, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool ReadKey(const pugi::xml_node& node, TRegKey& key) {
+bool ParseInteger(const std::string& text, int32_t& number) {
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, number);
+    return !text.empty() && error == std::errc() && end == last;
+}
+
+// False when the keys nest deeper than MaxKeyDepth. Values that do not parse are kept aside and
+// named in `problems`.
+bool ReadKey(const pugi::xml_node& node, TRegKey& key, const std::string& path, size_t depth,
+             std::vector<std::string>& problems) {
+    if (depth > MaxKeyDepth)
+        return false;
     for (const auto& child : node.children()) {
         const std::string tag = child.name();
         const std::string name = child.attribute("name").as_string();
         if (tag == "key") {
             TRegKey& sub = key.Keys[LowerCase(name)];
             sub.Name = name;
-            if (!ReadKey(child, sub))
+            if (!ReadKey(child, sub, path + "\\" + name, depth + 1, problems))
                 return false;
         } else if (tag == "value") {
             TRegValue value;
             value.Name = name;
             const std::string type = child.attribute("type").as_string();
             const std::string text = child.text().as_string();
+            bool valid = true;
             if (type == "string") {
                 value.Type = TRegDataType::rdString;
-                value.Text = text;
+                if (std::string(child.attribute("encoding").as_string()) == "hex") {
+                    valid = FromHex(text, value.Bytes);
+                    value.Text.assign(value.Bytes.begin(), value.Bytes.end());
+                    value.Bytes.clear();
+                } else {
+                    value.Text = text;
+                }
             } else if (type == "integer") {
                 value.Type = TRegDataType::rdInteger;
-                char* end = nullptr;
-                const long long number = std::strtoll(text.c_str(), &end, 10);
-                if (text.empty() || *end != '\0' || number < INT32_MIN || number > INT32_MAX)
-                    return false;
-                value.Integer = static_cast<int32_t>(number);
+                valid = ParseInteger(text, value.Integer);
             } else if (type == "binary") {
                 value.Type = TRegDataType::rdBinary;
-                if (!FromHex(text, value.Bytes))
-                    return false;
+                valid = FromHex(text, value.Bytes);
             } else {
                 value.Type = TRegDataType::rdUnknown;
                 value.Text = text;
+            }
+            if (!valid) {
+                value = TRegValue();
+                value.Name = name;
+                value.Malformed = true;
+                value.Type = TRegDataType::rdUnknown;
+                value.RawType = type;
+                value.Text = text;
+                problems.push_back("the value \"" + name + "\" of the key \"" + path +
+                                   "\" is not a valid " + type + " and reads as absent.");
             }
             key.Values[LowerCase(name)] = std::move(value);
         }
@@ -120,7 +153,8 @@ bool ReadKey(const pugi::xml_node& node, TRegKey& key) {
     return true;
 }
 
-std::shared_ptr<TRegistryTree> Parse(const std::string& content) {
+std::shared_ptr<TRegistryTree> Parse(const std::string& content,
+                                     std::vector<std::string>& problems) {
     auto tree = std::make_shared<TRegistryTree>();
     pugi::xml_document doc;
     // Values keep their text exactly: a value of blanks only is not dropped as layout, and a
@@ -137,7 +171,8 @@ std::shared_ptr<TRegistryTree> Parse(const std::string& content) {
     for (const auto& root : registry.children("root")) {
         const std::string name = root.attribute("name").as_string();
         for (int i = 0; i < 2; ++i)
-            if (name == RootNames[i] && !ReadKey(root, tree->Roots[i])) {
+            if (name == RootNames[i] && !ReadKey(root, tree->Roots[i], "", 0, problems)) {
+                problems.clear();
                 auto broken = std::make_shared<TRegistryTree>();
                 broken->Corrupt = true;
                 return broken;
@@ -153,7 +188,14 @@ void WriteKey(pugi::xml_node node, const TRegKey& key) {
         switch (value.Type) {
         case TRegDataType::rdString:
             element.append_attribute("type") = "string";
-            element.text() = value.Text.c_str();
+            // XML cannot hold a NUL character; such a text goes in hexadecimal, whole.
+            if (value.Text.find('\0') != std::string::npos) {
+                element.append_attribute("encoding") = "hex";
+                element.text() =
+                    ToHex(std::vector<uint8_t>(value.Text.begin(), value.Text.end())).c_str();
+            } else {
+                element.text() = value.Text.c_str();
+            }
             break;
         case TRegDataType::rdInteger:
             element.append_attribute("type") = "integer";
@@ -164,7 +206,7 @@ void WriteKey(pugi::xml_node node, const TRegKey& key) {
             element.text() = ToHex(value.Bytes).c_str();
             break;
         case TRegDataType::rdUnknown:
-            element.append_attribute("type") = "unknown";
+            element.append_attribute("type") = value.Malformed ? value.RawType.c_str() : "unknown";
             element.text() = value.Text.c_str();
             break;
         }
@@ -193,29 +235,6 @@ std::string Serialize(const TRegistryTree& tree) {
     return out.str();
 }
 
-// The parsed file, read again only when the file changed.
-std::shared_ptr<const TRegistryTree> LoadTree() {
-    const std::string file = TRegistry::FileName();
-    const TFileStamp stamp = GetFileStamp(file);
-    TCache& cache = Cache();
-    {
-        std::lock_guard guard(cache.Lock);
-        if (cache.Tree && cache.File == file && cache.Stamp == stamp)
-            return cache.Tree;
-    }
-    std::shared_ptr<const TRegistryTree> tree;
-    std::string content;
-    if (stamp.Size < 0 || !ReadFileToString(file, content))
-        tree = std::make_shared<TRegistryTree>();
-    else
-        tree = Parse(content);
-    std::lock_guard guard(cache.Lock);
-    cache.File = file;
-    cache.Stamp = stamp;
-    cache.Tree = tree;
-    return tree;
-}
-
 void Report(const std::string& message) {
     std::function<void(const std::string&)> reporter;
     {
@@ -228,7 +247,47 @@ void Report(const std::string& message) {
         std::cerr << message << std::endl;
 }
 
-void MoveAside(const std::string& file) {
+// The parsed file, read again only when the file changed. A file that is there but cannot be
+// read gives an empty tree marked unreadable, which is not kept: the next call tries again.
+std::shared_ptr<const TRegistryTree> LoadTree() {
+    const std::string file = TRegistry::FileName();
+    const TFileStamp stamp = GetFileStamp(file);
+    TCache& cache = Cache();
+    {
+        std::lock_guard guard(cache.Lock);
+        if (cache.Tree && cache.File == file && cache.Stamp == stamp)
+            return cache.Tree;
+    }
+    std::shared_ptr<TRegistryTree> tree;
+    std::string content, error;
+    std::vector<std::string> problems;
+    switch (ReadFileContent(file, content, &error)) {
+    case TReadResult::rrMissing:
+        tree = std::make_shared<TRegistryTree>();
+        break;
+    case TReadResult::rrFailed:
+        tree = std::make_shared<TRegistryTree>();
+        tree->Unreadable = true;
+        tree->Error = error;
+        return tree;
+    case TReadResult::rrRead:
+        tree = Parse(content, problems);
+        break;
+    }
+    {
+        std::lock_guard guard(cache.Lock);
+        cache.File = file;
+        cache.Stamp = stamp;
+        cache.Tree = tree;
+    }
+    // After the tree is cached: the reporter may read the store itself.
+    for (const auto& problem : problems)
+        Report("The registry file \"" + file + "\": " + problem);
+    return tree;
+}
+
+void MoveAside(const std::string& link) {
+    const std::string file = ResolveWriteTarget(link);
     std::string target = file + ".bad";
     for (int n = 1; FileExists(target); ++n)
         target = file + ".bad." + std::to_string(n);
@@ -275,6 +334,12 @@ template <typename F> bool Transaction(F&& change) {
     if (!lock.Locked())
         throw EInOutError("Unable to lock the registry file \"" + file + "\".");
     auto current = LoadTree();
+    if (current->Unreadable) {
+        const std::string message = "The registry file \"" + file + "\" cannot be read (" +
+                                    current->Error + "); nothing was written to it.";
+        Report(message);
+        throw EInOutError(message);
+    }
     if (current->Corrupt) {
         MoveAside(file);
         current = std::make_shared<TRegistryTree>();
@@ -299,7 +364,7 @@ const TRegValue* FindValue(TRegistryRoot root, const std::vector<std::string>& p
     if (!key)
         return nullptr;
     auto it = key->Values.find(LowerCase(name));
-    return it == key->Values.end() ? nullptr : &it->second;
+    return it == key->Values.end() || it->second.Malformed ? nullptr : &it->second;
 }
 
 } // namespace
@@ -347,6 +412,8 @@ std::vector<std::string> TRegistry::Resolve(const std::string& path) const {
 
 bool TRegistry::OpenKeyReadOnly(const std::string& path) {
     auto parts = Resolve(path);
+    if (parts.size() > MaxKeyDepth)
+        return false;
     auto tree = LoadTree();
     if (!FindKey(*tree, FRootKey, parts))
         return false;
@@ -358,6 +425,8 @@ bool TRegistry::OpenKeyReadOnly(const std::string& path) {
 
 bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
     auto parts = Resolve(path);
+    if (parts.size() > MaxKeyDepth)
+        return false;
     auto tree = LoadTree();
     if (!FindKey(*tree, FRootKey, parts) || tree->Corrupt) {
         if (!canCreate)
@@ -423,7 +492,8 @@ std::vector<std::string> TRegistry::GetValueNames() {
     auto tree = LoadTree();
     if (const TRegKey* key = FindKey(*tree, FRootKey, FCurrentKey))
         for (const auto& [lower, value] : key->Values)
-            names.push_back(value.Name);
+            if (!value.Malformed)
+                names.push_back(value.Name);
     return names;
 }
 

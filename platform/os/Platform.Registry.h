@@ -15,13 +15,23 @@
 //           <value name="Accounts" type="string">a@b.example</value>
 //           <value name="LastModifiedDate" type="binary">0000000000c0e640</value>
 //   ...
-// Integers are decimal, raw bytes are lower-case hexadecimal.
+// Integers are decimal, raw bytes are lower-case hexadecimal. A string holding a NUL character
+// is written in hexadecimal with the attribute encoding="hex", so every text is stored whole.
 //
-// Every write is one transaction: under an exclusive lock on "reg.xml.lock" the file is read
-// again, changed and replaced atomically, so two running copies never lose each other's
-// changes. A file that cannot be parsed is moved aside ("reg.xml.bad", numbered when taken)
-// and reported before the first write replaces it. Reads reuse the parsed file while its
-// identity and modification time stay the same.
+// Every write is one transaction: under an exclusive lock on "reg.xml.lock" (given up after a
+// few seconds, failing the write) the file is read again, changed and replaced atomically, so
+// two running copies never lose each other's changes. When "reg.xml" is a symbolic link, the
+// file it points to is replaced. Reads reuse the parsed file while its identity and
+// modification time stay the same.
+//
+// Damage:
+// - A value whose text does not fit its type (an integer "12abc", odd hex) reads as absent,
+//   is reported once and is written back unchanged; the other values are not affected.
+// - A file that is not well-formed XML, is not a registry file or nests keys deeper than 512
+//   levels reads as empty and is moved aside ("reg.xml.bad", numbered when taken) and reported
+//   before the first write replaces it.
+// - A file that is there but cannot be read (permissions, I/O error) reads as empty and is
+//   never written over: every write raises EInOutError and is reported.
 
 #include <cstdint>
 #include <functional>
@@ -75,7 +85,8 @@ public:
     void WriteBinaryData(const std::string& name, const void* buffer, size_t size);
 
     static std::string FileName();
-    // Receives the report when a damaged file is moved aside; the default writes to stderr.
+    // Receives the reports on damage (see above); the default writes to stderr. The program
+    // installs the application log at start-up.
     static void SetErrorReporter(std::function<void(const std::string&)> reporter);
     // Forgets the parsed file so the next read goes to disk (tests).
     static void FlushCache();

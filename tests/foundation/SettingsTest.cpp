@@ -5,7 +5,12 @@
 #include "Platform.Registry.h"
 #include "SettingsTestSupport.h"
 
+#include "../platform/Unprivileged.h"
+
+#include <clocale>
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -146,6 +151,93 @@ TEST_F(SettingsTest, MigrationFromTheOldSection) {
     EXPECT_EQ(Brelvo3Settings()->Helmvane->AccountsEmailAddresses.GetValue(), "");
     ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Feldrane Ltd.\\Brelvo 3\\Helm-Vane"));
     EXPECT_EQ(reg.ReadString("AccountsEmailAddresses"), "old@example.com");
+}
+
+TEST_F(SettingsTest, OneBadValueInTheRegistryFileHidesOnlyItself) {
+    const std::string file = TRegistry::FileName();
+    ForceDirectories(ExtractFilePath(file));
+    WriteFileAtomic(file, ReadTestData("registry/one-bad-value.xml"));
+    TBrelvo3Settings* s = Brelvo3Settings();
+    EXPECT_EQ(s->Helmvane->AccountsEmailAddresses.GetValue(), "a@example.com,b@example.com");
+    EXPECT_EQ(s->Helmvane->AccountsUsernames.GetValue(), "jdoe");
+    EXPECT_FALSE(s->Helmvane->AutoCheck.GetValue());
+    EXPECT_EQ(s->Helmvane->LastModifiedDate.GetValue(), 0.0);
+    EXPECT_EQ(s->UI->DarkMode.GetValue(), b3DarkModeSystemSetting);
+    EXPECT_EQ(s->VPN->AutoMode.GetValue(), 3);
+    s->Helmvane->AutoCheck.SetValue(true);
+    EXPECT_TRUE(s->Helmvane->AutoCheck.GetValue());
+    EXPECT_EQ(s->Helmvane->AccountsUsernames.GetValue(), "jdoe");
+    EXPECT_FALSE(FileExists(file + ".bad"));
+    const std::string log = ReadFile(GetAppConfigDir() + "Brelvo3.log");
+    EXPECT_NE(log.find("\"AutoCheck\" of the key \"\\SOFTWARE\\Feldrane Ltd.\\Brelvo "
+                       "3\\Helmvane\\Updates\" is not a valid integer"),
+              std::string::npos)
+        << log;
+
+    // Only a file that is not XML is moved aside, and the log says so.
+    WriteFileAtomic(file, "<registry><root name=\"HKEY_CURRENT_USER\"><key name=");
+    EXPECT_EQ(s->Helmvane->AccountsUsernames.GetValue(), "");
+    s->Helmvane->AccountsUsernames.SetValue("new");
+    EXPECT_TRUE(FileExists(file + ".bad"));
+    EXPECT_NE(ReadFile(GetAppConfigDir() + "Brelvo3.log").find("was moved to"), std::string::npos);
+}
+
+TEST_F(SettingsTest, UnreadableStoreIsNeverWrittenOver) {
+    for (const bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "portable" : "registry");
+        if (portable)
+            UsePortableMode();
+        TBrelvo3Settings* s = Brelvo3Settings();
+        s->Helmvane->AccountsUsernames.SetValue("jdoe");
+        const std::string file = portable ? Brelvo3IniFileName() : TRegistry::FileName();
+        const std::string before = ReadFile(file);
+        ASSERT_EQ(chmod(file.c_str(), 0), 0);
+        const int result = RunUnprivileged(TempDir(), [&] {
+            TRegistry::FlushCache();
+            try {
+                Brelvo3Settings()->Helmvane->AccountsUsernames.SetValue("");
+                return 1;
+            } catch (const EInOutError&) {
+            }
+            const std::string log = ReadFile(GetAppConfigDir() + "Brelvo3.log");
+            return log.find("cannot be read") != std::string::npos ? 0 : 2;
+        });
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+        EXPECT_EQ(ReadFile(file), before);
+    }
+}
+
+TEST_F(SettingsTest, NumbersInBothStoresIgnoreTheLocale) {
+    const TDateTime when = 45720.123456789;
+    for (const bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "portable" : "registry");
+        if (portable)
+            UsePortableMode();
+        ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "run scripts/install-deps";
+        TBrelvo3Settings* s = Brelvo3Settings();
+        s->Helmvane->ThisModifiedDate.SetValue(when);
+        s->VPN->AutoMode.SetValue(-12345);
+        RestartSettings();
+        TRegistry::FlushCache();
+        const TDateTime read = Brelvo3Settings()->Helmvane->ThisModifiedDate.GetValue();
+        const int32_t mode = Brelvo3Settings()->VPN->AutoMode.GetValue();
+        setlocale(LC_ALL, "C");
+        EXPECT_EQ(read, when);
+        EXPECT_EQ(mode, -12345);
+    }
+    EXPECT_NE(ReadFile(Brelvo3IniFileName()).find("ThisModifiedDate=45720.123456789\n"),
+              std::string::npos);
+}
+
+TEST_F(SettingsTest, StartRemovesStaleTempFiles) {
+    const std::string stale = GetAppConfigDir() + ".reg.xml.x1Y2z3";
+    ForceDirectories(GetAppConfigDir());
+    WriteFileAtomic(stale, "<registry>");
+    const timeval old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimes(stale.c_str(), old);
+    RestartSettings();
+    EXPECT_FALSE(FileExists(stale));
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 #include "Platform.Files.h"
 #include "Platform.Registry.h"
 #include "TestSupport.TempHome.h"
+#include "Unprivileged.h"
 
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -171,6 +173,159 @@ TEST_F(RegistryTest, KeysListAndDelete) {
     EXPECT_TRUE(reg.DeleteKey("\\P\\one"));
     EXPECT_FALSE(reg.KeyExists("\\P\\One"));
     EXPECT_TRUE(reg.KeyExists("Two")); // relative to the open key
+}
+
+TEST_F(RegistryTest, OneMalformedValueAffectsOnlyItself) {
+    const std::string file = TRegistry::FileName();
+    ForceDirectories(ExtractFilePath(file));
+    WriteFileAtomic(file, ReadTestData("registry/one-bad-value.xml"));
+    std::vector<std::string> reports;
+    TRegistry::SetErrorReporter([&](const std::string& m) { reports.push_back(m); });
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\SOFTWARE\\Feldrane Ltd.\\Brelvo 3\\Helmvane"));
+    EXPECT_EQ(reg.ReadString("AccountsEmailAddresses"), "a@example.com,b@example.com");
+    EXPECT_EQ(reg.ReadString("AccountsUsernames"), "jdoe");
+    for (const char* bad : {"LastModifiedDate", "ThisModifiedDate"}) {
+        EXPECT_FALSE(reg.ValueExists(bad)) << bad;
+        EXPECT_THROW(reg.ReadBinaryData(bad), ERegistryException) << bad;
+    }
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Updates"));
+    EXPECT_FALSE(reg.ValueExists("AutoCheck"));
+    EXPECT_TRUE(reg.GetValueNames().empty());
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\SOFTWARE\\Feldrane Ltd.\\Brelvo 3\\UI"));
+    EXPECT_THROW(reg.ReadInteger("DarkMode"), ERegistryException); // beyond 32 bits
+    ASSERT_EQ(reports.size(), 4u); // one line per bad value, once per reading of the file
+    EXPECT_NE(reports[0].find("\"LastModifiedDate\""), std::string::npos);
+    EXPECT_NE(reports[0].find("\\SOFTWARE\\Feldrane Ltd.\\Brelvo 3\\Helmvane"), std::string::npos);
+
+    // A write keeps the file and the bad values as they were, and can replace one of them.
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Feldrane Ltd.\\Brelvo 3\\UI", true));
+    reg.WriteInteger("DarkMode", 2);
+    EXPECT_FALSE(FileExists(file + ".bad"));
+    std::string content;
+    ASSERT_TRUE(ReadFileToString(file, content));
+    EXPECT_NE(content.find(R"(type="integer">12abc<)"), std::string::npos);
+    EXPECT_NE(content.find(R"(type="binary">0000000000c0e6zz<)"), std::string::npos);
+    TRegistry::FlushCache();
+    EXPECT_EQ(reg.ReadInteger("DarkMode"), 2);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\SOFTWARE\\Feldrane Ltd.\\Brelvo 3\\VPN"));
+    EXPECT_EQ(reg.ReadInteger("AutoMode"), 3);
+    TRegistry::SetErrorReporter(nullptr);
+}
+
+TEST_F(RegistryTest, EveryByteOfAStringIsStoredWhole) {
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    const std::string list = std::string("\"a\0b\",c,d", 9);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Texts", true));
+        reg.WriteString("All", all);
+        reg.WriteString("List", list);
+        reg.WriteString("Controls", "\x01\x02\x1f\x7f");
+    }
+    TRegistry::FlushCache();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Texts"));
+    EXPECT_EQ(reg.ReadString("All"), all);
+    EXPECT_EQ(reg.ReadString("List"), list);
+    EXPECT_EQ(reg.ReadString("Controls"), "\x01\x02\x1f\x7f");
+}
+
+TEST_F(RegistryTest, DeeplyNestedKeysCountAsDamage) {
+    // 20,000 nested keys: reading must not exhaust the stack; the file is moved aside.
+    std::string xml = R"(<registry version="1"><root name="HKEY_CURRENT_USER">)";
+    for (int i = 0; i < 20000; ++i)
+        xml += R"(<key name="k">)";
+    for (int i = 0; i < 20000; ++i)
+        xml += "</key>";
+    xml += "</root></registry>";
+    const std::string file = TRegistry::FileName();
+    ForceDirectories(ExtractFilePath(file));
+    WriteFileAtomic(file, xml);
+    TRegistry::SetErrorReporter([](const std::string&) {});
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKeyReadOnly("\\k"));
+    ASSERT_TRUE(reg.OpenKey("\\K", true));
+    reg.WriteInteger("V", 1);
+    TRegistry::SetErrorReporter(nullptr);
+    EXPECT_TRUE(FileExists(file + ".bad"));
+    EXPECT_EQ(reg.ReadInteger("V"), 1);
+
+    // Nor can the program build such a tree itself.
+    std::string path;
+    for (int i = 0; i < 600; ++i)
+        path += "\\k";
+    EXPECT_FALSE(reg.OpenKey(path, true));
+}
+
+TEST_F(RegistryTest, UnreadableFileIsNeverWrittenOver) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", true));
+    reg.WriteString("Accounts", "a@example.com");
+    const std::string file = TRegistry::FileName();
+    std::string before;
+    ASSERT_TRUE(ReadFileToString(file, before));
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    const int result = RunUnprivileged(TempDir(), [&] {
+        TRegistry::FlushCache();
+        std::vector<std::string> reports;
+        TRegistry::SetErrorReporter([&](const std::string& m) { reports.push_back(m); });
+        TRegistry store;
+        if (store.OpenKeyReadOnly("\\K"))
+            return 1; // nothing can be read
+        try {
+            store.OpenKey("\\K", true);
+            store.WriteString("Accounts", "");
+            return 2;
+        } catch (const EInOutError&) {
+        }
+        return reports.size() == 1 && reports[0].find("cannot be read") != std::string::npos ? 0
+                                                                                             : 3;
+    });
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    std::string after;
+    ASSERT_TRUE(ReadFileToString(file, after));
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(RegistryTest, WritesGoThroughASymbolicLink) {
+    const std::string file = TRegistry::FileName();
+    ForceDirectories(ExtractFilePath(file));
+    const std::string real = TempDir() + "elsewhere/reg.xml";
+    ForceDirectories(ExtractFilePath(real));
+    ASSERT_EQ(symlink(real.c_str(), file.c_str()), 0); // dangling until the first write
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", true));
+    reg.WriteInteger("V", 1);
+    reg.WriteInteger("V", 2);
+    struct stat st {};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    std::string content;
+    ASSERT_TRUE(ReadFileToString(real, content));
+    EXPECT_NE(content.find(R"(type="integer">2<)"), std::string::npos);
+    TRegistry::FlushCache();
+    EXPECT_EQ(reg.ReadInteger("V"), 2);
+}
+
+TEST_F(RegistryTest, WriteFailsWhenTheLockStaysTaken) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", true));
+    reg.WriteInteger("V", 1);
+    TFileLock::SetTimeout(std::chrono::milliseconds(50));
+    {
+        TFileLock held(TRegistry::FileName());
+        ASSERT_TRUE(held.Locked());
+        EXPECT_THROW(reg.WriteInteger("V", 2), EInOutError);
+    }
+    TFileLock::SetTimeout(std::chrono::seconds(5));
+    EXPECT_EQ(reg.ReadInteger("V"), 1);
+    reg.WriteInteger("V", 3);
+    EXPECT_EQ(reg.ReadInteger("V"), 3);
 }
 
 } // namespace

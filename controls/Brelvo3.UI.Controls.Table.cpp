@@ -1,0 +1,420 @@
+#include "Brelvo3.UI.Controls.Table.h"
+
+#include "Brelvo3.UI.Controls.Table.Types.h"
+#include "Platform.Gui.Screen.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
+#include <stdexcept>
+
+// ---------------------------------------------------------------------------------------------
+// TBrelvo3TableHeader
+
+TBrelvo3TableHeader::~TBrelvo3TableHeader() {
+    for (const QMetaObject::Connection& link : FActionLinks)
+        QObject::disconnect(link);
+}
+
+const std::string& TBrelvo3TableHeader::Number() const {
+    return FTable.RuntimeSettings().Header.Number;
+}
+
+const std::string& TBrelvo3TableHeader::Text() const {
+    return FTable.RuntimeSettings().Header.Text;
+}
+
+bool TBrelvo3TableHeader::Show() const {
+    return FTable.RuntimeSettings().Header.Show;
+}
+
+void TBrelvo3TableHeader::SetNumber(const std::string& text) {
+    std::string& number = FTable.RuntimeSettings().Header.Number;
+    if (number == text)
+        return;
+    number = text;
+    FTable.DoDataChanged(tdtHeaderNumber);
+}
+
+void TBrelvo3TableHeader::SetText(const std::string& text) {
+    std::string& current = FTable.RuntimeSettings().Header.Text;
+    if (current == text)
+        return;
+    current = text;
+    FTable.DoDataChanged(tdtHeaderText);
+}
+
+void TBrelvo3TableHeader::SetShow(bool value) {
+    bool& show = FTable.RuntimeSettings().Header.Show;
+    if (show == value)
+        return;
+    show = value;
+    FTable.DoDataChanged(tdtHeaderShow);
+}
+
+int32_t TBrelvo3TableHeader::AddAction(QAction* action) {
+    if (!action)
+        return -1;
+    if (!FTable.DesignSettings().AllowDefaultCloseAction &&
+        qobject_cast<TDefaultCloseAction*>(action))
+        return -1;
+    // Caption, check state, enabled state and visibility changes all arrive as `changed`.
+    FActionLinks.push_back(
+        QObject::connect(action, &QAction::changed, &FTable, [this] { DoActionChanged(); }));
+    FActions.append(action);
+    FTable.AssignRuntimeProperties();
+    FTable.DoDataChanged(tdtHeaderActions);
+    return static_cast<int32_t>(FActions.size()) - 1;
+}
+
+void TBrelvo3TableHeader::RunAction(int32_t index) {
+    if (index < 0 || index >= FActions.size())
+        throw std::out_of_range("action index out of bounds");
+    QAction* action = FActions[index].data();
+    if (!action)
+        return;
+    if (auto* dropDown = qobject_cast<TBrelvo3DropDownMenuAction*>(action)) {
+        dropDown->PopupPosition = FTable.LastMousePosition();
+        dropDown->Execute();
+        return;
+    }
+    action->trigger();
+}
+
+void TBrelvo3TableHeader::ClearActions() {
+    for (const QMetaObject::Connection& link : FActionLinks)
+        QObject::disconnect(link);
+    FActionLinks.clear();
+    FActions.clear();
+    FTable.AssignRuntimeProperties();
+}
+
+void TBrelvo3TableHeader::DoActionChanged() {
+    FTable.DoDataChanged(tdtHeaderActions);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBrelvo3Table
+
+const TCustomBrelvoBGRAControlClass& TBrelvo3Table::Class() {
+    static const TCustomBrelvoBGRAControlClassOf<TBrelvo3TableBitmapCreator, true, TBrelvo3Table>
+        descriptor;
+    return descriptor;
+}
+
+TBrelvo3Table::TBrelvo3Table(QWidget* parent) : TBrelvo3Table(Class(), parent) {}
+
+TBrelvo3Table::TBrelvo3Table(const TCustomBrelvoBGRAControlClass& controlClass, QWidget* parent)
+    : TCustomBrelvoBGRAControl(controlClass, parent) {
+    Construct();
+}
+
+void TBrelvo3Table::Construct() {
+    setMouseTracking(true);
+    FData = std::make_unique<TBrelvo3TableData>();
+    FData->Owner = this;
+    FData->OnCategoryChanged = [this](int32_t index, TBrelvo3TableDataCategory* category) {
+        DoCategoryChanged(index, category);
+    };
+    FData->OnDataChanged = [this](TBrelvo3TableDataType kind) { DoDataChanged(kind); };
+    FData->OnEntryChanged = [this](int32_t ci, TBrelvo3TableDataCategory* c, int32_t ei,
+                                   TBrelvo3TableDataEntry* e) { DoEntryChanged(ci, c, ei, e); };
+    FHeader = std::make_unique<TBrelvo3TableHeader>(*this);
+    FHeaders = std::make_unique<TBrelvo3TableHeaderList>();
+    TBrelvo3TableBitmapCreator& renderer = Renderer();
+    renderer.SetData(FData.get());
+    renderer.SetHeaders(FHeaders.get());
+    renderer.FocusSelection = {tskHeader, -1, -1, 0};
+}
+
+TBrelvo3Table::~TBrelvo3Table() {
+    FDestroying = true;
+    Renderer().SetData(nullptr);
+    Renderer().SetHeaders(nullptr);
+    FHeader.reset();
+    FData.reset();
+    FHeaders.reset();
+}
+
+TBrelvo3TableBitmapCreator& TBrelvo3Table::Renderer() const {
+    return *static_cast<TBrelvo3TableBitmapCreator*>(BitmapCreator());
+}
+
+void TBrelvo3Table::SetDesignSettings(const TBrelvoTableDesignSettings& settings) {
+    FDesignSettings = settings;
+    Renderer().SetDesignSettings(FDesignSettings);
+    InvalidateBaseBitmap();
+    update();
+}
+
+void TBrelvo3Table::SetRowExpanding(bool value) {
+    if (value == FRuntimeSettings.RowExpanding)
+        return;
+    FRuntimeSettings.RowExpanding = value;
+    InvalidateBaseBitmap();
+    InvalidateData();
+    update();
+}
+
+void TBrelvo3Table::SetColumnSpanning(bool value) {
+    if (value == FRuntimeSettings.ColumnSpanning)
+        return;
+    FRuntimeSettings.ColumnSpanning = value;
+    InvalidateBaseBitmap();
+    update();
+}
+
+void TBrelvo3Table::SetCheckboxCheckedText(const std::string& text) {
+    FRuntimeSettings.CheckboxCheckedText = text;
+}
+
+void TBrelvo3Table::SetCheckboxUncheckedText(const std::string& text) {
+    FRuntimeSettings.CheckboxUncheckedText = text;
+}
+
+void TBrelvo3Table::EndUpdate() {
+    FUpdating = false;
+    InvalidateData();
+    CalculateHeight();
+}
+
+void TBrelvo3Table::DoDataChanged(TBrelvo3TableDataType kind) {
+    if (!FUpdating) {
+        InvalidateData();
+        CalculateHeight();
+    }
+    if (OnDataChanged)
+        OnDataChanged(kind);
+}
+
+void TBrelvo3Table::DoCategoryChanged(int32_t index, TBrelvo3TableDataCategory* category) {
+    if (OnCategoryChanged)
+        OnCategoryChanged(index, category);
+}
+
+void TBrelvo3Table::DoEntryChanged(int32_t categoryIndex, TBrelvo3TableDataCategory* category,
+                                   int32_t entryIndex, TBrelvo3TableDataEntry* entry) {
+    if (OnEntryChanged)
+        OnEntryChanged(categoryIndex, category, entryIndex, entry);
+}
+
+void TBrelvo3Table::DoTableSizeChanged() {
+    if (!FUpdating)
+        CalculateHeight();
+}
+
+void TBrelvo3Table::InvalidateData() {
+    InvalidateBaseBitmap();
+    Renderer().InvalidateRectangles();
+    update();
+}
+
+void TBrelvo3Table::InvalidateBaseBitmap() {
+    FBaseInvalid = true;
+    TCustomBrelvoBGRAControl::InvalidateBaseBitmap();
+}
+
+void TBrelvo3Table::CalculateHeight() {
+    TBrelvo3TableBitmapCreator& renderer = Renderer();
+    renderer.SetDesignSettings(FDesignSettings);
+    renderer.SetRuntimeSettings(FRuntimeSettings);
+    // The layout needs the width; the content height follows from it.
+    renderer.SetControl(NearestInt(width() * FRendererScale), renderer.Height());
+    const int32_t h = renderer.GetControlHeight();
+    const int32_t extra = NearestInt(ExtraHeight * ScreenPixelsPerInchY() / 96.0);
+    FContentHeight = static_cast<int32_t>(std::ceil((h + extra) / FRendererScale));
+    if (Align() != alClient)
+        SetBounds(x(), y(), width(), FContentHeight);
+    UpdateScrollbar();
+    InvalidateBaseBitmap();
+    update();
+}
+
+void TBrelvo3Table::SetAsWheelBottomTwoLiner(const std::string& title,
+                                             const std::string& firstLabel,
+                                             const std::string& secondLabel,
+                                             const std::string& firstValue,
+                                             const std::string& secondValue) {
+    FHeader->SetText(title);
+    FHeader->SetShow(true);
+    FHeaders->Clear();
+    FHeaders->AddHeader("", ColumnWidthFit, haLeft);
+    FHeaders->AddHeader("", ColumnWidthFit, haRight);
+    FData->Clear();
+    try {
+        TBrelvo3TableDataCategory* category = FData->AddCategory(title);
+        category->Kind = tckEntries;
+        category->SetShowHeaders(false);
+        category->SetShowCategoryCaption(false);
+        category->SetCollapsible(false);
+        category->SetOpened(true);
+        // Quoted, so blanks and commas stay inside the label and the value.
+        category->AddEntry()->Items().SetCommaText("\"" + firstLabel + "\",\"" + firstValue + "\"");
+        category->AddEntry()->Items().SetCommaText("\"" + secondLabel + "\",\"" + secondValue +
+                                                   "\"");
+    } catch (...) {
+        InvalidateData();
+        CalculateHeight();
+        throw;
+    }
+    InvalidateData();
+    CalculateHeight();
+}
+
+void TBrelvo3Table::MakeVisible(int32_t y) {
+    // Inside a scroll area the table sits on the area's viewport.
+    QWidget* viewport = parentWidget();
+    auto* box = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (!box || box->viewport() != viewport)
+        return;
+    QScrollBar* bar = box->verticalScrollBar();
+    const int logicalY = static_cast<int>(std::floor(y / FRendererScale));
+    if (logicalY < bar->value() || logicalY > bar->value() + box->height())
+        bar->setValue(logicalY);
+}
+
+void TBrelvo3Table::MakeFocusVisible() {
+    MakeVisible(Renderer().GetFocusedTopOffset());
+}
+
+void TBrelvo3Table::AssignRuntimeProperties() {
+    FRuntimeSettings.Header.Actions = &FHeader->Actions();
+    TBrelvo3TableBitmapCreator& renderer = Renderer();
+    renderer.SetRuntimeSettings(FRuntimeSettings);
+    if (ScrollBar())
+        renderer.ScrollOffset = NearestInt(ScrollPosition() * FRendererScale);
+}
+
+int32_t TBrelvo3Table::ScrollPosition() const {
+    return ScrollBar() ? ScrollBar()->value() : 0;
+}
+
+void TBrelvo3Table::DoScroll(TScrollCode scrollCode, int& scrollPos) {
+    TCustomBrelvoBGRAControl::DoScroll(scrollCode, scrollPos);
+    Renderer().ScrollOffset = NearestInt(scrollPos * FRendererScale);
+    Renderer().MoveContainers();
+}
+
+void TBrelvo3Table::paintEvent(QPaintEvent* event) {
+    if (width() == 0 || height() == 0 || FDestroying)
+        return;
+    AssignRuntimeProperties();
+    TBrelvo3TableBitmapCreator& renderer = Renderer();
+    const double scale = FRendererScale;
+    // Only the exposed part is drawn; inside a scroll box that is the visible window.
+    const QRect exposed = event->rect().intersected(rect());
+    if (exposed.isEmpty())
+        return;
+    const int32_t contentTop = exposed.top() + ScrollPosition();
+    renderer.SetControl(NearestInt(width() * scale), NearestInt(FContentHeight * scale));
+    renderer.SetViewport(NearestInt(contentTop * scale), NearestInt(exposed.height() * scale));
+    renderer.SetFocused(hasFocus());
+    renderer.SetHovered(Hovered());
+    renderer.Update(FBaseInvalid);
+    FBaseInvalid = false;
+    renderer.CombineView();
+    QPainter canvas(this);
+    const QImage& view = renderer.CombinedBitmap();
+    canvas.drawImage(QRect(0, exposed.top(), width(), exposed.height()), view,
+                     QRect(0, 0, view.width(), view.height()));
+}
+
+QPoint TBrelvo3Table::ToContent(QPointF position) const {
+    return QPoint(static_cast<int>(std::floor(position.x() * FRendererScale)),
+                  static_cast<int>(std::floor((position.y() + ScrollPosition()) * FRendererScale)));
+}
+
+void TBrelvo3Table::mouseMoveEvent(QMouseEvent* event) {
+    TCustomBrelvoBGRAControl::mouseMoveEvent(event);
+    FLastMousePosition = event->globalPosition().toPoint();
+    const QPoint p = ToContent(event->position());
+    TBrelvo3TableBitmapCreator& renderer = Renderer();
+    const TBrelvoTableSelection hit = renderer.GetFieldAtMousePosition(p.x(), p.y());
+    if (!renderer.HoverSelection.SameAs(hit)) {
+        renderer.HoverSelection = hit;
+        update();
+    }
+}
+
+void TBrelvo3Table::mouseReleaseEvent(QMouseEvent* event) {
+    TCustomBrelvoBGRAControl::mouseReleaseEvent(event);
+    FLastMousePosition = event->globalPosition().toPoint();
+    const QPoint p = ToContent(event->position());
+    const TBrelvoTableSelection hit = Renderer().GetFieldAtMousePosition(p.x(), p.y());
+    switch (hit.Kind) {
+    case tskHeader:
+        FHeader->RunAction(hit.Entry);
+        break;
+    case tskCategory: {
+        TBrelvo3TableDataCategory* category = FData->GetCategory(hit.Category);
+        if (category->Collapsible())
+            category->SetOpened(!category->Opened());
+        break;
+    }
+    case tskEntry: {
+        TBrelvo3TableDataEntry* entry = FData->GetCategory(hit.Category)->GetEntry(hit.Entry);
+        PerformEntryClick(entry);
+        if (hit.Column >= 0)
+            PerformEntryColumnClick(entry, hit.Column, static_cast<int32_t>(event->position().x()),
+                                    static_cast<int32_t>(event->position().y()) + ScrollPosition());
+        break;
+    }
+    case tskEntryIcon:
+        PerformEntryIconClick(FData->GetCategory(hit.Category)->GetEntry(hit.Entry));
+        break;
+    default:
+        break;
+    }
+}
+
+void TBrelvo3Table::keyPressEvent(QKeyEvent* event) {
+    TCustomBrelvoBGRAControl::keyPressEvent(event);
+    if (FDestroying)
+        return;
+    TBrelvo3TableBitmapCreator& renderer = Renderer();
+    TBrelvoTableSelection moved = renderer.FocusSelection;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const bool changed = event->key() == Qt::Key_Left ? FData->KeyLeftArrowPress(moved)
+                                                          : FData->KeyRightArrowPress(moved);
+        if (changed) {
+            renderer.FocusSelection = moved;
+            update();
+        }
+        event->accept();
+        break;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const bool changed = event->key() == Qt::Key_Up ? FData->KeyUpArrowPress(moved)
+                                                        : FData->KeyDownArrowPress(moved);
+        if (changed) {
+            renderer.FocusSelection = moved;
+            event->accept();
+            update();
+        } else {
+            event->ignore();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    MakeFocusVisible();
+}
+
+void TBrelvo3Table::PerformEntryClick(TBrelvo3TableDataEntry* entry) {
+    if (OnEntryClick)
+        OnEntryClick(entry);
+}
+
+void TBrelvo3Table::PerformEntryColumnClick(TBrelvo3TableDataEntry*, int32_t, int32_t, int32_t) {}
+
+void TBrelvo3Table::PerformEntryIconClick(TBrelvo3TableDataEntry* entry) {
+    if (OnEntryIconClick)
+        OnEntryIconClick(entry);
+}

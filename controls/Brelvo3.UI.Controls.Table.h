@@ -1,0 +1,181 @@
+#pragma once
+// The custom-drawn list control every screen is built from: a header line (a large number, a
+// caption and clickable actions), then categories with caption lines, column captions and rows.
+//
+// A screen fills it like this (always inside BeginUpdate/EndUpdate, which lays out once):
+//
+//   table.BeginUpdate();
+//   table.Header().SetText("Accounts");  table.Header().SetShow(true);
+//   table.Header().ClearActions();        table.Header().AddAction(addAction);
+//   table.Headers().Clear();
+//   table.Headers().AddHeader("Account", ColumnWidthFill, haLeft);
+//   table.Headers().AddHeader("New", ColumnWidthFit, haRight);
+//   table.Data().Clear();
+//   TBrelvo3TableDataCategory* category = table.Data().AddCategory("E-mail addresses");
+//   category->SetOpened(true);
+//   TBrelvo3TableDataEntry* row = category->AddEntry();
+//   row->Items().Assign({"me@example.com", "3"});  row->Tag = 0;
+//   table.EndUpdate();
+//
+// Clicks reach the screen through PerformEntryClick / PerformEntryColumnClick (override them) or
+// OnEntryClick; header actions run their QAction. Arrow keys move the keyboard focus over the
+// header line, captions and rows; Return and Space do nothing.
+
+#include "Brelvo3.UI.Controls.Base.h"
+#include "Brelvo3.UI.Controls.Table.Consts.h"
+#include "Brelvo3.UI.Controls.Table.Data.h"
+#include "Brelvo3.UI.Controls.Table.Graphics.h"
+
+#include <QAction>
+#include <QMetaObject>
+#include <QPoint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TBrelvo3Table;
+
+// Marks the Close action of a frame's table; the header line lists it only when the design record
+// allows it (no built-in style does).
+class TDefaultCloseAction : public QAction {
+    Q_OBJECT
+
+public:
+    using QAction::QAction;
+};
+
+// The table's header line: number, text and visibility (kept in the table's runtime record) and
+// the actions, which belong to the screen.
+class TBrelvo3TableHeader {
+public:
+    explicit TBrelvo3TableHeader(TBrelvo3Table& table) : FTable(table) {}
+    ~TBrelvo3TableHeader();
+    TBrelvo3TableHeader(const TBrelvo3TableHeader&) = delete;
+    TBrelvo3TableHeader& operator=(const TBrelvo3TableHeader&) = delete;
+
+    void SetNumber(const std::string& text);
+    void SetText(const std::string& text);
+    void SetShow(bool value);
+    const std::string& Number() const;
+    const std::string& Text() const;
+    bool Show() const;
+
+    // Appends the action and follows its changes; returns its index, or -1 for a Close action
+    // that the design record does not allow.
+    int32_t AddAction(QAction* action);
+    // Executes the action at `index` (a drop-down action opens its menu at the last pointer
+    // position). Raises std::out_of_range for an index outside the list.
+    void RunAction(int32_t index);
+    // Forgets every action (the actions survive) without a notification.
+    void ClearActions();
+    void DoActionChanged();
+
+    const TBrelvo3TableActionList& Actions() const { return FActions; }
+    TBrelvo3Table& Table() const { return FTable; }
+
+private:
+    TBrelvo3Table& FTable;
+    TBrelvo3TableActionList FActions;
+    std::vector<QMetaObject::Connection> FActionLinks;
+};
+
+class TBrelvo3Table : public TCustomBrelvoBGRAControl, public IBrelvo3TableSizeChangeInterface {
+    Q_OBJECT
+
+public:
+    static const TCustomBrelvoBGRAControlClass& Class();
+
+    explicit TBrelvo3Table(QWidget* parent = nullptr);
+    // For descendants with their own class descriptor (the frame table).
+    TBrelvo3Table(const TCustomBrelvoBGRAControlClass& controlClass, QWidget* parent);
+    ~TBrelvo3Table() override;
+
+    TBrelvo3TableHeader& Header() { return *FHeader; }
+    TBrelvo3TableHeaderList& Headers() { return *FHeaders; }
+    TBrelvo3TableData& Data() { return *FData; }
+    TBrelvo3TableBitmapCreator& Renderer() const;
+
+    const TBrelvoTableDesignSettings& DesignSettings() const { return FDesignSettings; }
+    void SetDesignSettings(const TBrelvoTableDesignSettings& settings);
+    TBrelvoTableRuntimeSettings& RuntimeSettings() { return FRuntimeSettings; }
+
+    bool RowExpanding() const { return FRuntimeSettings.RowExpanding; }
+    void SetRowExpanding(bool value);
+    bool ColumnSpanning() const { return FRuntimeSettings.ColumnSpanning; }
+    void SetColumnSpanning(bool value);
+    void SetCheckboxCheckedText(const std::string& text);
+    void SetCheckboxUncheckedText(const std::string& text);
+
+    // Bulk changes: data changes inside neither lay out nor repaint; EndUpdate does both once.
+    // Does not nest.
+    void BeginUpdate() { FUpdating = true; }
+    void EndUpdate();
+    bool Updating() const { return FUpdating; }
+
+    void DoDataChanged(TBrelvo3TableDataType kind);
+    void DoCategoryChanged(int32_t index, TBrelvo3TableDataCategory* category);
+    void DoEntryChanged(int32_t categoryIndex, TBrelvo3TableDataCategory* category,
+                        int32_t entryIndex, TBrelvo3TableDataEntry* entry);
+    void DoTableSizeChanged() override;
+
+    // Marks the layout and the drawing invalid and repaints.
+    void InvalidateData();
+    // Lays out, adopts the content height (a table not aligned to its parent's client area takes
+    // it as its own height) and repaints.
+    void CalculateHeight();
+    // The two-line summary under a wheel.
+    void SetAsWheelBottomTwoLiner(const std::string& title, const std::string& firstLabel,
+                                  const std::string& secondLabel, const std::string& firstValue,
+                                  const std::string& secondValue);
+    // Scrolls the surrounding scroll box so content row `y` shows (only inside a scroll box).
+    void MakeVisible(int32_t y);
+    void MakeFocusVisible();
+
+    void AssignRuntimeProperties() override;
+    void InvalidateBaseBitmap() override;
+
+    // Pixels at 96 pixels per inch added below the content.
+    int32_t ExtraHeight = 0;
+
+    std::function<void(int32_t, TBrelvo3TableDataCategory*)> OnCategoryChanged;
+    std::function<void(TBrelvo3TableDataType)> OnDataChanged;
+    std::function<void(int32_t, TBrelvo3TableDataCategory*, int32_t, TBrelvo3TableDataEntry*)>
+        OnEntryChanged;
+    std::function<void(TBrelvo3TableDataEntry*)> OnEntryClick;
+    std::function<void(TBrelvo3TableDataEntry*)> OnEntryIconClick;
+
+    // The last pointer position over the table, in global coordinates.
+    QPoint LastMousePosition() const { return FLastMousePosition; }
+
+    // Renderer pixels per widget pixel.
+    double RendererScale() const { return FRendererScale; }
+
+protected:
+    virtual void PerformEntryClick(TBrelvo3TableDataEntry* entry);
+    // x in the control, y in content coordinates.
+    virtual void PerformEntryColumnClick(TBrelvo3TableDataEntry* entry, int32_t column, int32_t x,
+                                         int32_t y);
+    virtual void PerformEntryIconClick(TBrelvo3TableDataEntry* entry);
+
+    void DoScroll(TScrollCode scrollCode, int& scrollPos) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Construct();
+    int32_t ScrollPosition() const;
+    // Widget coordinates to renderer content coordinates.
+    QPoint ToContent(QPointF position) const;
+
+    TBrelvoTableDesignSettings FDesignSettings;
+    TBrelvoTableRuntimeSettings FRuntimeSettings;
+    std::unique_ptr<TBrelvo3TableData> FData;
+    std::unique_ptr<TBrelvo3TableHeaderList> FHeaders;
+    std::unique_ptr<TBrelvo3TableHeader> FHeader;
+    bool FUpdating = false;
+    bool FBaseInvalid = true;
+    double FRendererScale = 1.0;
+    QPoint FLastMousePosition;
+};

@@ -1,0 +1,258 @@
+#include "Brelvo3.UI.Controls.Table.Types.h"
+#include "Brelvo3.UI.Controls.Table.h"
+#include "Platform.Gui.Screen.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// Records the row hooks.
+class TRecordingTable : public TBrelvo3Table {
+public:
+    using TBrelvo3Table::TBrelvo3Table;
+    std::vector<std::string> Calls;
+
+protected:
+    void PerformEntryClick(TBrelvo3TableDataEntry* entry) override {
+        Calls.push_back("click " + entry->Items().Text(0));
+        TBrelvo3Table::PerformEntryClick(entry);
+    }
+    void PerformEntryColumnClick(TBrelvo3TableDataEntry* entry, int32_t column, int32_t,
+                                 int32_t) override {
+        Calls.push_back("column " + entry->Items().Text(0) + " " + std::to_string(column));
+    }
+};
+
+class TableTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetScreenPixelsPerInchOverride(0, 0); }
+
+    // Two fixed columns (100 and the rest) and one opened category with three rows.
+    static void Fill(TBrelvo3Table& table) {
+        table.BeginUpdate();
+        table.Headers().AddHeader("Name", 100, haLeft);
+        table.Headers().AddHeader("Count", 100, haRight);
+        TBrelvo3TableDataCategory* category = table.Data().AddCategory("Accounts");
+        for (const char* name : {"a", "b", "c"})
+            category->AddEntry()->Items().Assign({name, "1"});
+        category->SetOpened(true);
+        table.EndUpdate();
+    }
+
+    static void Click(QWidget& widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), button,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &release);
+    }
+
+    static bool Key(QWidget& widget, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &press);
+        return press.isAccepted();
+    }
+
+    static QPoint Centre(const TRect& r) { return QPoint((r.Left + r.Right) / 2, r.Top + 3); }
+};
+
+TEST_F(TableTest, HeaderLineNotifiesOnlyChanges) {
+    TBrelvo3Table table;
+    std::vector<int> kinds;
+    table.OnDataChanged = [&](TBrelvo3TableDataType kind) { kinds.push_back(kind); };
+    table.Header().SetText("Title");
+    table.Header().SetText("Title");
+    table.Header().SetNumber("7");
+    table.Header().SetNumber("7");
+    table.Header().SetShow(true);
+    table.Header().SetShow(true);
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2}));
+
+    // With a number the header line takes its full height, without one the small height.
+    const TBrelvoTableDesignSettings& d = table.DesignSettings();
+    EXPECT_EQ(table.ContentHeight(), d.Header.HeightPixels());
+    table.Header().SetNumber("");
+    EXPECT_EQ(table.ContentHeight(), d.Header.SmallSizeHeightPixels());
+    table.Header().SetShow(false);
+    EXPECT_EQ(table.ContentHeight(), 0);
+}
+
+TEST_F(TableTest, CloseActionIsNeverListedUnlessAllowed) {
+    TBrelvo3Table table;
+    std::vector<int> kinds;
+    table.OnDataChanged = [&](TBrelvo3TableDataType kind) { kinds.push_back(kind); };
+    TDefaultCloseAction close("Close");
+    QAction other("Other");
+    EXPECT_EQ(table.Header().AddAction(&close), -1);
+    EXPECT_TRUE(kinds.empty());
+    EXPECT_EQ(table.Header().AddAction(&other), 0);
+    EXPECT_EQ(kinds, (std::vector<int>{4}));
+
+    // Caption, enabled state and visibility changes repaint the header line.
+    other.setText("Renamed");
+    other.setEnabled(false);
+    other.setVisible(false);
+    EXPECT_EQ(kinds, (std::vector<int>{4, 4, 4, 4}));
+    table.Header().ClearActions();
+    other.setText("Again");
+    EXPECT_EQ(kinds.size(), 4u);
+    EXPECT_TRUE(table.Header().Actions().empty());
+
+    TBrelvoTableDesignSettings allowing = table.DesignSettings();
+    allowing.AllowDefaultCloseAction = true;
+    table.SetDesignSettings(allowing);
+    EXPECT_EQ(table.Header().AddAction(&close), 0);
+}
+
+TEST_F(TableTest, UpdateBracketDefersTheHeight) {
+    TBrelvo3Table table;
+    table.resize(880, 10);
+    table.BeginUpdate();
+    table.BeginUpdate();
+    TBrelvo3TableDataCategory* category = table.Data().AddCategory("Rows");
+    category->SetOpened(true);
+    for (int i = 0; i < 100; ++i)
+        category->AddEntry()->Items().Add("row");
+    EXPECT_EQ(table.height(), 10);
+    table.ExtraHeight = 20;
+    table.EndUpdate();
+    EXPECT_FALSE(table.Updating());
+    EXPECT_EQ(table.height(), table.Renderer().GetControlHeight() + 20);
+
+    // A client-aligned table keeps its parent's height and scrolls.
+    QWidget parent;
+    parent.resize(880, 300);
+    TBrelvo3Table aligned(&parent);
+    aligned.SetAlign(alClient);
+    parent.show();
+    Fill(aligned);
+    aligned.BeginUpdate();
+    for (int i = 0; i < 50; ++i)
+        aligned.Data().GetCategory(0)->AddEntry()->Items().Add("more");
+    aligned.EndUpdate();
+    EXPECT_EQ(aligned.height(), 300);
+    EXPECT_GT(aligned.ContentHeight(), 300);
+    EXPECT_TRUE(aligned.ScrollBar()->isVisibleTo(&aligned));
+}
+
+TEST_F(TableTest, ClicksOnCaptionsRowsAndActions) {
+    TRecordingTable table;
+    table.resize(880, 10);
+    Fill(table);
+    QAction action("Act");
+    int triggered = 0;
+    QObject::connect(&action, &QAction::triggered, [&] { ++triggered; });
+    table.Header().AddAction(&action);
+    table.Header().SetShow(true);
+    table.AssignRuntimeProperties();
+    TBrelvo3TableBitmapCreator& r = table.Renderer();
+    r.GetControlHeight();
+
+    Click(table, Centre(r.ActionRects[0]));
+    EXPECT_EQ(triggered, 1);
+
+    // A row: the row hook, then the column hook; in the gap between columns only the row hook.
+    const TRect& row = r.EntryRects[0][1];
+    const TBrelvo3TableColumnHeader* name = table.Headers().GetHeader(0);
+    Click(table, QPoint(name->Left + 5, row.Top + 3));
+    Click(table, QPoint(name->Left + name->Width + 3, row.Top + 3));
+    EXPECT_EQ(table.Calls, (std::vector<std::string>{"click b", "column b 0", "click b"}));
+
+    // Any button toggles a collapsible caption; a fixed one stays.
+    TBrelvo3TableDataCategory* category = table.Data().GetCategory(0);
+    Click(table, Centre(r.CaptionFocusRects[0]), Qt::RightButton);
+    EXPECT_FALSE(category->Opened());
+    category->SetCollapsible(false);
+    Click(table, Centre(r.CaptionFocusRects[0]));
+    EXPECT_FALSE(category->Opened());
+}
+
+TEST_F(TableTest, ArrowKeysMoveTheFocus) {
+    TBrelvo3Table table;
+    table.resize(880, 10);
+    Fill(table);
+    TBrelvo3TableBitmapCreator& r = table.Renderer();
+    r.FocusSelection = {tskEntry, 0, 1, 0};
+    EXPECT_FALSE(Key(table, Qt::Key_Return));
+    EXPECT_TRUE(r.FocusSelection.SameAs({tskEntry, 0, 1, 0}));
+    EXPECT_TRUE(Key(table, Qt::Key_Down));
+    EXPECT_TRUE(r.FocusSelection.SameAs({tskEntry, 0, 2, 0}));
+    // Down on the last row of the last category: nothing moves and the key goes on.
+    EXPECT_FALSE(Key(table, Qt::Key_Down));
+    EXPECT_TRUE(r.FocusSelection.SameAs({tskEntry, 0, 2, 0}));
+    // Left is consumed even when it does nothing.
+    r.FocusSelection = {tskHeader, -1, -1, 0};
+    EXPECT_TRUE(Key(table, Qt::Key_Left));
+    EXPECT_TRUE(r.FocusSelection.SameAs({tskHeader, -1, -1, 0}));
+    EXPECT_FALSE(Key(table, Qt::Key_Up));
+}
+
+TEST_F(TableTest, MakeVisibleScrollsTheSurroundingBox) {
+    QScrollArea box;
+    box.resize(880, 200);
+    auto* table = new TBrelvo3Table;
+    box.setWidget(table);
+    table->resize(880, 10);
+    Fill(*table);
+    table->BeginUpdate();
+    for (int i = 0; i < 60; ++i)
+        table->Data().GetCategory(0)->AddEntry()->Items().Add("row");
+    table->EndUpdate();
+    box.show();
+    table->MakeVisible(1000);
+    EXPECT_EQ(box.verticalScrollBar()->value(), std::min(1000, box.verticalScrollBar()->maximum()));
+    table->MakeVisible(50);
+    EXPECT_EQ(box.verticalScrollBar()->value(), 50);
+
+    TBrelvo3Table loose;
+    loose.MakeVisible(500); // no scroll box: nothing to do
+}
+
+TEST_F(TableTest, WheelBottomTwoLinerKeepsQuotedItemsWhole) {
+    TBrelvo3Table table;
+    table.resize(880, 10);
+    table.SetAsWheelBottomTwoLiner("Title", "Accounts, monitored", "Breaches", "?", "12");
+    EXPECT_EQ(table.Header().Text(), "Title");
+    EXPECT_TRUE(table.Header().Show());
+    ASSERT_EQ(table.Headers().Count(), 2);
+    EXPECT_EQ(table.Headers().GetHeader(1)->Alignment, haRight);
+    TBrelvo3TableDataCategory* category = table.Data().GetCategory(0);
+    EXPECT_FALSE(category->ShowCategoryCaption());
+    EXPECT_FALSE(category->Collapsible());
+    EXPECT_TRUE(category->Opened());
+    EXPECT_EQ(category->GetEntry(0)->Items().Strings(),
+              (std::vector<std::string>{"Accounts, monitored", "?"}));
+    EXPECT_EQ(category->GetEntry(1)->Items().Strings(),
+              (std::vector<std::string>{"Breaches", "12"}));
+    EXPECT_EQ(table.height(), table.Renderer().GetControlHeight());
+}
+
+TEST_F(TableTest, DropDownActionOffersItsItems) {
+    TBrelvo3DropDownMenuAction action;
+    int executed = 0;
+    QObject::connect(&action, &QAction::triggered, [&] { ++executed; });
+    EXPECT_TRUE(action.Execute());
+    EXPECT_EQ(executed, 1);
+    EXPECT_TRUE(action.PopupMenu()->actions().isEmpty());
+    EXPECT_EQ(action.Selected(), "");
+    action.PopupMenu()->hide();
+
+    action.Items = {"One", "Two"};
+    action.Execute();
+    action.PopupMenu()->hide();
+    action.Items = {"A & B"};
+    action.Execute();
+    action.PopupMenu()->hide();
+    const QList<QAction*> items = action.PopupMenu()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_FALSE(items[0]->isCheckable());
+    items[0]->trigger();
+    EXPECT_EQ(action.Selected(), "A & B");
+}
+
+} // namespace
