@@ -1,6 +1,7 @@
 #include "Brelvo3.UI.Controls.Wheel.h"
 
 #include "Kalvum.ResourceStrings.h"
+#include "Platform.Gui.Dialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -37,11 +38,6 @@ TBrelvoWheelDesignSettings InitialDesignSettings() {
     s.StatusTickWidth = 4;
     s.AnimateDuration = 1.0 / 86400;
     return s;
-}
-
-// Placeholder until the platform's dialogs offer a file dialog.
-bool OpenFilesDialog(std::vector<std::string>&) {
-    return false;
 }
 
 double Fraction(double value) {

@@ -3,6 +3,7 @@
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.Gui.Application.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -93,6 +94,19 @@ public:
     void ShowMessage(const std::string& message) override {
         std::unique_ptr<QMessageBox> box = CreateMessageDialog("", message, mtCustom, {mbOK});
         box->exec();
+    }
+
+    bool OpenFiles(std::vector<std::string>& fileNames) override {
+        // Title, filters and start folder are the platform's; the dialog is resizable.
+        QFileDialog dialog(ApplicationMainForm());
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setSizeGripEnabled(true);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        fileNames.clear();
+        for (const QString& name : dialog.selectedFiles())
+            fileNames.push_back(name.toStdString());
+        return true;
     }
 };
 
@@ -211,4 +225,8 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
 
 void ShowMessage(const std::string& message) {
     Dialogs().ShowMessage(message);
+}
+
+bool OpenFilesDialog(std::vector<std::string>& fileNames) {
+    return Dialogs().OpenFiles(fileNames);
 }

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QInputDialog;
 class QMessageBox;
@@ -83,6 +84,9 @@ public:
                             std::string& value) = 0;
     // A message with one OK button, titled with the application's title.
     virtual void ShowMessage(const std::string& message) = 0;
+    // Lets the user choose one or more existing files; true and `fileNames` in the dialog's
+    // order when confirmed, false when cancelled.
+    virtual bool OpenFiles(std::vector<std::string>& fileNames) = 0;
 };
 
 // The dialogs in use: a replacement when one is set, else the platform's.
@@ -96,6 +100,7 @@ TModalResult MessageDlg(const std::string& caption, const std::string& message, 
 TModalResult MessageDlg(const std::string& message, TMsgDlgType kind, TMsgDlgButtons buttons);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 void ShowMessage(const std::string& message);
+bool OpenFilesDialog(std::vector<std::string>& fileNames);
 
 // The platform's dialogs as they are shown, not yet run (for tests of their set-up). The result
 // of a message box's clicked button is ModalResultOfButton.

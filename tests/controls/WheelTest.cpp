@@ -1,5 +1,6 @@
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Platform.Gui.Screen.h"
+#include "TestSupport.GuiDialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -225,6 +226,32 @@ TEST_F(WheelTest, ActionsAndClicks) {
     QCoreApplication::sendEvent(Wheel, &enter);
     EXPECT_EQ(triggered, 2);
     EXPECT_EQ(clicks, 3);
+}
+
+// A wheel that handles files opens the file dialog on Return, Space or a press, never raises
+// its click event, and reports only files the user confirmed.
+TEST_F(WheelTest, HandleFilesOpensTheFileDialog) {
+    TFakeDialogs dialogs;
+    dialogs.FileAnswers.push_back(std::vector<std::string>{"/tmp/a.txt", "/tmp/b.txt"});
+    dialogs.FileAnswers.push_back(std::nullopt);
+    int clicks = 0;
+    std::vector<std::vector<std::string>> selections;
+    Wheel->OnWheelClick = [&](TBrelvo3Wheel*) { ++clicks; };
+    Wheel->OnFilesSelected = [&](TBrelvo3Wheel*, const std::vector<std::string>& files) {
+        selections.push_back(files);
+    };
+    Wheel->SetHandleFiles(true);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(Wheel, &space);
+    const QPointF inside(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(Wheel, &press);
+    ASSERT_EQ(dialogs.Calls.size(), 2u);
+    EXPECT_EQ(dialogs.Calls[0].Kind, TFakeDialogs::ckOpenFiles);
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0], (std::vector<std::string>{"/tmp/a.txt", "/tmp/b.txt"}));
+    EXPECT_EQ(clicks, 0);
 }
 
 // Messages still queued when the wheel goes are not delivered to it.

@@ -32,3 +32,15 @@ bool TFakeDialogs::InputQuery(const std::string& caption, const std::string& pro
 void TFakeDialogs::ShowMessage(const std::string& message) {
     Calls.push_back({ckShowMessage, {}, message, mtCustom, {mbOK}, {}});
 }
+
+bool TFakeDialogs::OpenFiles(std::vector<std::string>& fileNames) {
+    Calls.push_back({ckOpenFiles, {}, {}, mtCustom, {}, {}});
+    if (FileAnswers.empty())
+        return false;
+    const std::optional<std::vector<std::string>> answer = FileAnswers.front();
+    FileAnswers.pop_front();
+    if (!answer)
+        return false;
+    fileNames = *answer;
+    return true;
+}

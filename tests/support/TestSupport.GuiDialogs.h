@@ -17,7 +17,7 @@
 
 class TFakeDialogs : public TDialogs {
 public:
-    enum TCallKind { ckMessageDlg, ckInputQuery, ckShowMessage };
+    enum TCallKind { ckMessageDlg, ckInputQuery, ckShowMessage, ckOpenFiles };
     struct TCall {
         TCallKind Kind;
         std::string Caption; // as passed (MessageDlg, InputQuery)
@@ -37,6 +37,7 @@ public:
     bool InputQuery(const std::string& caption, const std::string& prompt,
                     std::string& value) override;
     void ShowMessage(const std::string& message) override;
+    bool OpenFiles(std::vector<std::string>& fileNames) override;
 
     std::vector<TCall> Calls;
     // Answers of message boxes in turn; DefaultResult once they are used up.
@@ -44,6 +45,8 @@ public:
     TModalResult DefaultResult = mrOk;
     // Answers of input queries in turn; Cancel once they are used up.
     std::deque<std::optional<std::string>> InputAnswers;
+    // Files chosen in open-file dialogs in turn; Cancel once they are used up.
+    std::deque<std::optional<std::vector<std::string>>> FileAnswers;
 
 private:
     TDialogs* FPrevious = nullptr;
