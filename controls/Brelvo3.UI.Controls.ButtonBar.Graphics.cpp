@@ -184,9 +184,16 @@ void TBrelvo3ButtonBarBitmapCreator::Update(bool) {
             DrawCloseGlyph(FDesignSettings.JumperColor);
         DrawPageViewText();
     }
-    ClearOverlayBitmap();
+    if (!FOverlayClear)
+        ClearOverlayBitmap();
+    FOverlayClear = true;
     DrawJumperDecoration();
     DrawCloseButtonDecoration();
+}
+
+void TBrelvo3ButtonBarBitmapCreator::DoSizeChanged() {
+    TBrelvo3ControlBitmapCreator::DoSizeChanged();
+    FOverlayClear = false;
 }
 
 void TBrelvo3ButtonBarBitmapCreator::DrawShadow(int32_t y) {
@@ -223,6 +230,8 @@ void TBrelvo3ButtonBarBitmapCreator::DrawText(const TRect& rect, const std::stri
 
 void TBrelvo3ButtonBarBitmapCreator::DrawDottedFrame(TBrelvo3Layer layer, const TRect& frame,
                                                      TColor color) {
+    if (layer == lyOverlay)
+        FOverlayClear = false;
     QPainter& canvas = Canvas(layer);
     canvas.save();
     QPen pen(ColorToQColor(color), 1.0, Qt::DotLine);

@@ -96,6 +96,7 @@ public:
 
 protected:
     void CalculateRectangles() override;
+    void DoSizeChanged() override;
 
 private:
     // Icons and the jumper show while the bar is (or is becoming) taller than collapsed.
@@ -132,4 +133,7 @@ private:
     TRect FPageViewTextRect;
     TRect FResizeBorderRect;
     TBrelvoGetBackgroundEvent FOnGetBackground;
+    // Nothing has been drawn on the overlay since it was last cleared: a tall bar's animation
+    // step then spares a pass over the whole layer.
+    bool FOverlayClear = false;
 };
