@@ -4,6 +4,7 @@
 #include "Brelvo3.Settings.h"
 #include "Kalvum.Strings.URI.h"
 #include "Platform.CommaText.h"
+#include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "Platform.Process.h"
 #include "Platform.StrUtils.h"
@@ -28,6 +29,52 @@ std::string EscapeFileNamePart(const std::string& identifier) {
     });
 }
 
+// 128-bit FNV-1a as 32 hexadecimal digits: names a cache file whose identifier is too long to
+// spell out; two identifiers meeting on it is not a concern in practice.
+std::string Hash128(const std::string& text) {
+    using u128 = unsigned __int128;
+    const u128 prime = (u128(1) << 88) + 0x13B;
+    u128 hash = (u128(0x6C62272E07BB0142ULL) << 64) + 0x62B821756295C58DULL;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= prime;
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string hex(32, '0');
+    for (int i = 31; i >= 0; --i, hash >>= 4)
+        hex[static_cast<size_t>(i)] = digits[static_cast<unsigned>(hash & 15)];
+    return hex;
+}
+
+// Longest file name most file systems accept, in bytes.
+constexpr size_t MaxFileNameLength = 255;
+// How much of a too long identifier stays readable in its file name.
+constexpr size_t ShortenedPrefixLength = 96;
+
+bool HasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// Writes a comma list to the store. An item the store cannot hold (a line break, which the INI
+// file of portable mode refuses) is left out with a line in the log rather than blocking the
+// whole list.
+void StoreList(TBrelvo3SettingStringValue& setting, std::vector<std::string> items) {
+    try {
+        setting.SetValue(WriteCommaText(items));
+        return;
+    } catch (const EIniFileException&) {
+    }
+    const auto removed = std::erase_if(items, [](const std::string& item) {
+        return item.find_first_of("\r\n") != std::string::npos;
+    });
+    for (size_t i = 0; i < removed; ++i)
+        Brelvo3Logger()->LogLine("An entry of \"" + setting.ValueName +
+                                 "\" holds a line break, which the settings file cannot hold; "
+                                 "it was not stored.");
+    setting.SetValue(WriteCommaText(items));
+}
+
 } // namespace
 
 // --- THelmvaneAccount ---------------------------------------------------------------------------
@@ -37,8 +84,17 @@ THelmvaneAccount::THelmvaneAccount(std::string identifier, THelmvaneAccountType 
       Identifier(std::move(identifier)) {}
 
 std::string THelmvaneAccount::LookupDataFileName() const {
-    return GetAppConfigDir() + "storage/" + SHelmvaneAccountTypes[AccountType] + "-" +
-           EscapeFileNamePart(Identifier) + ".json";
+    const std::string prefix = std::string(SHelmvaneAccountTypes[AccountType]) + "-";
+    std::string name = EscapeFileNamePart(Identifier);
+    if (prefix.size() + name.size() + 5 > MaxFileNameLength) {
+        // Cut before an escape or a UTF-8 sequence that the limit would split.
+        size_t cut = ShortenedPrefixLength;
+        while (cut > 0 && ((static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80 ||
+                           name[cut - 1] == '%' || (cut > 1 && name[cut - 2] == '%')))
+            --cut;
+        name = name.substr(0, cut) + "~" + Hash128(Identifier);
+    }
+    return GetAppConfigDir() + "storage/" + prefix + name + ".json";
 }
 
 void THelmvaneAccount::Lookup() {
@@ -58,8 +114,10 @@ void THelmvaneAccount::LookupOnline() {
     const TLookupAccountStatus status = Breaches->LookupEmailAddress(Identifier);
     if (status == lasNotBreached || status == lasBreached) {
         FLookedUpOnline = true;
+        FRefreshOwed = false;
         SaveLookupData();
     } else {
+        FRefreshOwed = true;
         // Show the last known answer rather than a partly read one.
         Breaches->Clear();
         Load();
@@ -85,6 +143,10 @@ void THelmvaneAccount::SaveLookupData() {
 
 THelmvaneAccount* THelmvaneAccounts::AddAccount(const std::string& identifier,
                                                 THelmvaneAccountType accountType) {
+    // Stored lists are loaded as they are; only a new name is checked.
+    if (!Loading && HasControlCharacter(identifier))
+        throw EArgumentException("An account name cannot contain control characters such as "
+                                 "line breaks or tabs.");
     auto account = std::make_unique<THelmvaneAccount>(identifier, accountType);
     try {
         account->Lookup();
@@ -92,9 +154,21 @@ THelmvaneAccount* THelmvaneAccounts::AddAccount(const std::string& identifier,
         account->Load();
     }
     FItems.push_back(std::move(account));
-    if (!Loading)
-        SaveAccounts();
-    return FItems.back().get();
+    THelmvaneAccount* added = FItems.back().get();
+    if (!Loading) {
+        try {
+            SaveAccounts();
+        } catch (...) {
+            // The list in memory and the store stay as they were.
+            FItems.pop_back();
+            try {
+                SaveAccounts();
+            } catch (const std::exception&) {
+            }
+            throw;
+        }
+    }
+    return added;
 }
 
 void THelmvaneAccounts::Delete(size_t index) {
@@ -122,8 +196,8 @@ void THelmvaneAccounts::SaveAccounts() {
     for (const auto& account : FItems)
         (account->AccountType == hvatEmailAddress ? emails : usernames)
             .push_back(account->Identifier);
-    Stored().AccountsEmailAddresses.SetValue(WriteCommaText(emails));
-    Stored().AccountsUsernames.SetValue(WriteCommaText(usernames));
+    StoreList(Stored().AccountsEmailAddresses, std::move(emails));
+    StoreList(Stored().AccountsUsernames, std::move(usernames));
 }
 
 int32_t THelmvaneAccounts::GetTotalBreachCount() const {
@@ -147,16 +221,30 @@ bool TAcknowledgedBreaches::Contains(const std::string& key) const {
 // --- TBrelvo3HelmvaneController -----------------------------------------------------------------
 
 TBrelvo3HelmvaneController::TBrelvo3HelmvaneController()
-    : Accounts(std::make_unique<THelmvaneAccounts>()) {
+    : TBrelvo3HelmvaneController(TDeferLoading{}) {
+    LoadAccounts();
+}
+
+// The list of all breaches exists before the first look-up, so a screen reaching the
+// controller while a look-up waits finds it whole.
+TBrelvo3HelmvaneController::TBrelvo3HelmvaneController(TDeferLoading)
+    : Accounts(std::make_unique<THelmvaneAccounts>()),
+      BreachedSites(std::make_unique<THaveIBeenPawnedBreachedSites>()) {}
+
+void TBrelvo3HelmvaneController::LoadAccounts() {
     try {
         Accounts->LoadAccounts();
     } catch (const std::exception&) {
         // The accounts read before the failure stay.
     }
-    BreachedSites = std::make_unique<THaveIBeenPawnedBreachedSites>();
 }
 
 TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
+    // An account whose refresh failed keeps the stored date behind, so the next run asks the
+    // service for it again instead of trusting its old cache file.
+    for (size_t i = 0; i < Accounts->Count(); ++i)
+        if (Accounts->GetAccount(i)->RefreshOwed())
+            return;
     try {
         Stored().LastModifiedDate.SetValue(Stored().ThisModifiedDate.GetValue());
     } catch (const std::exception&) {
@@ -174,6 +262,9 @@ TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
     } catch (const std::exception&) {
         return result;
     }
+    if (FRefreshed)
+        return result; // one refresh per run; a failed account is retried by the next run
+    FRefreshed = true;
     // The service knows of changes since the last run: answers read from the cache at start
     // may be outdated, so ask again for every account without a fresh answer.
     if (newest->ModifiedDate > Stored().LastModifiedDate.GetValue())
@@ -207,7 +298,7 @@ void TBrelvo3HelmvaneController::AddAcknowledgedBreach(
     if (std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return SameText(k, key); }))
         return;
     keys.push_back(key);
-    Stored().AcknowledgedAccounts.SetValue(WriteCommaText(keys));
+    StoreList(Stored().AcknowledgedAccounts, std::move(keys));
 }
 
 void TBrelvo3HelmvaneController::RemoveAcknowledgedBreach(
@@ -219,7 +310,7 @@ void TBrelvo3HelmvaneController::RemoveAcknowledgedBreach(
     if (it == keys.end())
         return;
     keys.erase(it);
-    Stored().AcknowledgedAccounts.SetValue(WriteCommaText(keys));
+    StoreList(Stored().AcknowledgedAccounts, std::move(keys));
 }
 
 TAcknowledgedBreaches TBrelvo3HelmvaneController::GetAcknowledgedBreaches() {
@@ -243,13 +334,18 @@ int32_t TBrelvo3HelmvaneController::GetNewBreachCount() {
 }
 
 TBrelvo3HelmvaneController* HelmvaneController() {
-    if (!GController)
-        GController = new TBrelvo3HelmvaneController();
+    if (!GController) {
+        // Known before the look-ups start: a call while one waits gets this same controller.
+        GController = new TBrelvo3HelmvaneController(TBrelvo3HelmvaneController::TDeferLoading{});
+        GController->LoadAccounts();
+    }
     return GController;
 }
 
 void InitializeHelmvaneControllerDirect() {
     GController = nullptr;
+    // Temporary files of cache writes that a crash interrupted.
+    RemoveStaleTempFiles(GetAppConfigDir() + "storage/");
 }
 
 void FinalizeHelmvaneControllerDirect() {

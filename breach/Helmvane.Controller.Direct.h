@@ -40,9 +40,12 @@ public:
 
     // Whether this run has a usable answer of the service for the account.
     bool LookedUpOnline() const { return FLookedUpOnline; }
+    // Whether its last online look-up in this run failed, so its cache may be outdated.
+    bool RefreshOwed() const { return FRefreshOwed; }
 
 private:
     bool FLookedUpOnline = false;
+    bool FRefreshOwed = false;
 };
 
 class THelmvaneAccounts {
@@ -51,7 +54,9 @@ public:
 
     size_t Count() const { return FItems.size(); }
     THelmvaneAccount* GetAccount(size_t index) const { return FItems.at(index).get(); }
-    // Looks the account up (falling back to its cache), appends it and saves the lists.
+    // Looks the account up (falling back to its cache), appends it and saves the lists. Raises
+    // EArgumentException for a new name with a control character; when the lists cannot be
+    // saved, the account is not added and the error is raised.
     THelmvaneAccount* AddAccount(const std::string& identifier, THelmvaneAccountType accountType);
     // Frees the account at `index`; the caller saves the lists.
     void Delete(size_t index);
@@ -77,7 +82,7 @@ private:
 class TBrelvo3HelmvaneController {
 public:
     TBrelvo3HelmvaneController();
-    // Stores "ThisModifiedDate" as "LastModifiedDate".
+    // Stores "ThisModifiedDate" as "LastModifiedDate", unless an account's refresh failed.
     ~TBrelvo3HelmvaneController();
     TBrelvo3HelmvaneController(const TBrelvo3HelmvaneController&) = delete;
     TBrelvo3HelmvaneController& operator=(const TBrelvo3HelmvaneController&) = delete;
@@ -86,8 +91,9 @@ public:
     std::unique_ptr<THaveIBeenPawnedBreachedSites> BreachedSites;
 
     // Fetches the list of all breaches once per run and stores its newest modification date
-    // as "ThisModifiedDate". When that date is newer than "LastModifiedDate", every account
-    // not yet asked for in this run is looked up online before returning.
+    // as "ThisModifiedDate". The first time the list is there, when that date is newer than
+    // "LastModifiedDate", every account not yet asked for in this run is looked up online
+    // before returning; later calls make no request.
     TLookupBreachesStatus QueryOnce();
 
     static std::string GetBreachKey(const THelmvaneAccount& account,
@@ -103,6 +109,15 @@ public:
 
     int32_t GetTotalBreachCount() const;
     int32_t GetNewBreachCount();
+
+    // Builds the controller without loading the accounts, for the accessor.
+    struct TDeferLoading {};
+    explicit TBrelvo3HelmvaneController(TDeferLoading);
+    // Rebuilds the account list from the settings, every error ignored.
+    void LoadAccounts();
+
+private:
+    bool FRefreshed = false; // QueryOnce has run its refresh of outdated accounts
 };
 
 TBrelvo3HelmvaneController* HelmvaneController();

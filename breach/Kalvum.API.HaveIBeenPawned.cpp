@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -20,9 +21,13 @@ constexpr char UserAgent[] = "Brelvo-Helm-Vane/3.0";
 constexpr TDateTime QuerySpacing = 1.5 / 86400.0;
 constexpr std::chrono::milliseconds WaitStep(10);
 
-// The time the last request was let through.
+// The time the last request was let through, and the earliest time the service allowed for
+// the next one (its Retry-After), 0 when it named none.
 TDateTime LastQueryTime = 0;
+TDateTime NotBefore = 0;
 THaveIBeenPawnedClock Clock;
+
+constexpr int64_t MaxRetryAfterSeconds = 60;
 
 TDateTime ClockNow() {
     return Clock.Now ? Clock.Now() : Now();
@@ -35,19 +40,68 @@ void ClockSleep(std::chrono::milliseconds duration) {
         std::this_thread::sleep_for(duration);
 }
 
-// Keeps requests 1.5 s apart, counted between the moments they are let through, while the
-// window goes on handling its messages. A clock set back, before or during the wait, ends it:
-// the time left would no longer mean anything.
+// Keeps requests 1.5 s apart (or as far apart as the service asked), counted between the
+// moments they are let through, while the window goes on handling its messages. A request
+// still under way (this wait runs inside a message handled during it) is driven to its end
+// first: one request at a time. A clock set back, before or during the wait, ends the wait for
+// the spacing: the time left would no longer mean anything.
 void WaitForQuerySlot() {
-    TDateTime now = ClockNow();
-    while (now >= LastQueryTime && now < LastQueryTime + QuerySpacing) {
+    for (;;) {
+        if (MainThreadDownloadUnderWay()) {
+            ProcessMainThreadDownloads(WaitStep);
+            continue;
+        }
+        const TDateTime now = ClockNow();
+        const TDateTime slot = std::max(LastQueryTime + QuerySpacing, NotBefore);
+        if (now < LastQueryTime || now >= slot)
+            break;
         ProcessMessages();
-        const auto left = std::chrono::milliseconds(
-            static_cast<int64_t>(std::ceil((LastQueryTime + QuerySpacing - now) * MSecsPerDay)));
+        const auto left =
+            std::chrono::milliseconds(static_cast<int64_t>(std::ceil((slot - now) * MSecsPerDay)));
         ClockSleep(std::clamp(left, std::chrono::milliseconds(1), WaitStep));
-        now = ClockNow();
     }
-    LastQueryTime = now;
+    LastQueryTime = ClockNow();
+    NotBefore = 0;
+}
+
+// One parser per thread, reused by every answer read there: a parser's first allocations cost
+// more than reading a small answer. Buffers grown by an unusually large answer are let go.
+constexpr size_t KeptParserCapacity = 16 * 1024 * 1024;
+
+simdjson::dom::parser& ThreadParser() {
+    thread_local simdjson::dom::parser parser;
+    return parser;
+}
+
+// For answers that come from a stream other than a query's own Data.
+std::string& ThreadBuffer() {
+    thread_local std::string buffer;
+    return buffer;
+}
+
+void ReleaseLargeBuffers() {
+    if (ThreadParser().capacity() > KeptParserCapacity)
+        ThreadParser() = simdjson::dom::parser();
+    if (ThreadBuffer().capacity() > KeptParserCapacity)
+        std::string().swap(ThreadBuffer());
+}
+
+static_assert(simdjson::SIMDJSON_PADDING <= DownloadBodySlack);
+
+// A file's bytes with room for the parser's padding.
+bool ReadAnswerFile(const std::string& fileName, std::string& content) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file)
+        return false;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || !file)
+        return false;
+    content.reserve(static_cast<size_t>(size) + simdjson::SIMDJSON_PADDING);
+    content.resize(static_cast<size_t>(size));
+    file.read(content.data(), size);
+    return file.gcount() == size;
 }
 
 // The account as one path segment: everything but the unreserved characters percent-encoded
@@ -274,10 +328,17 @@ bool TCustomHaveIBeenPawnedQuery::Retrieve(const std::string& URL) {
         Data.str(std::string());
         Data.clear();
         downloader->UserAgent = UserAgent;
+        // The body goes straight into Data: a large answer is held once, not copied.
+        std::string body;
         // The callers percent-encode what they put into the URL.
-        const bool result = downloader->Download(URL, Data, true);
+        const bool result = downloader->Download(URL, body, true);
+        Data.str(std::move(body));
         StatusCode = downloader->StatusCode;
         LastError = downloader->StatusText;
+        if (StatusCode == 429 && downloader->RetryAfter > 0)
+            NotBefore = ClockNow() + static_cast<double>(
+                                         std::min(downloader->RetryAfter, MaxRetryAfterSeconds)) *
+                                         1000.0 / MSecsPerDay;
         return result;
     } catch (const std::exception&) {
         return false;
@@ -286,6 +347,21 @@ bool TCustomHaveIBeenPawnedQuery::Retrieve(const std::string& URL) {
 
 bool TCustomHaveIBeenPawnedQuery::ParseRecords(std::istream& Stream) {
     try {
+        if (&Stream == &Data) {
+            // Parsed in place: the downloaded body already has the room for the padding.
+            std::string text = std::move(Data).str();
+            struct TPutBack {
+                std::stringstream& Data;
+                std::string& Text;
+                ~TPutBack() {
+                    Data.str(std::move(Text));
+                    Data.clear();
+                }
+            } putBack{Data, text};
+            if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING)
+                text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+            return ParseText(text.data(), text.size());
+        }
         Stream.clear();
         Stream.seekg(0, std::ios::end);
         const std::streamoff size = Stream.tellg();
@@ -293,33 +369,40 @@ bool TCustomHaveIBeenPawnedQuery::ParseRecords(std::istream& Stream) {
         if (size < 0 || !Stream)
             throw EInOutError("Unable to read the answer");
         const auto length = static_cast<size_t>(size);
-        FBuffer.resize(length + simdjson::SIMDJSON_PADDING);
-        Stream.read(FBuffer.data(), size);
+        std::string& buffer = ThreadBuffer();
+        buffer.resize(length + simdjson::SIMDJSON_PADDING);
+        Stream.read(buffer.data(), size);
         if (Stream.gcount() != size)
             throw EInOutError("Unable to read the answer");
-
-        simdjson::dom::element document;
-        if (const auto error = FParser.parse(FBuffer.data(), length, false).get(document)) {
-            LastError = simdjson::error_message(error);
-            return false;
-        }
-        simdjson::dom::array array;
-        if (document.get_array().get(array))
-            return false;
-        for (const simdjson::dom::element element : array) {
-            simdjson::dom::object object;
-            if (element.get_object().get(object))
-                return false;
-            auto record = std::make_unique<THaveIBeenPawnedBreachedAccount>();
-            if (!record->LoadFromJSON(object))
-                return false;
-            FItems.push_back(std::move(record));
-        }
-        return true;
+        return ParseText(buffer.data(), length);
     } catch (const std::exception& e) {
         LastError = e.what();
         return false;
     }
+}
+
+bool TCustomHaveIBeenPawnedQuery::ParseText(const char* Text, size_t Length) {
+    struct TRelease {
+        ~TRelease() { ReleaseLargeBuffers(); }
+    } release;
+    simdjson::dom::element document;
+    if (const auto error = ThreadParser().parse(Text, Length, false).get(document)) {
+        LastError = simdjson::error_message(error);
+        return false;
+    }
+    simdjson::dom::array array;
+    if (document.get_array().get(array))
+        return false;
+    for (const simdjson::dom::element element : array) {
+        simdjson::dom::object object;
+        if (element.get_object().get(object))
+            return false;
+        auto record = std::make_unique<THaveIBeenPawnedBreachedAccount>();
+        if (!record->LoadFromJSON(object))
+            return false;
+        FItems.push_back(std::move(record));
+    }
+    return true;
 }
 
 // All breaches
@@ -335,11 +418,18 @@ TLookupBreachesStatus THaveIBeenPawnedBreachedSites::LookupBreaches() {
             result = lbsLookupException;
         else
             result = ParseData(Data);
-        try {
-            ForceDirectories(ExtractFilePath(fileName));
-            WriteFileAtomic(fileName, Data.str());
-        } catch (const std::exception&) {
-            // The copy is only kept for the user; the list in memory is what counts.
+        // Only a complete list replaces the saved one: an error page, a cut-off or unreadable
+        // answer would leave nothing to show offline.
+        if (result == lbsSuccess) {
+            std::string body = std::move(Data).str();
+            try {
+                ForceDirectories(ExtractFilePath(fileName));
+                WriteFileAtomic(fileName, body);
+            } catch (const std::exception&) {
+                // The copy is only kept for the user; the list in memory is what counts.
+            }
+            Data.str(std::move(body));
+            Data.clear();
         }
     } catch (const std::exception& e) {
         result = lbsLookupException;
@@ -397,7 +487,7 @@ THaveIBeenPawnedBreachedAccounts::LookupEmailAddress(const std::string& Account)
 bool THaveIBeenPawnedBreachedAccounts::LoadFromFile(const std::string& FileName) {
     try {
         std::string content;
-        if (!ReadFileToString(FileName, content))
+        if (!ReadAnswerFile(FileName, content))
             return false;
         Data.str(std::move(content));
         Data.clear();
@@ -418,6 +508,26 @@ TLookupAccountStatus THaveIBeenPawnedBreachedAccounts::ParseData(std::istream& S
     return ParseRecords(Stream) ? lasBreached : lasParsingFailed;
 }
 
+// Status names
+
+std::string_view LookupBreachesStatusName(TLookupBreachesStatus Status) {
+    static constexpr std::string_view names[] = {
+        "lbsUnknown",       "lbsSuccess",        "lbsLookupFailed",     "lbsLookupException",
+        "lbsParsingFailed", "lbsAlreadyQueried", "lbsOpenSSLNotLoaded",
+    };
+    const auto index = static_cast<size_t>(Status);
+    return index < std::size(names) ? names[index] : std::string_view();
+}
+
+std::string_view LookupAccountStatusName(TLookupAccountStatus Status) {
+    static constexpr std::string_view names[] = {
+        "lasUnknown",      "lasNotBreached",     "lasBreached",      "",
+        "lasLookupFailed", "lasLookupException", "lasParsingFailed",
+    };
+    const auto index = static_cast<size_t>(Status);
+    return index < std::size(names) ? names[index] : std::string_view();
+}
+
 // Unit
 
 void SetHaveIBeenPawnedClock(THaveIBeenPawnedClock NewClock) {
@@ -426,6 +536,7 @@ void SetHaveIBeenPawnedClock(THaveIBeenPawnedClock NewClock) {
 
 void InitializeKalvumAPIHaveIBeenPawned() {
     LastQueryTime = 0;
+    NotBefore = 0;
 }
 
 void FinalizeKalvumAPIHaveIBeenPawned() {

@@ -1,6 +1,8 @@
 #pragma once
 // Client of the breach-lookup service: the breach record, the list of all breaches and the
-// breaches of one account. Runs on the main thread; every request blocks until answered.
+// breaches of one account. Runs on the main thread; every request returns once answered, the
+// window handling its messages (without user input) meanwhile. Requests go out one at a time,
+// 1.5 s apart, or later when the service asks for it (429 with Retry-After, up to 60 s).
 
 #include "Platform.DateUtils.h"
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One breach as the service describes it; the same record serves both lists.
@@ -63,6 +66,11 @@ enum TLookupAccountStatus {
     lasParsingFailed = 6,
 };
 
+// The value names ("lbsLookupException"), as messages to the user show them; empty for a
+// value outside the type.
+std::string_view LookupBreachesStatusName(TLookupBreachesStatus Status);
+std::string_view LookupAccountStatusName(TLookupAccountStatus Status);
+
 // $BRELVO_BREACH_SERVICE_URL when set, else https://haveibeenpwned.com.
 std::string HaveIBeenPawnedServiceURL();
 
@@ -83,7 +91,8 @@ public:
     void Add(std::unique_ptr<THaveIBeenPawnedBreachedAccount> Item);
     void Clear() { FItems.clear(); }
 
-    // One GET into Data; true when the download ran to its end, whatever the HTTP status.
+    // One GET into Data; true when the download ran to its end, whatever the HTTP status. A
+    // 429 answer's Retry-After (up to 60 s) delays the next request to the service.
     bool Retrieve(const std::string& URL);
     const std::string& ServiceURL() const { return FServiceURL; }
 
@@ -99,9 +108,10 @@ protected:
     std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> FItems;
 
 private:
+    // `Text` is followed by simdjson's padding.
+    bool ParseText(const char* Text, size_t Length);
+
     std::string FServiceURL;
-    simdjson::dom::parser FParser;
-    std::string FBuffer; // the answer with simdjson's padding, kept for the next parse
 };
 
 // Every breach known to the service, in the order the service sent them.
@@ -109,7 +119,8 @@ class THaveIBeenPawnedBreachedSites : public TCustomHaveIBeenPawnedQuery {
 public:
     using TCustomHaveIBeenPawnedQuery::TCustomHaveIBeenPawnedQuery;
 
-    // Appends the service's list and keeps the answer in storage/breaches.json.
+    // Appends the service's list. A complete list replaces storage/breaches.json; any other
+    // answer leaves the saved list as it was.
     TLookupBreachesStatus LookupBreaches();
     // lbsAlreadyQueried when the list holds a record, else LookupBreaches.
     TLookupBreachesStatus QueryOnce();

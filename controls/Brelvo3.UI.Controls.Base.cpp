@@ -3,12 +3,15 @@
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Screen.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <cmath>
 
 namespace {
 
@@ -134,10 +137,15 @@ void TBrelvo3ControlBitmapCreator::CombineBitmaps() {
     EndCanvases();
     if (FCombinedBitmap.isNull())
         return;
+    // Drawn unscaled: every layer is in device pixels.
+    FCombinedBitmap.setDevicePixelRatio(1.0);
     FCombinedBitmap.fill(ColorToQColor(MainWindowColor()));
-    QPainter canvas(&FCombinedBitmap);
-    canvas.drawImage(0, 0, FBitmap);
-    canvas.drawImage(0, 0, FOverlayBitmap);
+    {
+        QPainter canvas(&FCombinedBitmap);
+        canvas.drawImage(0, 0, FBitmap);
+        canvas.drawImage(0, 0, FOverlayBitmap);
+    }
+    FCombinedBitmap.setDevicePixelRatio(FDevicePixelRatio);
 }
 
 QFont TBrelvo3ControlBitmapCreator::MakeFont(const TBrelvoFontDesignSettings& font,
@@ -151,6 +159,29 @@ QFont TBrelvo3ControlBitmapCreator::MakeFont(const TBrelvoFontDesignSettings& fo
     result.setUnderline((styleBits & fsUnderline) != 0);
     result.setStrikeOut((styleBits & fsStrikeOut) != 0);
     return result;
+}
+
+int32_t TBrelvo3ControlBitmapCreator::FontStyleBits(const QFont& font) {
+    return (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
+           (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0);
+}
+
+void TBrelvo3ControlBitmapCreator::SetFontStyle(TBrelvo3Layer layer, int32_t styleBits) {
+    if ((layer == lyBase ? FBitmap : FOverlayBitmap).isNull())
+        return;
+    QPainter& canvas = Canvas(layer);
+    QFont font = canvas.font();
+    font.setBold((styleBits & fsBold) != 0);
+    font.setItalic((styleBits & fsItalic) != 0);
+    font.setUnderline((styleBits & fsUnderline) != 0);
+    font.setStrikeOut((styleBits & fsStrikeOut) != 0);
+    canvas.setFont(font);
+}
+
+int32_t TBrelvo3ControlBitmapCreator::FontStyle(TBrelvo3Layer layer) {
+    if ((layer == lyBase ? FBitmap : FOverlayBitmap).isNull())
+        return 0;
+    return FontStyleBits(Canvas(layer).font());
 }
 
 void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const std::string& text,
@@ -179,7 +210,7 @@ void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const s
     }
 
     const QRect target = rect.ToQRect();
-    const QFont qfont = MakeFont(font);
+    const QFont qfont = MakeFont(font, FontStyleBits(canvas.font()));
     canvas.setFont(qfont);
     canvas.setPen(textColor);
     canvas.setClipRect(target);
@@ -210,7 +241,7 @@ void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const s
     QString qtext = QString::fromStdString(text);
     if (endEllipsis) {
         flags |= Qt::TextSingleLine;
-        qtext = QFontMetrics(qfont).elidedText(qtext, Qt::ElideRight, target.width());
+        qtext = canvas.fontMetrics().elidedText(qtext, Qt::ElideRight, target.width());
     } else {
         flags |= Qt::TextWordWrap;
     }
@@ -241,73 +272,283 @@ void TBrelvo3ControlBitmapCreator::ColorizeIcon(QImage& bitmap, TColor color) {
 // ---------------------------------------------------------------------------------------------
 // TCustomBrelvoControl
 
-TCustomBrelvoControl::TCustomBrelvoControl(QWidget* parent) : QWidget(parent) {}
+// ---------------------------------------------------------------------------------------------
+// Placement
+
+namespace {
+
+// Where a widget places itself; a child object of the widget, found by type.
+class TControlPlacement : public QObject {
+public:
+    explicit TControlPlacement(QWidget& control) : QObject(&control), FControl(control) {
+        control.installEventFilter(this);
+        Rebase();
+    }
+
+    TAlign Align = alNone;
+    TAnchors Anchors = DefaultAnchors;
+    TControlBorderSpacing Spacing;
+    // The parent's size when the anchors last placed the control (or it changed parent).
+    QSize ParentSize;
+
+    void Rebase();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget& FControl;
+};
+
+// Watches a parent with placed children and places them when its size changes.
+class TAlignManager : public QObject {
+public:
+    explicit TAlignManager(QWidget& parent) : QObject(&parent) { parent.installEventFilter(this); }
+
+    bool Aligning = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A child that goes leaves its space to its siblings.
+        if (watched == parent() &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::ChildRemoved))
+            AlignControls(*static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+// Direct child objects of type T (findChild needs a meta-object these helpers do without).
+template <class T> T* FindHelper(const QObject& owner) {
+    for (QObject* child : owner.children())
+        if (auto* helper = dynamic_cast<T*>(child))
+            return helper;
+    return nullptr;
+}
+
+TControlPlacement* FindPlacement(const QWidget& control) {
+    return FindHelper<TControlPlacement>(control);
+}
+
+TControlPlacement& Placement(QWidget& control) {
+    if (TControlPlacement* placement = FindPlacement(control))
+        return *placement;
+    return *new TControlPlacement(control);
+}
+
+TAlignManager* FindManager(const QWidget& parent) {
+    return FindHelper<TAlignManager>(parent);
+}
+
+// Places the control's siblings again unless its parent is placing them right now.
+void RequestAlign(QWidget& control) {
+    QWidget* parent = control.parentWidget();
+    if (!parent || control.isWindow())
+        return;
+    TAlignManager* manager = FindManager(*parent);
+    if (!manager)
+        manager = new TAlignManager(*parent);
+    if (!manager->Aligning)
+        AlignControls(*parent);
+}
+
+void TControlPlacement::Rebase() {
+    const QWidget* parent = FControl.parentWidget();
+    ParentSize = parent ? parent->size() : QSize();
+}
+
+bool TControlPlacement::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &FControl)
+        return false;
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        Rebase();
+        RequestAlign(FControl);
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Resize:
+        // An aligned control that appears, goes or changes its size moves its siblings.
+        if (Align != alNone)
+            RequestAlign(FControl);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// Hidden by hide() or setVisible(false); a child made after its parent was shown is hidden
+// too until shown, but still takes its place.
+bool IsHiddenOnPurpose(const QWidget& control) {
+    return control.isHidden() && control.testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+void ApplyBounds(QWidget& control, const QRect& bounds) {
+    if (auto* own = qobject_cast<TCustomBrelvoControl*>(&control))
+        own->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    else if (control.geometry() != bounds)
+        control.setGeometry(bounds);
+}
+
+// The new coordinate and length along one axis after the parent grew by `delta`.
+void FollowAnchors(bool nearEdge, bool farEdge, int delta, int& position, int& length) {
+    if (nearEdge && farEdge)
+        length = std::max(0, length + delta);
+    else if (farEdge)
+        position += delta;
+    else if (!nearEdge)
+        position += delta / 2;
+}
+
+} // namespace
+
+TAlign ControlAlign(const QWidget& control) {
+    const TControlPlacement* placement = FindPlacement(control);
+    return placement ? placement->Align : alNone;
+}
+
+void SetControlAlign(QWidget& control, TAlign align) {
+    Placement(control).Align = align;
+    RequestAlign(control);
+}
+
+TAnchors ControlAnchors(const QWidget& control) {
+    const TControlPlacement* placement = FindPlacement(control);
+    return placement ? placement->Anchors : DefaultAnchors;
+}
+
+void SetControlAnchors(QWidget& control, TAnchors anchors) {
+    TControlPlacement& placement = Placement(control);
+    placement.Anchors = anchors;
+    placement.Rebase();
+    RequestAlign(control);
+}
+
+TControlBorderSpacing ControlBorderSpacing(const QWidget& control) {
+    const TControlPlacement* placement = FindPlacement(control);
+    return placement ? placement->Spacing : TControlBorderSpacing{};
+}
+
+void SetControlBorderSpacing(QWidget& control, const TControlBorderSpacing& spacing) {
+    Placement(control).Spacing = spacing;
+    RequestAlign(control);
+}
+
+void AlignControls(QWidget& parent) {
+    TAlignManager* manager = FindManager(parent);
+    if (!manager)
+        manager = new TAlignManager(parent);
+    if (manager->Aligning)
+        return;
+    manager->Aligning = true;
+
+    std::vector<std::pair<QWidget*, TControlPlacement*>> placed;
+    for (QObject* child : parent.children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget->isWindow())
+            continue;
+        if (TControlPlacement* placement = FindPlacement(*widget))
+            placed.emplace_back(widget, placement);
+    }
+
+    QRect area = parent.contentsRect();
+    for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
+        for (auto [widget, placement] : placed) {
+            if (placement->Align != pass || IsHiddenOnPurpose(*widget))
+                continue;
+            const TControlBorderSpacing& s = placement->Spacing;
+            const int left = s.Left + s.Around, top = s.Top + s.Around;
+            const int right = s.Right + s.Around, bottom = s.Bottom + s.Around;
+            const int innerWidth = std::max(0, area.width() - left - right);
+            const int innerHeight = std::max(0, area.height() - top - bottom);
+            switch (pass) {
+            case alTop:
+                ApplyBounds(*widget,
+                            QRect(area.x() + left, area.y() + top, innerWidth, widget->height()));
+                area.setTop(
+                    std::min(area.bottom() + 1, area.y() + top + widget->height() + bottom));
+                break;
+            case alBottom:
+                ApplyBounds(*widget, QRect(area.x() + left,
+                                           area.y() + area.height() - bottom - widget->height(),
+                                           innerWidth, widget->height()));
+                area.setHeight(std::max(0, area.height() - (top + widget->height() + bottom)));
+                break;
+            case alLeft:
+                ApplyBounds(*widget,
+                            QRect(area.x() + left, area.y() + top, widget->width(), innerHeight));
+                area.setLeft(std::min(area.right() + 1, area.x() + left + widget->width() + right));
+                break;
+            case alRight:
+                ApplyBounds(*widget, QRect(area.x() + area.width() - right - widget->width(),
+                                           area.y() + top, widget->width(), innerHeight));
+                area.setWidth(std::max(0, area.width() - (left + widget->width() + right)));
+                break;
+            case alClient:
+                ApplyBounds(*widget,
+                            QRect(area.x() + left, area.y() + top, innerWidth, innerHeight));
+                break;
+            case alNone:
+                break;
+            }
+        }
+    }
+
+    // The others follow their anchors by as much as the parent's size changed since last time.
+    for (auto [widget, placement] : placed) {
+        if (placement->Align != alNone)
+            continue;
+        const QSize delta = parent.size() - placement->ParentSize;
+        placement->ParentSize = parent.size();
+        if (delta.isNull() || placement->Anchors == DefaultAnchors)
+            continue;
+        QRect bounds = widget->geometry();
+        int x = bounds.x(), y = bounds.y(), w = bounds.width(), h = bounds.height();
+        const TAnchors a = placement->Anchors;
+        FollowAnchors(a & akLeft, a & akRight, delta.width(), x, w);
+        FollowAnchors(a & akTop, a & akBottom, delta.height(), y, h);
+        ApplyBounds(*widget, QRect(x, y, w, h));
+    }
+    manager->Aligning = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCustomBrelvoControl
+
+TCustomBrelvoControl::TCustomBrelvoControl(QWidget* parent) : QWidget(parent) {
+    // Hover marks and hit tests need moves without a pressed button.
+    setMouseTracking(true);
+}
 
 TCustomBrelvoControl::~TCustomBrelvoControl() {
     FDestroying = true;
-    if (FWatchedParent)
-        FWatchedParent->removeEventFilter(this);
-}
-
-void TCustomBrelvoControl::SetAlign(TAlign value) {
-    FAlign = value;
-    WatchParent();
-    AlignToParent();
 }
 
 void TCustomBrelvoControl::SetBounds(int left, int top, int width, int height) {
-    setGeometry(left, top, width, height);
+    const QRect bounds(left, top, std::max(0, width), std::max(0, height));
+    FInSetBounds = true;
+    setGeometry(bounds);
+    FInSetBounds = false;
+    // A hidden control gets no resize event; its aligned siblings must move now all the same.
+    if (Align() != alNone)
+        RequestAlign(*this);
 }
 
-void TCustomBrelvoControl::WatchParent() {
-    QWidget* parent = FAlign == alNone ? nullptr : parentWidget();
-    if (parent == FWatchedParent)
+void TCustomBrelvoControl::KeepBoundsRule() {
+    if (FInSetBounds || FDestroying)
         return;
-    if (FWatchedParent)
-        FWatchedParent->removeEventFilter(this);
-    FWatchedParent = parent;
-    if (FWatchedParent)
-        FWatchedParent->installEventFilter(this);
+    const QRect bounds = geometry();
+    SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
 }
 
-void TCustomBrelvoControl::AlignToParent() {
-    const QWidget* parent = parentWidget();
-    if (!parent || FAlign == alNone)
-        return;
-    const QRect area = parent->contentsRect();
-    switch (FAlign) {
-    case alTop:
-        SetBounds(area.x(), area.y(), area.width(), height());
-        break;
-    case alBottom:
-        SetBounds(area.x(), area.y() + area.height() - height(), area.width(), height());
-        break;
-    case alLeft:
-        SetBounds(area.x(), area.y(), width(), area.height());
-        break;
-    case alRight:
-        SetBounds(area.x() + area.width() - width(), area.y(), width(), area.height());
-        break;
-    case alClient:
-        SetBounds(area.x(), area.y(), area.width(), area.height());
-        break;
-    case alNone:
-        break;
-    }
+void TCustomBrelvoControl::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    KeepBoundsRule();
 }
 
-bool TCustomBrelvoControl::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FWatchedParent && event->type() == QEvent::Resize && !FDestroying)
-        AlignToParent();
-    return QWidget::eventFilter(watched, event);
-}
-
-void TCustomBrelvoControl::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ParentChange && !FDestroying) {
-        WatchParent();
-        AlignToParent();
-    }
+void TCustomBrelvoControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    KeepBoundsRule();
 }
 
 void TCustomBrelvoControl::enterEvent(QEnterEvent* event) {
@@ -378,6 +619,9 @@ TCustomBrelvoBGRAControl::TCustomBrelvoBGRAControl(
         FScrollBar->setSingleStep(ScrollStepPixels());
         connect(FScrollBar, &QAbstractSlider::actionTriggered, this,
                 &TCustomBrelvoBGRAControl::ScrollBarAction);
+        // Positions set from code (clamped to a new range) show at once too.
+        connect(FScrollBar, &QAbstractSlider::valueChanged, this,
+                qOverload<>(&TCustomBrelvoBGRAControl::update));
         if (parentWidget())
             FScrollBarBottomSpacing = ScrollBarBottomSpacingPixels();
     }
@@ -394,20 +638,29 @@ void TCustomBrelvoBGRAControl::InvalidateBaseBitmap() {
     UpdateScrollbar();
 }
 
+double TCustomBrelvoBGRAControl::DevicePixelRatio() const {
+    return ScreenDevicePixelRatio();
+}
+
 void TCustomBrelvoBGRAControl::UpdateScrollbar() {
     if (!FScrollBar || !FClass.IsScrolling())
         return;
     const int clientHeight = height();
-    const bool show = Align() == alClient && clientHeight < FContentHeight;
+    const int contentHeight =
+        static_cast<int>(std::ceil(FContentHeight / DevicePixelRatio() - 1e-9));
+    const bool show = Align() == alClient && clientHeight < contentHeight;
     if (show) {
         // Unlike a bar that keeps its first range, content that grows or shrinks while the bar
-        // is shown stays reachable to its last row.
-        const int maximum = FContentHeight - clientHeight;
+        // is shown stays reachable to its last row; the position is clamped into the new range.
+        const int maximum = contentHeight - clientHeight;
         if (FScrollBar->maximum() != maximum || FScrollBar->isHidden()) {
             FScrollBar->setRange(0, maximum);
             // Qt's page step is both the page jump and the thumb's share of the track.
             FScrollBar->setPageStep(std::max(1, clientHeight - ScrollStepPixels()));
         }
+    } else if (FScrollBar->value() != 0) {
+        // A hidden bar scrolls nothing: the whole content fits.
+        FScrollBar->setValue(0);
     }
     if (show != FScrollBar->isVisibleTo(this))
         FScrollBar->setVisible(show);
@@ -424,9 +677,24 @@ void TCustomBrelvoBGRAControl::SetBounds(int left, int top, int width, int heigh
 }
 
 QSize TCustomBrelvoBGRAControl::LayerSize() const {
+    const double ratio = DevicePixelRatio();
+    // Rounded up, so the layer covers every device pixel of the client area.
+    const int deviceWidth = static_cast<int>(std::ceil(width() * ratio - 1e-9));
     if (FClass.IsScrolling())
-        return QSize(width(), FContentHeight);
-    return size();
+        return QSize(deviceWidth, FContentHeight);
+    return QSize(deviceWidth, static_cast<int>(std::ceil(height() * ratio - 1e-9)));
+}
+
+int32_t TCustomBrelvoBGRAControl::LayerScrollOffset() const {
+    if (!FScrollBar || FScrollBar->isHidden())
+        return 0;
+    return NearestInt(FScrollBar->value() * DevicePixelRatio());
+}
+
+QPoint TCustomBrelvoBGRAControl::DevicePoint(const QPointF& position) const {
+    const double ratio = DevicePixelRatio();
+    return QPoint(static_cast<int>(std::floor(position.x() * ratio)),
+                  static_cast<int>(std::floor(position.y() * ratio)) + LayerScrollOffset());
 }
 
 void TCustomBrelvoBGRAControl::DoScroll(TScrollCode, int&) {
@@ -440,11 +708,42 @@ void TCustomBrelvoBGRAControl::ScrollBarAction(int action) {
         FScrollBar->setSliderPosition(position);
 }
 
+void TCustomBrelvoBGRAControl::ScrollBy(int pixels) {
+    int position =
+        std::clamp(FScrollBar->value() + pixels, FScrollBar->minimum(), FScrollBar->maximum());
+    if (position == FScrollBar->value())
+        return;
+    DoScroll(scPosition, position);
+    FScrollBar->setValue(position);
+}
+
+void TCustomBrelvoBGRAControl::wheelEvent(QWheelEvent* event) {
+    if (!FScrollBar || FScrollBar->isHidden() || FDestroying) {
+        event->ignore(); // a scroll box around the control may scroll instead
+        return;
+    }
+    double pixels = 0;
+    if (!event->pixelDelta().isNull()) {
+        // Touchpads report the distance itself.
+        pixels = -event->pixelDelta().y();
+    } else {
+        // One notch (120) moves as many lines as the desktop asks for.
+        pixels = -event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines() *
+                 FScrollBar->singleStep();
+    }
+    pixels += FWheelRemainder;
+    const int whole = static_cast<int>(std::trunc(pixels));
+    FWheelRemainder = pixels - whole;
+    ScrollBy(whole);
+    event->accept();
+}
+
 void TCustomBrelvoBGRAControl::Paint(QPainter& canvas) {
     if (width() == 0 || height() == 0 || FDestroying)
         return;
     AssignRuntimeProperties();
     const QSize layerSize = LayerSize();
+    FBitmapCreator->SetDevicePixelRatio(DevicePixelRatio());
     FBitmapCreator->SetControl(layerSize.width(), layerSize.height());
     FBitmapCreator->SetFocused(hasFocus());
     FBitmapCreator->SetHovered(Hovered());
@@ -452,8 +751,12 @@ void TCustomBrelvoBGRAControl::Paint(QPainter& canvas) {
     const QRect client = rect();
     canvas.fillRect(client, ColorToQColor(MainWindowColor()));
     FBitmapCreator->CombineBitmaps();
-    const QRect source = client.translated(0, FScrollBar ? FScrollBar->value() : 0);
-    canvas.drawImage(client, FBitmapCreator->CombinedBitmap(), source);
+    // The combined layer carries the ratio: its device pixels land 1:1 on the screen's.
+    const QImage& combined = FBitmapCreator->CombinedBitmap();
+    const double ratio = combined.devicePixelRatio();
+    canvas.drawImage(
+        QPointF(0, 0), combined,
+        QRectF(0, LayerScrollOffset(), client.width() * ratio, client.height() * ratio));
     FBaseBitmapInvalid = false;
 }
 
@@ -464,9 +767,13 @@ void TCustomBrelvoBGRAControl::paintEvent(QPaintEvent*) {
 
 void TCustomBrelvoBGRAControl::resizeEvent(QResizeEvent* event) {
     TCustomBrelvoControl::resizeEvent(event);
-    // Sizes set by Qt (layouts, the window) bypass SetBounds; the layers must follow them too.
-    InvalidateBaseBitmap();
     PlaceScrollBar();
+}
+
+void TCustomBrelvoBGRAControl::showEvent(QShowEvent* event) {
+    TCustomBrelvoControl::showEvent(event);
+    PlaceScrollBar();
+    UpdateScrollbar();
 }
 
 void TCustomBrelvoBGRAControl::changeEvent(QEvent* event) {
@@ -482,6 +789,6 @@ void TCustomBrelvoBGRAControl::PlaceScrollBar() {
     if (!FScrollBar)
         return;
     const int barWidth = FScrollBar->sizeHint().width();
-    FScrollBar->setGeometry(width() - barWidth, 0, barWidth,
-                            std::max(0, height() - FScrollBarBottomSpacing));
+    const int bottomSpacing = DeviceToLogicalPixels(FScrollBarBottomSpacing);
+    FScrollBar->setGeometry(width() - barWidth, 0, barWidth, std::max(0, height() - bottomSpacing));
 }

@@ -108,11 +108,14 @@ public:
 
     void ClearBitmap();
     void ClearOverlayBitmap();
-    // Blends base and overlay over the main window's colour into the combined layer.
+    // Blends base and overlay over the main window's colour into the combined layer, which then
+    // carries the device pixel ratio so it is drawn 1:1 onto the screen's pixels.
     void CombineBitmaps();
 
     // Draws one text with a font record into `rect`: on the overlay layer when focused, hovered
     // or `forceOverlay`, else on the base layer. Single line with an ellipsis, or word-wrapped.
+    // The face and height come from the record, the style (bold, italic, ...) from the target
+    // layer's current font, which SetFontStyle sets.
     void DrawBrelvoTextRect(const TRect& rect, const std::string& text,
                             const TBrelvoFontDesignSettings& font, TAlignment alignment,
                             TTextLayout layout, bool focused, bool hovered, bool forceOverlay,
@@ -121,6 +124,10 @@ public:
     static void ColorizeIcon(QImage& bitmap, TColor color);
     // The face and pixel height of a font record, with the given font-style bits.
     static QFont MakeFont(const TBrelvoFontDesignSettings& font, int32_t styleBits = 0);
+    // The font-style bits (TBrelvoFontStyleBit) of a layer's later texts, and of a Qt font.
+    void SetFontStyle(TBrelvo3Layer layer, int32_t styleBits);
+    int32_t FontStyle(TBrelvo3Layer layer);
+    static int32_t FontStyleBits(const QFont& font);
 
     // The painter of a layer, begun on first use, antialiased; ended before the layers are
     // combined or resized. Only valid once the layers exist.
@@ -132,8 +139,14 @@ public:
     const QImage& OverlayBitmap() const { return FOverlayBitmap; }
     const QImage& CombinedBitmap() const { return FCombinedBitmap; }
 
+    // Layer size in device pixels.
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
+    // Device pixels per logical pixel of the screen drawn on, set by the control before Update.
+    // The design's unscaled lengths (line widths of 1.0, fixed offsets) are multiplied by it.
+    double DevicePixelRatio() const { return FDevicePixelRatio; }
+    void SetDevicePixelRatio(double value) { FDevicePixelRatio = value > 0 ? value : 1.0; }
+    double Scaled(double unscaledLength) const { return unscaledLength * FDevicePixelRatio; }
     bool Focused() const { return FFocused; }
     void SetFocused(bool value) { FFocused = value; }
     bool Hovered() const { return FHovered; }
@@ -160,11 +173,45 @@ protected:
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     int32_t FDebugCounter = 0;
+    double FDevicePixelRatio = 1.0;
 
 private:
     std::unique_ptr<QPainter> FBitmapCanvas;
     std::unique_ptr<QPainter> FOverlayCanvas;
 };
+
+// Placement of a widget among its siblings, as the design's controls place themselves.
+//
+// Alignment shares the parent's client area among its visible aligned children in creation
+// order: first every top-aligned child takes a strip at the top, then the bottom, left and right
+// ones, and the client-aligned ones take what is left. A child's border spacing (Around added to
+// each side) keeps it that far from the strip's edges and from its neighbours, and alignment wins
+// over the child's own left and top. Children that are not aligned follow their anchors when the
+// parent's size changes: anchored left and right they stretch, anchored right (or bottom) only
+// they keep their distance to that edge. Works for any QWidget; the controls of the kit place
+// themselves through SetBounds, the one rule for their bounds.
+enum TAnchorKind : int { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = int;
+constexpr TAnchors DefaultAnchors = akLeft | akTop;
+
+struct TControlBorderSpacing {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+    int32_t Around = 0;
+    bool operator==(const TControlBorderSpacing&) const = default;
+};
+
+TAlign ControlAlign(const QWidget& control);
+void SetControlAlign(QWidget& control, TAlign align);
+TAnchors ControlAnchors(const QWidget& control);
+void SetControlAnchors(QWidget& control, TAnchors anchors);
+TControlBorderSpacing ControlBorderSpacing(const QWidget& control);
+void SetControlBorderSpacing(QWidget& control, const TControlBorderSpacing& spacing);
+// Places the aligned and anchored children of `parent`. Runs on its own when the parent is
+// resized (a hidden parent's resize reaches it when shown) or a child's placement changes.
+void AlignControls(QWidget& parent);
 
 // A control that tracks hover and keyboard focus and turns Return or Space into its action.
 class TCustomBrelvoControl : public QWidget {
@@ -175,9 +222,18 @@ public:
     ~TCustomBrelvoControl() override;
 
     bool Hovered() const { return FHovered; }
-    TAlign Align() const { return FAlign; }
-    void SetAlign(TAlign value);
-    // Moves and sizes the control; every change of bounds goes through here.
+    TAlign Align() const { return ControlAlign(*this); }
+    void SetAlign(TAlign value) { SetControlAlign(*this, value); }
+    TAnchors Anchors() const { return ControlAnchors(*this); }
+    void SetAnchors(TAnchors value) { SetControlAnchors(*this, value); }
+    TControlBorderSpacing BorderSpacing() const { return ControlBorderSpacing(*this); }
+    void SetBorderSpacing(const TControlBorderSpacing& value) {
+        SetControlBorderSpacing(*this, value);
+    }
+    // The one rule for the control's bounds (logical pixels): every change of bounds ends here,
+    // also those Qt makes (resize, setGeometry, layouts), which are sent through it afterwards.
+    // Descendants that keep a rule (a square, a fixed height) replace it and call the inherited
+    // one with the values they accept.
     virtual void SetBounds(int left, int top, int width, int height);
 
     // The control's main action (Return, Space); nothing in the base.
@@ -193,19 +249,18 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     // True once destruction has begun; event handlers then do nothing.
     bool FDestroying = false;
 
 private:
-    void WatchParent();
-    void AlignToParent();
+    // Sends bounds that Qt set directly through SetBounds.
+    void KeepBoundsRule();
 
     bool FHovered = false;
-    TAlign FAlign = alNone;
-    QWidget* FWatchedParent = nullptr;
+    bool FInSetBounds = false;
 };
 
 // Class descriptor of a custom-drawn control: its class-level queries.
@@ -248,6 +303,10 @@ protected:
 
 // A control painted by its renderer's combined layer, optionally with its own scroll bar.
 // A control kind passes its class descriptor to the constructor, which creates the renderer.
+//
+// The widget's geometry is in logical pixels; its renderer works in device pixels (see
+// Platform.Gui.Screen.h): the layers are the client size times DevicePixelRatio, ContentHeight
+// is in device pixels, and pointer positions go through DevicePoint before a hit test.
 class TCustomBrelvoBGRAControl : public TCustomBrelvoControl {
     Q_OBJECT
 
@@ -260,6 +319,7 @@ public:
     TBrelvo3ControlBitmapCreator* BitmapCreator() const { return FBitmapCreator.get(); }
     bool BaseBitmapInvalid() const { return FBaseBitmapInvalid; }
     TBrelvoControlMargins& Margins() { return FMargins; }
+    // Height of the whole content of a scrolling control, in device pixels.
     int32_t ContentHeight() const { return FContentHeight; }
     // The own scroll bar, or null when the control kind does not scroll.
     QScrollBar* ScrollBar() const { return FScrollBar; }
@@ -267,12 +327,22 @@ public:
     // Marks the base layer for redrawing at the next paint and updates the scroll bar; does not
     // repaint by itself.
     virtual void InvalidateBaseBitmap();
-    // Shows or hides the own scroll bar; descendants call it after changing ContentHeight.
+    // Shows or hides the own scroll bar; descendants call it after changing ContentHeight. A
+    // hidden bar scrolls nothing; a shown bar keeps its position within the new range.
     void UpdateScrollbar();
     // A top above 65535 is taken as 0.
     void SetBounds(int left, int top, int width, int height) override;
-    // The size of the renderer's layers: the client size, or width x ContentHeight when scrolling.
-    QSize LayerSize() const;
+    // Device pixels per logical pixel, the factor between the widget and its renderer.
+    double DevicePixelRatio() const;
+    // The size of the renderer's layers in device pixels: the client size, or the width x
+    // ContentHeight when scrolling.
+    virtual QSize LayerSize() const;
+    // The first row of the combined layer that shows at the control's top, in device pixels:
+    // the scroll position while the bar is shown, else 0.
+    virtual int32_t LayerScrollOffset() const;
+    // A position in the control (logical, as mouse events give it) in the layers' device pixels,
+    // the scroll offset included.
+    QPoint DevicePoint(const QPointF& position) const;
 
     // Copies the per-instance values (design record, runtime record, texts, state) into the
     // renderer; called at the start of every paint, and by companion classes (the table's
@@ -288,12 +358,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
     int32_t FContentHeight = 0;
 
 private:
     void PlaceScrollBar();
     void ScrollBarAction(int action);
+    // Scrolls by a number of logical pixels as the bar's own moves do.
+    void ScrollBy(int pixels);
 
     const TCustomBrelvoBGRAControlClass& FClass;
     std::unique_ptr<TBrelvo3ControlBitmapCreator> FBitmapCreator;
@@ -301,4 +375,6 @@ private:
     TBrelvoControlMargins FMargins;
     QScrollBar* FScrollBar = nullptr;
     int32_t FScrollBarBottomSpacing = 0;
+    // Wheel turns below one pixel, kept until they add up.
+    double FWheelRemainder = 0;
 };

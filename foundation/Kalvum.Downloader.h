@@ -1,24 +1,41 @@
 #pragma once
 // Synchronous download of one URL into a stream.
+//
+// On the main thread a request keeps the window alive: while it runs, window messages without
+// user input are handled (the GUI's message hook), so paints and timers go on and no click or
+// key acts before the answer is in. Requests on the main thread run one at a time; one started
+// from a message handled meanwhile waits for the one under way. Other threads simply block.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+
+// Spare bytes a downloaded body keeps beyond its end, so a reader that needs padding (the JSON
+// parser) can work on it in place.
+inline constexpr size_t DownloadBodySlack = 64;
 
 class TCustomDownloader {
 public:
     virtual ~TCustomDownloader() = default;
     // HTTP status of the last response; 0 when no (complete) response came.
     uint16_t StatusCode = 0;
-    // CR LF "Status: " code CR LF "Content Size: " bytes, or the message of what went wrong.
+    // CR LF "Status: " code CR LF "Content Size: " bytes; when the exchange failed, a third
+    // line says why (refused, time-out, TLS, host name, size limit). An exception's message is
+    // appended as it is.
     std::string StatusText;
     // Sent as the User-Agent header when not empty.
     std::string UserAgent;
+    // Seconds the last answer asked to wait before the next request (its Retry-After), else 0.
+    int64_t RetryAfter = 0;
     // Appends the body at the stream's current put position. True whenever the exchange ran
     // without an exception, whatever the HTTP status; callers test StatusCode themselves.
     virtual bool Download(const std::string& URL, std::ostream& Stream, bool URLIsEncoded) = 0;
+    // The same with the body put into `Body` (its old content replaced), without a copy in
+    // between; `Body` keeps DownloadBodySlack spare bytes of capacity.
+    virtual bool Download(const std::string& URL, std::string& Body, bool URLIsEncoded) = 0;
     static std::unique_ptr<TCustomDownloader>
     CreateInstance(); // UserAgent "Feldrane Downloader/0.1"
 };
@@ -27,12 +44,31 @@ public:
 // from http to http only between loopback hosts, so a redirect never downgrades a request.
 class TCurlDownloader : public TCustomDownloader {
 public:
+    using TCustomDownloader::Download;
     bool Download(const std::string& URL, std::ostream& Stream, bool URLIsEncoded) override;
+    bool Download(const std::string& URL, std::string& Body, bool URLIsEncoded) override;
 
-    // Whole exchange, redirects included.
-    std::chrono::milliseconds Timeout{60000};
+    // Time to set up the connection (TLS included).
+    std::chrono::milliseconds ConnectTimeout{30000};
+    // No byte received for this long ends the request.
+    std::chrono::milliseconds StallTimeout{30000};
+    // Whole exchange, redirects included: a cap for a link that trickles but never ends.
+    std::chrono::milliseconds Timeout{600000};
+    // Largest body accepted, counted after decompression; a larger answer is refused.
+    size_t MaxBodySize = 64 * 1024 * 1024;
 };
 
 // Percent-escapes what cannot stand in a URL as it is (blanks, quotes, "%", control characters,
 // bytes outside ASCII as their UTF-8 bytes), keeping the characters that give a URL its shape.
 std::string EscapeURL(const std::string& URL);
+
+// Whether a URL's host (as libcurl gives it: lower case, IPv6 in brackets) is this machine:
+// "localhost", an address in 127.0.0.0/8, ::1 or ::ffff:127.x.y.z. Compared as parsed
+// addresses, so a name like "127.example" is not loopback.
+bool IsLoopbackHost(const std::string& Host);
+
+// Main thread only: whether a request of this thread is under way, and driving those requests
+// while handling window messages for about `Wait`. Lets a caller that must wait for the request
+// under way (a request started from a window message) keep it going.
+bool MainThreadDownloadUnderWay();
+void ProcessMainThreadDownloads(std::chrono::milliseconds Wait);

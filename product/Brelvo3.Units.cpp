@@ -10,8 +10,9 @@
 #include "Brelvo3.UI.Frame.Manual.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
-#include "Brelvo3.UI.Style.h"
+#include "Brelvo3.UI.Style.FileIO.XML.h"
 #include "Brelvo3.UI.Style.FontHelper.h"
+#include "Brelvo3.UI.Style.h"
 #include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
 #include "Helmvane.Controller.Direct.h"
@@ -59,6 +60,8 @@ const std::vector<TUnitEntry>& StartupUnits() {
         // Frame base and screen classes, style file reader, product settings.
         {"Brelvo3.UI.Frame.Base", &InitializeBrelvo3UIFrameBase, &FinalizeBrelvo3UIFrameBase},
         {"Brelvo3.UI.Frame.Manual", &InitializeBrelvo3UIFrameManual, &FinalizeBrelvo3UIFrameManual},
+        {"Brelvo3.UI.Style.FileIO.XML", &InitializeBrelvo3UIStyleFileIOXML,
+         &FinalizeBrelvo3UIStyleFileIOXML},
         // Breach client and accounts controller.
         {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
          &FinalizeKalvumAPIHaveIBeenPawned},

@@ -11,33 +11,12 @@
 
 // ---- frame parameters ----------------------------------------------------------------------
 
-bool TBrelvo3FrameParametersClass::InheritsFrom(
-    const TBrelvo3FrameParametersClass& ancestor) const {
-    for (const TBrelvo3FrameParametersClass* c = this; c; c = c->ClassParent())
-        if (c == &ancestor)
-            return true;
-    return false;
+std::unique_ptr<TBrelvo3FrameParameters> TBrelvo3FrameParametersClass::Create() const {
+    return std::make_unique<TBrelvo3FrameParameters>();
 }
 
-namespace {
-
-class TRootParametersClass : public TBrelvo3FrameParametersClass {
-public:
-    using TBrelvo3FrameParametersClass::TBrelvo3FrameParametersClass;
-    std::unique_ptr<TBrelvo3FrameParameters> Create() const override {
-        return std::make_unique<TBrelvo3FrameParameters>();
-    }
-};
-
-std::vector<const TBrelvo3FrameParametersClass*>& ParametersClasses() {
-    static std::vector<const TBrelvo3FrameParametersClass*> classes;
-    return classes;
-}
-
-} // namespace
-
-const TBrelvo3FrameParametersClass& TBrelvo3FrameParameters::Class() {
-    static const TRootParametersClass descriptor("TBrelvo3FrameParameters");
+const TBrelvo3FrameParameters::TClass& TBrelvo3FrameParameters::Class() {
+    static const TClass descriptor;
     return descriptor;
 }
 
@@ -46,17 +25,13 @@ void TBrelvo3FrameParameters::AssignParameters(const TBrelvo3FrameParameters& so
                         ClassType().ClassName() + ".");
 }
 
-const TBrelvo3FrameParametersClass& TBrelvo3FrameFilenameParameters::Class() {
-    static const TBrelvo3FrameParametersClassOf<TBrelvo3FrameFilenameParameters,
-                                                TBrelvo3FrameParameters>
-        descriptor("TBrelvo3FrameFilenameParameters");
+const TBrelvo3FrameFilenameParameters::TClass& TBrelvo3FrameFilenameParameters::Class() {
+    static const TClass descriptor;
     return descriptor;
 }
 
-const TBrelvo3FrameParametersClass& TBrelvo3FrameFilesParameters::Class() {
-    static const TBrelvo3FrameParametersClassOf<TBrelvo3FrameFilesParameters,
-                                                TBrelvo3FrameFilenameParameters>
-        descriptor("TBrelvo3FrameFilesParameters");
+const TBrelvo3FrameFilesParameters::TClass& TBrelvo3FrameFilesParameters::Class() {
+    static const TClass descriptor;
     return descriptor;
 }
 
@@ -68,10 +43,8 @@ void TBrelvo3FrameFilesParameters::AssignParameters(const TBrelvo3FrameParameter
     FileName = files.FileName;
 }
 
-const TBrelvo3FrameParametersClass& TBrelvo3FrameStringsParameters::Class() {
-    static const TBrelvo3FrameParametersClassOf<TBrelvo3FrameStringsParameters,
-                                                TBrelvo3FrameParameters>
-        descriptor("TBrelvo3FrameStringsParameters");
+const TBrelvo3FrameStringsParameters::TClass& TBrelvo3FrameStringsParameters::Class() {
+    static const TClass descriptor;
     return descriptor;
 }
 
@@ -80,36 +53,20 @@ void TBrelvo3FrameStringsParameters::AssignParameters(const TBrelvo3FrameParamet
         Text = static_cast<const TBrelvo3FrameStringsParameters&>(source).Text;
 }
 
-void RegisterFrameParametersClass(const TBrelvo3FrameParametersClass& parametersClass) {
-    auto& classes = ParametersClasses();
-    if (std::find(classes.begin(), classes.end(), &parametersClass) == classes.end())
-        classes.push_back(&parametersClass);
-}
-
 const TBrelvo3FrameParametersClass* FindFrameParametersClass(const std::string& name) {
-    for (const auto* c : ParametersClasses())
-        if (c->ClassName() == name)
-            return c;
-    return nullptr;
+    return FindClassOf<TBrelvo3FrameParametersClass>(name);
 }
 
 // ---- frame classes -------------------------------------------------------------------------
 
-bool TBrelvo3FrameClass::InheritsFrom(const TBrelvo3FrameClass& ancestor) const {
-    for (const TBrelvo3FrameClass* c = this; c; c = c->ClassParent())
-        if (c == &ancestor)
-            return true;
-    return false;
-}
-
-TBrelvo3Frame* TBrelvo3Frame::TClass::Create(QWidget* owner) const {
+TBrelvo3Frame* TBrelvo3FrameClass::Create(QWidget* owner) const {
     auto* frame = new TBrelvo3Frame(*this, owner);
     frame->AfterConstruction();
     return frame;
 }
 
 const TBrelvo3Frame::TClass& TBrelvo3Frame::Class() {
-    static const TClass descriptor("TBrelvo3Frame");
+    static const TClass descriptor;
     return descriptor;
 }
 
@@ -305,6 +262,7 @@ TFrameCache& FrameCache() {
 // ---- frame-class pool ----------------------------------------------------------------------
 
 int AddBrelvo3FrameClass(const TBrelvo3FrameClass& frameClass) {
+    RegisterClass(frameClass);
     GFramePool.push_back(&frameClass);
     return static_cast<int>(GFramePool.size()) - 1;
 }
@@ -314,18 +272,15 @@ const std::vector<const TBrelvo3FrameClass*>& Brelvo3FramePool() {
 }
 
 const TBrelvo3FrameClass* FindBrelvo3FrameClass(const std::string& name) {
-    for (auto it = GFramePool.rbegin(); it != GFramePool.rend(); ++it)
-        if ((*it)->ClassName() == name)
-            return *it;
-    return nullptr;
+    return FindClassOf<TBrelvo3FrameClass>(name);
 }
 
 void InitializeBrelvo3UIFrameBase() {
     LogEnterUnitInitialization(DebugLogger(), "Brelvo3.UI.Frame.Base");
     GFrameStack.reset();
     GFrameCache.reset();
-    RegisterFrameParametersClass(TBrelvo3FrameFilesParameters::Class());
-    RegisterFrameParametersClass(TBrelvo3FrameStringsParameters::Class());
+    RegisterClass(TBrelvo3FrameFilesParameters::Class());
+    RegisterClass(TBrelvo3FrameStringsParameters::Class());
     GFramePool.clear();
     LogLeaveUnitInitialization(DebugLogger(), "Brelvo3.UI.Frame.Base");
 }

@@ -12,10 +12,9 @@
 //   class TFrameMine : public TBrelvo3Frame {
 //   public:
 //       struct TClass : TBrelvo3FrameClassOf<TFrameMine, TBrelvo3Frame> {
-//           using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
 //           bool ShowsWheel() const override { return true; }
 //       };
-//       static const TClass& Class();   // { static const TClass c("TFrameMine"); return c; }
+//       static const TClass& Class();   // { static const TClass c; return c; }
 //       using TBrelvo3Frame::TBrelvo3Frame;
 //   protected:
 //       void SetupWheel(TBrelvo3Wheel& wheel) override;
@@ -27,6 +26,7 @@
 // cannot dispatch from a constructor.
 
 #include "Brelvo3.UI.Controls.Base.h"
+#include "Platform.Gui.Classes.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -43,30 +43,23 @@ struct TBrelvo3Style;
 
 // ---- frame parameters ----------------------------------------------------------------------
 
-// Class descriptor of a parameters class: its name, its base and its virtual constructor.
-class TBrelvo3FrameParametersClass {
+// Class descriptor of a parameters class: its virtual constructor. This type itself describes
+// TBrelvo3FrameParameters.
+class TBrelvo3FrameParametersClass : public TClassDescriptor {
 public:
-    explicit TBrelvo3FrameParametersClass(std::string name) : FName(std::move(name)) {}
-    virtual ~TBrelvo3FrameParametersClass() = default;
-    TBrelvo3FrameParametersClass(const TBrelvo3FrameParametersClass&) = delete;
-    TBrelvo3FrameParametersClass& operator=(const TBrelvo3FrameParametersClass&) = delete;
+    std::string ClassName() const override { return "TBrelvo3FrameParameters"; }
+    virtual std::unique_ptr<TBrelvo3FrameParameters> Create() const;
 
-    const std::string& ClassName() const { return FName; }
-    virtual const TBrelvo3FrameParametersClass* ClassParent() const { return nullptr; }
-    bool InheritsFrom(const TBrelvo3FrameParametersClass& ancestor) const;
-    virtual std::unique_ptr<TBrelvo3FrameParameters> Create() const = 0;
-
-private:
-    std::string FName;
+protected:
+    bool IsAncestorOf(const TClassDescriptor& descendant) const override {
+        return dynamic_cast<const TBrelvo3FrameParametersClass*>(&descendant) != nullptr;
+    }
 };
 
-template <class TParams, class TParentParams>
-class TBrelvo3FrameParametersClassOf : public TBrelvo3FrameParametersClass {
+// The descriptor of parameters class TParams, whose base class is described by TBaseClass.
+template <class TParams, class TBaseClass>
+class TBrelvo3FrameParametersClassOf : public TClassDescriptorOf<TParams, TBaseClass> {
 public:
-    using TBrelvo3FrameParametersClass::TBrelvo3FrameParametersClass;
-    const TBrelvo3FrameParametersClass* ClassParent() const override {
-        return &TParentParams::Class();
-    }
     std::unique_ptr<TBrelvo3FrameParameters> Create() const override {
         return std::make_unique<TParams>();
     }
@@ -75,8 +68,9 @@ public:
 // Values handed to a screen when it is opened.
 class TBrelvo3FrameParameters {
 public:
+    using TClass = TBrelvo3FrameParametersClass;
     virtual ~TBrelvo3FrameParameters() = default;
-    static const TBrelvo3FrameParametersClass& Class();
+    static const TClass& Class();
     virtual const TBrelvo3FrameParametersClass& ClassType() const { return Class(); }
     bool InheritsFrom(const TBrelvo3FrameParametersClass& ancestor) const {
         return ClassType().InheritsFrom(ancestor);
@@ -88,14 +82,18 @@ public:
 
 class TBrelvo3FrameFilenameParameters : public TBrelvo3FrameParameters {
 public:
-    static const TBrelvo3FrameParametersClass& Class();
+    using TClass = TBrelvo3FrameParametersClassOf<TBrelvo3FrameFilenameParameters,
+                                                  TBrelvo3FrameParameters::TClass>;
+    static const TClass& Class();
     const TBrelvo3FrameParametersClass& ClassType() const override { return Class(); }
     std::string FileName;
 };
 
 class TBrelvo3FrameFilesParameters : public TBrelvo3FrameFilenameParameters {
 public:
-    static const TBrelvo3FrameParametersClass& Class();
+    using TClass = TBrelvo3FrameParametersClassOf<TBrelvo3FrameFilesParameters,
+                                                  TBrelvo3FrameFilenameParameters::TClass>;
+    static const TClass& Class();
     const TBrelvo3FrameParametersClass& ClassType() const override { return Class(); }
     // Takes FileName and the Files reference of files parameters; anything else: nothing.
     void AssignParameters(const TBrelvo3FrameParameters& source) override;
@@ -105,36 +103,30 @@ public:
 
 class TBrelvo3FrameStringsParameters : public TBrelvo3FrameParameters {
 public:
-    static const TBrelvo3FrameParametersClass& Class();
+    using TClass = TBrelvo3FrameParametersClassOf<TBrelvo3FrameStringsParameters,
+                                                  TBrelvo3FrameParameters::TClass>;
+    static const TClass& Class();
     const TBrelvo3FrameParametersClass& ClassType() const override { return Class(); }
     // Takes Text of strings parameters; anything else: nothing.
     void AssignParameters(const TBrelvo3FrameParameters& source) override;
     std::string Text;
 };
 
-// Parameters classes the window can make by name (registered at unit start).
-void RegisterFrameParametersClass(const TBrelvo3FrameParametersClass& parametersClass);
-// Null when no class is registered under `name` (compared exactly).
+// The registered parameters class of that name (the class registry ignores letter case), or
+// null.
 const TBrelvo3FrameParametersClass* FindFrameParametersClass(const std::string& name);
 
 // ---- frame classes -------------------------------------------------------------------------
 
 class TBrelvo3FrameTableClass;
 
-// Class descriptor of a screen: the class-level questions and the virtual constructor.
-class TBrelvo3FrameClass {
+// Class descriptor of a screen: the class-level questions and the virtual constructor. This type
+// itself describes TBrelvo3Frame.
+class TBrelvo3FrameClass : public TClassDescriptor {
 public:
-    explicit TBrelvo3FrameClass(std::string name) : FName(std::move(name)) {}
-    virtual ~TBrelvo3FrameClass() = default;
-    TBrelvo3FrameClass(const TBrelvo3FrameClass&) = delete;
-    TBrelvo3FrameClass& operator=(const TBrelvo3FrameClass&) = delete;
-
-    const std::string& ClassName() const { return FName; }
-    virtual const TBrelvo3FrameClass* ClassParent() const { return nullptr; }
-    // This class or a descendant of `ancestor`.
-    bool InheritsFrom(const TBrelvo3FrameClass& ancestor) const;
+    std::string ClassName() const override { return "TBrelvo3Frame"; }
     // A new, fully built frame; `owner` (a widget, may be null) frees it.
-    virtual TBrelvo3Frame* Create(QWidget* owner) const = 0;
+    virtual TBrelvo3Frame* Create(QWidget* owner) const;
 
     // Table class of the main bottom table or of the full table; null: none.
     virtual const TBrelvo3FrameTableClass* MainTableClass() const { return nullptr; }
@@ -150,17 +142,17 @@ public:
     virtual std::string FrameCaption() const { return ClassName(); }
     virtual bool HasScrollBox() const { return false; }
 
-private:
-    std::string FName;
+protected:
+    bool IsAncestorOf(const TClassDescriptor& descendant) const override {
+        return dynamic_cast<const TBrelvo3FrameClass*>(&descendant) != nullptr;
+    }
 };
 
-// The descriptor of frame class TFrame, derived from TParentFrame. Its constructor takes the
-// class name; a screen's own descriptor derives from it to answer the class-level questions.
+// The descriptor type of frame class TFrame, derived from TParentFrame. A screen's own descriptor
+// derives from it to answer the class-level questions; every screen class has its own.
 template <class TFrame, class TParentFrame>
-class TBrelvo3FrameClassOf : public TParentFrame::TClass {
+class TBrelvo3FrameClassOf : public TClassDescriptorOf<TFrame, typename TParentFrame::TClass> {
 public:
-    using TParentFrame::TClass::TClass;
-    const TBrelvo3FrameClass* ClassParent() const override { return &TParentFrame::Class(); }
     TBrelvo3Frame* Create(QWidget* owner) const override;
 };
 
@@ -174,10 +166,7 @@ class TBrelvo3Frame : public QWidget {
     Q_OBJECT
 
 public:
-    struct TClass : TBrelvo3FrameClass {
-        using TBrelvo3FrameClass::TBrelvo3FrameClass;
-        TBrelvo3Frame* Create(QWidget* owner) const override;
-    };
+    using TClass = TBrelvo3FrameClass;
     static const TClass& Class();
 
     using TFrameChangeRequestEvent =
@@ -334,11 +323,11 @@ TFrameCache& FrameCache();
 
 // ---- frame-class pool ----------------------------------------------------------------------
 
-// Screen classes registered by their units; the window finds a class by name here, so it can
+// Screen classes registered by their units; they are registered by name too, so the window can
 // open a screen whose unit it does not include.
 int AddBrelvo3FrameClass(const TBrelvo3FrameClass& frameClass);
 const std::vector<const TBrelvo3FrameClass*>& Brelvo3FramePool();
-// The last pooled class of that name (compared exactly), or null.
+// The registered frame class of that name (letter case ignored), or null.
 const TBrelvo3FrameClass* FindBrelvo3FrameClass(const std::string& name);
 
 void InitializeBrelvo3UIFrameBase();

@@ -18,6 +18,6 @@ std::string TFrameBrelvo3ChartaOfHumanRights::TClass::FrameCaption() const {
 }
 
 const TFrameBrelvo3ChartaOfHumanRights::TClass& TFrameBrelvo3ChartaOfHumanRights::Class() {
-    static const TClass descriptor("TFrameBrelvo3ChartaOfHumanRights");
+    static const TClass descriptor;
     return descriptor;
 }

@@ -9,7 +9,6 @@ class TFrameBrelvo3ChartaOfHumanRights : public TCustomBrelvo3DocumentResourceFr
 public:
     struct TClass : TBrelvo3FrameClassOf<TFrameBrelvo3ChartaOfHumanRights,
                                          TCustomBrelvo3DocumentResourceFrame> {
-        using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
         std::string ResourceName() const override { return "CHARTA-EN"; }
         std::string ResourceMissingText() const override { return {}; }
         // The application title + " - Universal Declaration of Human Rights".

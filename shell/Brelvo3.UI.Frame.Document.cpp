@@ -2,6 +2,7 @@
 
 #include "Brelvo3.UI.Frame.Charta.h"
 #include "Brelvo3.UI.Frame.PrivacyPolicy.h"
+#include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Resources.h"
 #include "Platform.Gui.Screen.h"
 #include "Platform.OpenURL.h"
@@ -59,14 +60,19 @@ void TBrelvo3HtmlPanel::mouseReleaseEvent(QMouseEvent* event) {
 // ---- look ----------------------------------------------------------------------------------
 
 TBrelvo3DocumentLook TBrelvo3DocumentLook::FromStyle(const TBrelvo3Style& style) {
-    (void)style;
-    return {};
+    TBrelvo3DocumentLook look;
+    look.BackgroundColor = style.Window.BackgroundColor;
+    look.FontColor = style.Window.FontColor;
+    look.LinkColor = style.Table.Header.ActionFont.FontHoveredColor;
+    look.FontName = style.Window.FontName;
+    look.FontSize = NearestInt(style.Table.TableDataFont.FontSize);
+    return look;
 }
 
 // ---- document frame ------------------------------------------------------------------------
 
 const TCustomBrelvo3DocumentFrame::TClass& TCustomBrelvo3DocumentFrame::Class() {
-    static const TClass descriptor("TCustomBrelvo3DocumentFrame");
+    static const TClass descriptor;
     return descriptor;
 }
 
@@ -81,14 +87,14 @@ TCustomBrelvo3DocumentFrame::~TCustomBrelvo3DocumentFrame() = default;
 
 void TCustomBrelvo3DocumentFrame::AfterConstruction() {
     TBrelvo3Frame::AfterConstruction();
-    ApplyLook(TBrelvo3DocumentLook());
+    ApplyStyle(Brelvo3Style);
 }
 
 void TCustomBrelvo3DocumentFrame::SetParent(QWidget* parent) {
     TBrelvo3Frame::SetParent(parent);
     if (parent)
         PlacePanel();
-    ApplyLook(TBrelvo3DocumentLook());
+    ApplyStyle(Brelvo3Style);
 }
 
 void TCustomBrelvo3DocumentFrame::ApplyStyle(const TBrelvo3Style& style) {
@@ -101,6 +107,10 @@ void TCustomBrelvo3DocumentFrame::ApplyLook(const TBrelvo3DocumentLook& look) {
     QPalette palette = FHtmlPanel->palette();
     palette.setColor(QPalette::Base, ColorToQColor(look.BackgroundColor));
     palette.setColor(QPalette::Window, ColorToQColor(look.BackgroundColor));
+    // The scroll bar in the page's colours, so a dark page gets no bright bar.
+    palette.setColor(QPalette::Button, ColorToQColor(look.BackgroundColor));
+    palette.setColor(QPalette::ButtonText, ColorToQColor(look.FontColor));
+    palette.setColor(QPalette::WindowText, ColorToQColor(look.FontColor));
     palette.setColor(QPalette::Text, ColorToQColor(look.FontColor));
     palette.setColor(QPalette::Link, ColorToQColor(look.LinkColor));
     palette.setColor(QPalette::LinkVisited, ColorToQColor(look.LinkColor));
@@ -176,7 +186,7 @@ void TCustomBrelvo3DocumentFrame::PlacePanel() {
 // ---- resource document frame ---------------------------------------------------------------
 
 const TCustomBrelvo3DocumentResourceFrame::TClass& TCustomBrelvo3DocumentResourceFrame::Class() {
-    static const TClass descriptor("TCustomBrelvo3DocumentResourceFrame");
+    static const TClass descriptor;
     return descriptor;
 }
 

@@ -13,14 +13,16 @@
 
 class QIODevice;
 
-// What a document takes from the style: page and text colours, link colour, face and size.
+// What a document takes from the style: page and text colours, link colour (also for the active
+// link), face and size.
 struct TBrelvo3DocumentLook {
-    TColor BackgroundColor = 0xF5F5F0;
-    TColor FontColor = 0x545252;
-    TColor LinkColor = 0x0096FF;
-    std::string FontName = "Work Sans";
-    // Pixels at 96 pixels per inch, the unit of every font size of the kit, so a document's text
-    // is as large as a table's cell text.
+    TColor BackgroundColor = clWhite;
+    TColor FontColor = clBlack;
+    TColor LinkColor = clBlue;
+    std::string FontName;
+    // The table's cell-text size taken to the nearest integer, read as pixels at 96 pixels per
+    // inch like every font size of the kit (and scaled with the screen), so a document's text is
+    // as large as a table's cell text.
     int32_t FontSize = 12;
 
     static TBrelvo3DocumentLook FromStyle(const TBrelvo3Style& style);
@@ -52,9 +54,7 @@ class TCustomBrelvo3DocumentFrame : public TBrelvo3Frame {
     Q_OBJECT
 
 public:
-    struct TClass : TBrelvo3FrameClassOf<TCustomBrelvo3DocumentFrame, TBrelvo3Frame> {
-        using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
-    };
+    struct TClass : TBrelvo3FrameClassOf<TCustomBrelvo3DocumentFrame, TBrelvo3Frame> {};
     static const TClass& Class();
 
     TCustomBrelvo3DocumentFrame(const TBrelvo3FrameClass& frameClass, QWidget* owner);
@@ -110,7 +110,6 @@ class TCustomBrelvo3DocumentResourceFrame : public TCustomBrelvo3DocumentFrame {
 public:
     struct TClass
         : TBrelvo3FrameClassOf<TCustomBrelvo3DocumentResourceFrame, TCustomBrelvo3DocumentFrame> {
-        using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
         // Every concrete screen answers both.
         virtual std::string ResourceName() const { return {}; }
         virtual std::string ResourceMissingText() const { return {}; }

@@ -30,7 +30,7 @@ std::string TFrameBrelvo3Manual::TClass::FrameCaption() const {
 }
 
 const TFrameBrelvo3Manual::TClass& TFrameBrelvo3Manual::Class() {
-    static const TClass descriptor("TFrameBrelvo3Manual");
+    static const TClass descriptor;
     return descriptor;
 }
 

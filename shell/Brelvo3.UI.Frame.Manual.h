@@ -8,7 +8,6 @@ class TFrameBrelvo3Manual : public TCustomBrelvo3DocumentResourceFrame {
 
 public:
     struct TClass : TBrelvo3FrameClassOf<TFrameBrelvo3Manual, TCustomBrelvo3DocumentResourceFrame> {
-        using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
         std::string ResourceName() const override { return "MANUALHTML"; }
         // "No help manual has been embedded into this application yet."
         std::string ResourceMissingText() const override;

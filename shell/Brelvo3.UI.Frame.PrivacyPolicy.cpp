@@ -18,6 +18,6 @@ std::string TTFrameBrelvo3PrivacyPolicy::TClass::FrameCaption() const {
 }
 
 const TTFrameBrelvo3PrivacyPolicy::TClass& TTFrameBrelvo3PrivacyPolicy::Class() {
-    static const TClass descriptor("TTFrameBrelvo3PrivacyPolicy");
+    static const TClass descriptor;
     return descriptor;
 }

@@ -9,7 +9,6 @@ class TTFrameBrelvo3PrivacyPolicy : public TCustomBrelvo3DocumentResourceFrame {
 public:
     struct TClass
         : TBrelvo3FrameClassOf<TTFrameBrelvo3PrivacyPolicy, TCustomBrelvo3DocumentResourceFrame> {
-        using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
         std::string ResourceName() const override { return "PRIVACYPOLICY"; }
         std::string ResourceMissingText() const override { return {}; }
         // The application title + " - Privacy Policy".

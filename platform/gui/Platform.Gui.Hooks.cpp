@@ -5,12 +5,16 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QUrl>
 
 void InstallGuiHooks() {
     MarkMainThread();
-    SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+    // Paints, timers and posted messages go on while the core waits; clicks and keys stay
+    // queued until the main loop runs again, so none can act in the middle of a look-up.
+    SetProcessMessagesHook(
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     SetRunOnMainThreadHook([](const std::function<void()>& work) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {

@@ -7,7 +7,8 @@
 void MarkMainThread();
 bool IsMainThread();
 
-// Handles pending window messages; the GUI installs it, without it nothing happens.
+// Handles pending window messages except user input (which waits for the main loop); the GUI
+// installs it, without it nothing happens.
 void SetProcessMessagesHook(std::function<void()> hook);
 void ProcessMessages();
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -62,14 +63,15 @@ TEST_F(BreachClientTest, ListOfAllBreaches) {
         std::string Body;
         TLookupBreachesStatus Result;
         size_t Count;
+        std::string Stored; // breaches.json afterwards: only a complete list replaces it
     } cases[] = {
-        {200, full, lbsSuccess, 871},
-        {200, "[]", lbsSuccess, 0},
-        {404, "", lbsLookupException, 0},
-        {500, "{\"error\":\"busy\"}", lbsLookupException, 0},
-        {200, "<html>not json</html>", lbsParsingFailed, 0},
-        {200, "{\"Name\":\"A\"}", lbsParsingFailed, 0},
-        {200, ThirdIsNumber, lbsParsingFailed, 2},
+        {404, "", lbsLookupException, 0, "(missing)"},
+        {200, full, lbsSuccess, 871, full},
+        {200, "[]", lbsSuccess, 0, "[]"},
+        {500, "{\"error\":\"busy\"}", lbsLookupException, 0, "[]"},
+        {200, "<html>not json</html>", lbsParsingFailed, 0, "[]"},
+        {200, "{\"Name\":\"A\"}", lbsParsingFailed, 0, "[]"},
+        {200, ThirdIsNumber, lbsParsingFailed, 2, "[]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Body.substr(0, 40));
@@ -78,9 +80,36 @@ TEST_F(BreachClientTest, ListOfAllBreaches) {
         EXPECT_EQ(sites.LookupBreaches(), c.Result);
         EXPECT_EQ(sites.StatusCode, c.Status);
         EXPECT_EQ(sites.Count(), c.Count);
-        EXPECT_EQ(sites.Data.str(), c.Body);
-        EXPECT_EQ(StoredBreaches(), c.Body);
+        EXPECT_TRUE(sites.Data.str() == c.Body);
+        EXPECT_TRUE(StoredBreaches() == c.Stored);
         EXPECT_EQ(Service.LastHeader("User-Agent"), "Brelvo-Helm-Vane/3.0");
+    }
+}
+
+TEST_F(BreachClientTest, AFailedFetchKeepsTheSavedList) {
+    const std::string saved = R"([{"Name":"Saved"}])";
+    Service.Answer(BreachesPath, 200, saved);
+    EXPECT_EQ(THaveIBeenPawnedBreachedSites(Service.BaseUrl()).LookupBreaches(), lbsSuccess);
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(TFakeService::UnusedPort());
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+        std::string Base;
+        TLookupBreachesStatus Result;
+    } cases[] = {
+        {"refused", [] {}, nowhere, lbsLookupException},
+        {"429", [&] { Service.Answer(BreachesPath, 429, "slow down"); }, Service.BaseUrl(),
+         lbsLookupException},
+        {"cut off", [&] { Service.AnswerInterrupted(BreachesPath, 5000, "[{\"Name\":"); },
+         Service.BaseUrl(), lbsLookupException},
+        {"garbage", [&] { Service.Answer(BreachesPath, 200, "\x01\x02garbage"); },
+         Service.BaseUrl(), lbsParsingFailed},
+    };
+    for (const auto& c : cases) {
+        c.Arrange();
+        THaveIBeenPawnedBreachedSites sites(c.Base);
+        EXPECT_EQ(sites.LookupBreaches(), c.Result) << c.Name;
+        EXPECT_EQ(StoredBreaches(), saved) << c.Name;
     }
 }
 
@@ -129,8 +158,11 @@ TEST_F(BreachClientTest, NoServiceListeningIsStatusZero) {
     THaveIBeenPawnedBreachedSites sites(nowhere);
     EXPECT_EQ(sites.LookupBreaches(), lbsLookupException);
     EXPECT_EQ(sites.StatusCode, 0);
-    EXPECT_EQ(sites.LastError, "\r\nStatus: 0\r\nContent Size: 0");
-    EXPECT_EQ(StoredBreaches(), "");
+    // The downloader's report says why.
+    EXPECT_EQ(sites.LastError.rfind("\r\nStatus: 0\r\nContent Size: 0\r\nConnection refused", 0),
+              0u)
+        << sites.LastError;
+    EXPECT_EQ(StoredBreaches(), "(missing)");
     THaveIBeenPawnedBreachedAccounts accounts(nowhere);
     EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasLookupException);
     EXPECT_EQ(accounts.StatusCode, 0);
@@ -186,17 +218,16 @@ TEST_F(BreachClientTest, RequestsAreLetThroughOneAndAHalfSecondsApart) {
     const TDateTime start = FakeNow;
 
     EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasNotBreached);
-    EXPECT_EQ(pumped, 0); // the first request of a run never waits
     EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasNotBreached);
     EXPECT_GT(pumped, 0);              // the window kept handling its messages
     FakeNow = FakeNow - 3600 * Second; // the clock was set back
-    const int pumpedBefore = pumped;
+    const TDateTime setBack = FakeNow;
     EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasNotBreached);
-    EXPECT_EQ(pumped, pumpedBefore);
 
     ASSERT_EQ(arrivals.size(), 3u);
-    EXPECT_DOUBLE_EQ(arrivals[0], start);
+    EXPECT_DOUBLE_EQ(arrivals[0], start); // the first request of a run never waits
     EXPECT_NEAR(arrivals[1], start + 1.5 * Second, 0.002 * Second);
+    EXPECT_DOUBLE_EQ(arrivals[2], setBack);
 }
 
 TEST_F(BreachClientTest, AClockSetBackDuringTheWaitEndsIt) {
@@ -208,9 +239,84 @@ TEST_F(BreachClientTest, AClockSetBackDuringTheWaitEndsIt) {
         if (++pumped == 1)
             FakeNow = FakeNow - 3600 * Second;
     });
+    const TDateTime before = FakeNow;
     EXPECT_EQ(accounts.LookupEmailAddress("jdoe"), lasNotBreached);
     // Not an hour of waiting in steps while the clock catches up.
-    EXPECT_EQ(pumped, 1);
+    EXPECT_LT(FakeNow.load(), before);
+}
+
+TEST_F(BreachClientTest, MessagesGoOnDuringARequestAndALookupStartedMeanwhileWaitsItsTurn) {
+    using namespace std::chrono;
+    Service.Answer(AccountPath + "slow", 200, R"([{"Name":"Slow"}])", milliseconds(2000));
+    Service.Answer(AccountPath + "quick", 200, R"([{"Name":"Quick"}])");
+    THaveIBeenPawnedBreachedAccounts first(Service.BaseUrl()), second(Service.BaseUrl());
+    // Stands in for the window's message loop: a timer that fires on every call, and one
+    // message that starts a second look-up while the first is under way.
+    std::vector<steady_clock::time_point> ticks;
+    TLookupAccountStatus secondResult = lasUnknown;
+    bool secondStarted = false;
+    const auto start = steady_clock::now();
+    SetProcessMessagesHook([&] {
+        ticks.push_back(steady_clock::now());
+        if (!secondStarted && ticks.back() - start > milliseconds(300)) {
+            secondStarted = true;
+            secondResult = second.LookupEmailAddress("quick");
+        }
+    });
+    EXPECT_EQ(first.LookupEmailAddress("slow"), lasBreached);
+    SetProcessMessagesHook({});
+    EXPECT_EQ(secondResult, lasBreached);
+    EXPECT_EQ(Names(first), "Slow;");
+    EXPECT_EQ(Names(second), "Quick;");
+
+    const auto requests = Service.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Target, AccountPath + "slow");
+    EXPECT_EQ(requests[1].Target, AccountPath + "quick");
+    EXPECT_GE(requests[1].Arrived, requests[0].Answered); // one request at a time
+    // The messages kept coming for the whole two seconds.
+    ASSERT_GT(ticks.size(), 20u);
+    EXPECT_GT(ticks.back() - start, milliseconds(1900));
+    milliseconds longestGap(0);
+    for (size_t i = 1; i < ticks.size(); ++i)
+        longestGap = std::max(longestGap, duration_cast<milliseconds>(ticks[i] - ticks[i - 1]));
+    EXPECT_LT(longestGap, milliseconds(500));
+}
+
+TEST_F(BreachClientTest, TheServiceCanAskForALongerPause) {
+    std::vector<TDateTime> arrivals;
+    std::string retryAfter;
+    Service.Handle(AccountPath + "a", [&](const httplib::Request&, httplib::Response& rs) {
+        arrivals.push_back(FakeNow.load());
+        rs.status = 429;
+        if (!retryAfter.empty())
+            rs.set_header("Retry-After", retryAfter);
+    });
+    THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
+    struct Case {
+        std::string RetryAfter;
+        double Pause; // seconds before the request that follows this answer
+    } cases[] = {{"5", 5}, {"", 1.5}, {"3600", 60}, {"0", 1.5}, {"soon", 1.5}, {"", 1.5}};
+    for (const auto& c : cases) {
+        retryAfter = c.RetryAfter;
+        EXPECT_EQ(accounts.LookupEmailAddress("a"), lasLookupException);
+    }
+    EXPECT_EQ(accounts.LookupEmailAddress("a"), lasLookupException);
+    ASSERT_EQ(arrivals.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NEAR(arrivals[i + 1] - arrivals[i], cases[i].Pause * Second, 0.02 * Second)
+            << "after Retry-After \"" << cases[i].RetryAfter << "\"";
+}
+
+TEST_F(BreachClientTest, StatusNames) {
+    EXPECT_EQ(LookupBreachesStatusName(lbsUnknown), "lbsUnknown");
+    EXPECT_EQ(LookupBreachesStatusName(lbsLookupException), "lbsLookupException");
+    EXPECT_EQ(LookupBreachesStatusName(lbsOpenSSLNotLoaded), "lbsOpenSSLNotLoaded");
+    EXPECT_EQ(LookupBreachesStatusName(TLookupBreachesStatus(7)), "");
+    EXPECT_EQ(LookupAccountStatusName(lasNotBreached), "lasNotBreached");
+    EXPECT_EQ(LookupAccountStatusName(lasLookupFailed), "lasLookupFailed");
+    EXPECT_EQ(LookupAccountStatusName(lasParsingFailed), "lasParsingFailed");
+    EXPECT_EQ(LookupAccountStatusName(TLookupAccountStatus(3)), "");
 }
 
 TEST_F(BreachClientTest, SpacingHoldsAcrossBothKindsOfRequest) {

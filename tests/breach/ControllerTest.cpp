@@ -3,7 +3,11 @@
 #include "Platform.CommaText.h"
 #include "TestSupport.FakeService.h"
 
+#include "Platform.Exceptions.h"
+#include "Platform.MainThread.h"
+
 #include <cstdlib>
+#include <sys/time.h>
 
 namespace {
 
@@ -35,6 +39,7 @@ protected:
         InitializeHelmvaneControllerDirect();
     }
     void TearDown() override {
+        SetProcessMessagesHook({});
         FinalizeHelmvaneControllerDirect();
         FinalizeKalvumAPIHaveIBeenPawned();
         unsetenv("BRELVO_BREACH_SERVICE_URL");
@@ -204,6 +209,174 @@ TEST_F(ControllerTest, FailedListDownloadLeavesThisModifiedDate) {
     EXPECT_EQ(Stored().ThisModifiedDate.GetValue(), 123.5);
     NextRun();
     EXPECT_EQ(Stored().LastModifiedDate.GetValue(), 123.5);
+}
+
+const std::string Jdoe = "/api/v2/breachedaccount/jdoe";
+
+TEST_F(ControllerTest, FailedRefreshIsRetriedByTheNextRun) {
+    Service.AnswerFile(AllBreaches, 200, "hibp/breaches_v3_2025-02-25_escaped.json");
+    Service.Answer(Jdoe, 200, Answer({Breach("Adobe", "2022-05-15T23:52:49Z")}));
+    HelmvaneController()->Accounts->AddAccount("jdoe", hvatUsername);
+    HelmvaneController()->QueryOnce();
+    EXPECT_EQ(Service.RequestCount(Jdoe), 1);
+
+    // The service has newer breaches, but the account's refresh fails: the cache stays shown,
+    // and asking for the list again makes no request.
+    NextRun();
+    Service.AnswerFile(AllBreaches, 200, "hibp/breaches_v3_2025-03-04_pretty.json");
+    Service.Answer(Jdoe, 503, "busy");
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    EXPECT_EQ(c->QueryOnce(), lbsSuccess);
+    EXPECT_EQ(Service.RequestCount(Jdoe), 2);
+    EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), 1u);
+    EXPECT_EQ(c->QueryOnce(), lbsAlreadyQueried);
+    EXPECT_EQ(c->QueryOnce(), lbsAlreadyQueried);
+    EXPECT_EQ(Service.RequestCount(Jdoe), 2);
+
+    // The next run still owes the refresh and asks at start; the one after reads the cache.
+    NextRun();
+    Service.Answer(Jdoe, 200, "[]");
+    EXPECT_EQ(HelmvaneController()->Accounts->GetAccount(0)->Breaches->Count(), 0u);
+    EXPECT_EQ(Service.RequestCount(Jdoe), 3);
+    NextRun();
+    HelmvaneController();
+    EXPECT_EQ(Service.RequestCount(Jdoe), 3);
+}
+
+TEST_F(ControllerTest, CallDuringTheFirstLookupsGetsTheSameController) {
+    Stored().AccountsUsernames.SetValue("jdoe,other");
+    std::vector<TBrelvo3HelmvaneController*> seen;
+    SetProcessMessagesHook([&] { seen.push_back(HelmvaneController()); });
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    SetProcessMessagesHook({});
+    ASSERT_FALSE(seen.empty()); // the second look-up waited its turn
+    for (auto* during : seen)
+        EXPECT_EQ(during, c);
+    EXPECT_EQ(Service.RequestCount(Jdoe), 1);
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/other"), 1);
+}
+
+TEST_F(ControllerTest, FailedSaveLeavesListAndStoreAsTheyWere) {
+    Stored().AccountsUsernames.SetValue("jdoe");
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    TFileLock::SetTimeout(std::chrono::milliseconds(50));
+    {
+        TFileLock held(TRegistry::FileName()); // another copy that hangs while writing
+        EXPECT_THROW(c->Accounts->AddAccount("second", hvatUsername), EInOutError);
+    }
+    TFileLock::SetTimeout(std::chrono::seconds(5));
+    EXPECT_EQ(c->Accounts->Count(), 1u);
+    EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "jdoe");
+    c->Accounts->AddAccount("second", hvatUsername);
+    EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "jdoe,second");
+}
+
+TEST_F(ControllerTest, NamesWithControlCharactersAreRefused) {
+    const std::string names[] = {"a\nb", "a\rb", std::string("a\0b", 3), "tab\there", "\x1f"};
+    for (const bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "portable" : "registry");
+        if (portable) {
+            FinalizeHelmvaneControllerDirect();
+            UsePortableMode();
+            InitializeHelmvaneControllerDirect();
+        }
+        TBrelvo3HelmvaneController* c = HelmvaneController();
+        c->Accounts->AddAccount("kept@example.com", hvatEmailAddress);
+        for (const auto& name : names)
+            for (auto type : {hvatEmailAddress, hvatUsername})
+                EXPECT_THROW(c->Accounts->AddAccount(name, type), EArgumentException);
+        EXPECT_EQ(c->Accounts->Count(), 1u);
+        EXPECT_EQ(Stored().AccountsEmailAddresses.GetValue(), "kept@example.com");
+        EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "");
+    }
+    EXPECT_EQ(Service.RequestedTargets().size(), 2u); // only the kept account was asked for
+}
+
+TEST_F(ControllerTest, ListsWithNulAreStoredWhole) {
+    // A name with NUL from an older version and a breach name with NUL from the service.
+    std::vector<std::string> stored;
+    for (int i = 0; i < 25; ++i)
+        stored.push_back("user" + std::to_string(i));
+    stored.insert(stored.begin() + 4, std::string("old\0name", 8));
+    Stored().AccountsUsernames.SetValue(WriteCommaText(stored));
+    Service.Answer(Jdoe, 200,
+                   Answer({Breach("A", "2014-01-01T00:00:00Z"),
+                           Breach("Bad\\u0000Name", "2014-01-01T00:00:00Z"),
+                           Breach("C", "2014-01-01T00:00:00Z")}));
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    ASSERT_EQ(c->Accounts->Count(), 26u);
+    THelmvaneAccount* jdoe = c->Accounts->AddAccount("jdoe", hvatUsername);
+    ASSERT_EQ(jdoe->Breaches->Count(), 3u);
+    ASSERT_EQ(jdoe->Breaches->GetAccount(1)->Name, std::string("Bad\0Name", 8));
+    for (size_t i = 0; i < 3; ++i)
+        c->AddAcknowledgedBreach(*jdoe, *jdoe->Breaches->GetAccount(i));
+
+    NextRun();
+    TRegistry::FlushCache();
+    c = HelmvaneController();
+    ASSERT_EQ(c->Accounts->Count(), 27u);
+    EXPECT_EQ(c->Accounts->GetAccount(4)->Identifier, std::string("old\0name", 8));
+    EXPECT_EQ(c->Accounts->GetAccount(26)->Identifier, "jdoe");
+    EXPECT_EQ(c->GetNewBreachCount(), 0);
+}
+
+TEST_F(ControllerTest, PortableItemWithALineBreakDoesNotBlockTheOthers) {
+    FinalizeHelmvaneControllerDirect();
+    UsePortableMode();
+    InitializeHelmvaneControllerDirect();
+    // A carriage return inside a line reads back, but the INI writer cannot hold it.
+    ForceDirectories(ExecutableFolder());
+    WriteFileAtomic(Brelvo3IniFileName(),
+                    "[Helmvane]\nAccountsUsernames=good,\"bad\rname\",other\n");
+    Service.Answer(Jdoe, 200,
+                   Answer({Breach("A", "2014-01-01T00:00:00Z"),
+                           Breach("Line\\nBreak", "2014-01-01T00:00:00Z")}));
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    ASSERT_EQ(c->Accounts->Count(), 3u);
+    THelmvaneAccount* jdoe = c->Accounts->AddAccount("jdoe", hvatUsername);
+    EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "good,other,jdoe");
+    c->AddAcknowledgedBreach(*jdoe, *jdoe->Breaches->GetAccount(0));
+    c->AddAcknowledgedBreach(*jdoe, *jdoe->Breaches->GetAccount(1));
+    EXPECT_EQ(Stored().AcknowledgedAccounts.GetValue(), "jdoe-A-2014-01-01-00-00-00");
+    const std::string log = ReadFile(Brelvo3Logger()->LogFileName());
+    EXPECT_NE(log.find("An entry of \"AccountsUsernames\" holds a line break"), std::string::npos);
+    EXPECT_NE(log.find("An entry of \"AcknowledgedAccounts\" holds a line break"),
+              std::string::npos);
+}
+
+TEST_F(ControllerTest, VeryLongNamesAreCachedUnderAShortenedName) {
+    const std::string base(2000, 'a');
+    const std::string first = base + "1", second = base + "2";
+    Stored().LastModifiedDate.SetValue(45000);
+    Stored().ThisModifiedDate.SetValue(45000);
+    Service.Answer("/api/v2/breachedaccount/" + first, 200,
+                   Answer({Breach("A", "2014-01-01T00:00:00Z")}));
+    Service.Answer("/api/v2/breachedaccount/" + second, 200, "[]");
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    c->Accounts->AddAccount(first, hvatUsername);
+    c->Accounts->AddAccount(second, hvatUsername);
+    const std::string a = c->Accounts->GetAccount(0)->LookupDataFileName();
+    const std::string b = c->Accounts->GetAccount(1)->LookupDataFileName();
+    EXPECT_NE(a, b);
+    EXPECT_LE(ExtractFileName(a).size(), 255u);
+    EXPECT_EQ(ExtractFileName(a).rfind("username-aaaa", 0), 0u);
+    EXPECT_TRUE(FileExists(a));
+    EXPECT_TRUE(FileExists(b));
+
+    NextRun();
+    c = HelmvaneController();
+    EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), 1u);
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/" + first), 1);
+}
+
+TEST_F(ControllerTest, StartRemovesStaleCacheTempFiles) {
+    const std::string stale = GetAppConfigDir() + "storage/.email-a@b.json.Zx81Qw";
+    ForceDirectories(ExtractFilePath(stale));
+    WriteFileAtomic(stale, "[");
+    const timeval old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimes(stale.c_str(), old);
+    NextRun();
+    EXPECT_FALSE(FileExists(stale));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,6 +214,70 @@ TEST_F(ControlBaseTest, OwnScrollBarShowsWhenClientAlignedContentIsTaller) {
     EXPECT_FALSE(bar->isVisibleTo(&table));
 }
 
+TEST_F(ControlBaseTest, HiddenBarScrollsNothingAndShownBarClampsItsPosition) {
+    QWidget parent;
+    parent.resize(200, 100);
+    TTestControl table(&parent, true);
+    table.SetAlign(alClient);
+    parent.show();
+    QScrollBar* bar = table.ScrollBar();
+    table.SetContentHeight(500);
+    bar->setValue(400);
+    EXPECT_EQ(table.LayerScrollOffset(), 400);
+
+    // Shrinking content: the bar goes and the content's top row shows at the top again.
+    table.SetContentHeight(90);
+    EXPECT_FALSE(bar->isVisibleTo(&table));
+    EXPECT_EQ(table.LayerScrollOffset(), 0);
+    QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+    table.SetContentHeight(160);
+    parent.resize(200, 200); // the parent outgrows the content
+    EXPECT_FALSE(bar->isVisibleTo(&table));
+    table.PaintTo(canvas);
+    EXPECT_EQ(canvas.pixel(20, 150), qRgb(255, 0, 0)) << "row 150 at its own place";
+
+    // A shown bar keeps its position inside a smaller range.
+    parent.resize(200, 100);
+    table.SetContentHeight(500);
+    bar->setValue(400);
+    table.SetContentHeight(300);
+    EXPECT_TRUE(bar->isVisibleTo(&table));
+    EXPECT_EQ(bar->maximum(), 200);
+    EXPECT_EQ(bar->value(), 200);
+}
+
+TEST_F(ControlBaseTest, MouseWheelAndTouchpadScrollTheContent) {
+    QWidget parent;
+    parent.resize(200, 100);
+    TTestControl table(&parent, true);
+    table.SetAlign(alClient);
+    parent.show();
+    table.SetContentHeight(1000);
+    QScrollBar* bar = table.ScrollBar();
+    auto wheel = [&table](QPoint pixels, QPoint angle) {
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), pixels, angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&table, &event);
+        return event.isAccepted();
+    };
+    // One notch down: the desktop's lines of 16 pixels each.
+    EXPECT_TRUE(wheel({}, {0, -120}));
+    EXPECT_EQ(bar->value(), QApplication::wheelScrollLines() * 16);
+    bar->setValue(0);
+    // Touchpad: the pixel distance; small angle steps add up.
+    wheel({0, -25}, {0, -30});
+    EXPECT_EQ(bar->value(), 25);
+    for (int i = 0; i < 4; ++i)
+        wheel({}, {0, -30});
+    EXPECT_EQ(bar->value(), 25 + QApplication::wheelScrollLines() * 16);
+    wheel({0, 5000}, {});
+    EXPECT_EQ(bar->value(), 0);
+
+    // Nothing to scroll: the event goes on to the parent.
+    table.SetContentHeight(50);
+    EXPECT_FALSE(wheel({}, {0, -120}));
+}
+
 TEST_F(ControlBaseTest, ScrollBarStaysHiddenUnlessClientAligned) {
     QWidget parent;
     parent.resize(200, 100);
@@ -255,6 +320,11 @@ TEST_F(ControlBaseTest, HoverAndFocusCallTheHooks) {
     EXPECT_EQ(control.GetFocusOrHoverCount, 2);
     QApplication::sendEvent(&control, &focusOut);
     EXPECT_EQ(control.LooseFocusOrHoverCount, 1);
+}
+
+TEST_F(ControlBaseTest, HoverWorksWithoutAPressedButton) {
+    TTestControl control;
+    EXPECT_TRUE(control.hasMouseTracking());
 }
 
 TEST_F(ControlBaseTest, ReturnAndSpaceRunTheAction) {
@@ -320,6 +390,32 @@ TEST_F(ControlBaseTest, FocusedTextUsesTheFocusedColourOnTheOverlay) {
             }
         }
     EXPECT_GT(textPixels, 20);
+}
+
+TEST_F(ControlBaseTest, TextTakesTheStyleTheRendererSetOnTheLayer) {
+    TTestRenderer renderer;
+    renderer.SetControl(200, 40);
+    TBrelvoFontDesignSettings font;
+    font.FontName = "Work Sans";
+    font.FontSize = 20;
+    auto inkWidth = [&](int32_t style) {
+        renderer.ClearBitmap();
+        renderer.SetFontStyle(lyBase, style);
+        renderer.DrawBrelvoTextRect(Bounds(0, 0, 200, 40), "Brelvo", font, taLeftJustify, tlTop,
+                                    false, false, false, true);
+        EXPECT_EQ(renderer.FontStyle(lyBase), style) << "the layer keeps its style";
+        renderer.EndCanvases();
+        int right = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (qGray(renderer.Bitmap().pixel(x, y)) < 128)
+                    right = std::max(right, x);
+        return right;
+    };
+    const int plain = inkWidth(0);
+    const int bold = inkWidth(fsBold);
+    EXPECT_GT(bold, plain + 2);
+    EXPECT_EQ(inkWidth(0), plain);
 }
 
 TEST_F(ControlBaseTest, ColorizeIconKeepsLightnessAndAlpha) {

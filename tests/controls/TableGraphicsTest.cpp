@@ -1,4 +1,6 @@
 #include "Brelvo3.UI.Controls.Table.h"
+#include "Brelvo3.UI.Style.h"
+#include "Platform.Gui.Actions.h"
 #include "TableTestSupport.h"
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.TempHome.h"
@@ -24,21 +26,260 @@ private:
     TColor FOldWindowColor = clNone;
 };
 
-TEST_F(TableGraphicsTest, Shots) {
+// The sample table in the standard and the critical style at 96 and 192 pixels per inch, with a
+// hovered row, a focused caption and a hovered action. Two of them are reference images;
+// BRELVO_TABLE_SHOTS=<folder> writes all of them there.
+TEST_F(TableGraphicsTest, Pictures) {
     const char* dir = std::getenv("BRELVO_TABLE_SHOTS");
-    if (!dir)
-        GTEST_SKIP();
+    const TBrelvo3Style critical = DeriveBrelvo3Style(Brelvo3Style, ColorsCritical);
+    for (bool dark : {false, true}) {
+        const TBrelvo3Style& style = dark ? critical : Brelvo3Style;
+        SetMainWindowColor(style.Window.BackgroundColor);
+        for (int ppi : {96, 192}) {
+            SetScreenPixelsPerInchOverride(ppi, ppi);
+            TBrelvo3Table table;
+            table.SetDesignSettings(style.Table);
+            QAction add("Add email address...");
+            QAction remove("Remove");
+            remove.setEnabled(false);
+            SetActionImageIndex(add, siActionStart);
+            FillSampleTable(table, add, remove);
+            table.Renderer().HoverSelection = {tskEntry, 0, 1, 0};
+            table.Renderer().FocusSelection = {tskCategory, 1, -1, 0};
+            const QImage image = RenderTableView(table, ppi, 0, 0, true);
+            const std::string name =
+                std::string("table-") + (dark ? "critical-" : "standard-") + std::to_string(ppi);
+            if (dir)
+                SaveImagePng(image, std::string(dir) + "/" + name + ".png");
+            if ((!dark && ppi == 96) || (dark && ppi == 192)) {
+                EXPECT_TRUE(MatchesReferenceImage(image, TestDataPath("images/" + name + ".png"),
+                                                  24, image.width() * image.height() / 500));
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A renderer over its own data and columns, laid out at 96 pixels per inch.
+struct TLayoutFixture {
+    TBrelvo3TableData Data;
+    TBrelvo3TableHeaderList Headers;
+    TBrelvo3TableBitmapCreator Renderer;
+    TBrelvoTableDesignSettings Design;
+    TBrelvoTableRuntimeSettings Runtime;
+
+    TLayoutFixture() {
+        Renderer.SetData(&Data);
+        Renderer.SetHeaders(&Headers);
+    }
+    ~TLayoutFixture() {
+        Renderer.SetData(nullptr);
+        Renderer.SetHeaders(nullptr);
+    }
+    void Layout(int32_t width = 880) {
+        Renderer.SetRuntimeSettings(Runtime);
+        Renderer.SetDesignSettings(Design);
+        Renderer.SetControl(width, 1);
+        Renderer.GetControlHeight();
+    }
+    TBrelvo3TableDataCategory* Category(const std::string& caption, int rows, bool opened) {
+        TBrelvo3TableDataCategory* category = Data.AddCategory(caption);
+        for (int i = 0; i < rows; ++i)
+            category->AddEntry();
+        category->SetOpened(opened);
+        return category;
+    }
+};
+
+struct TColumn {
+    int32_t Spec;
+    int32_t Max;
+};
+
+// Column widths: the worked examples, and the clamps that keep a column inside what is left.
+TEST_F(TableGraphicsTest, ColumnWidths) {
+    struct TCase {
+        const char* Name;
+        std::vector<TColumn> Columns;
+        std::string FittedText; // the widest text of column 0
+        int32_t Available;
+        std::vector<std::pair<int32_t, int32_t>> Expected; // left offset, width
+    };
+    // "Wide" texts: measured in the data font; only their relation to the available width counts.
+    const std::string wide(120, 'W');
+    const TCase cases[] = {
+        {"fixed, fill, fixed",
+         {{100, -1}, {-2, -1}, {50, -1}},
+         "",
+         400,
+         {{0, 100}, {110, 240}, {360, 40}}},
+        {"fit wider than available", {{-1, -1}, {-2, -1}}, wide, 200, {{0, 200}, {210, 0}}},
+        {"fit with a maximum", {{-1, 120}, {-2, -1}}, wide, 200, {{0, 120}, {130, 70}}},
+        {"nothing available", {{100, -1}, {100, -1}}, "", 0, {{0, 0}, {0, 0}}},
+        {"last column takes the rest", {{30, -1}, {500, -1}}, "", 400, {{0, 30}, {40, 360}}},
+    };
+    for (const TCase& c : cases) {
+        TLayoutFixture f;
+        f.Design.CellEntryHorizontalSpace = 10.0 / 880;
+        for (const TColumn& column : c.Columns)
+            f.Headers.AddHeader("", column.Spec, haLeft)->MaxWidth = column.Max;
+        if (!c.FittedText.empty())
+            f.Category("", 0, false)->AddEntry()->Items().Add(c.FittedText);
+        f.Renderer.SetControl(880, 1);
+        f.Renderer.CalculateHeaderWidths(5, c.Available);
+        for (size_t i = 0; i < c.Expected.size(); ++i) {
+            EXPECT_EQ(f.Headers.GetHeader(static_cast<int32_t>(i))->Left, 5 + c.Expected[i].first)
+                << c.Name << " column " << i;
+            EXPECT_EQ(f.Headers.GetHeader(static_cast<int32_t>(i))->Width, c.Expected[i].second)
+                << c.Name << " column " << i;
+        }
+    }
+}
+
+TEST_F(TableGraphicsTest, SpanningAndExpandingRows) {
+    TLayoutFixture f;
+    f.Headers.AddHeader("", 100, haLeft);
+    f.Headers.AddHeader("", 100, haLeft);
+    f.Headers.AddHeader("", 100, haLeft);
+    TBrelvo3TableDataCategory* category = f.Category("", 0, true);
+    TBrelvo3TableDataEntry* row = category->AddEntry();
+    row->Items().Assign({"a long text", "", "short"});
+    TBrelvo3TableDataEntry* plain = category->AddEntry();
+    plain->Items().Assign({"x", "y"});
+    f.Layout();
+    EXPECT_EQ(f.Renderer.GetEntryItemWidth(*row, 0), 200);
+    EXPECT_EQ(f.Renderer.GetEntryItemWidth(*row, 2), 100 + f.Headers.GetHeader(2)->Width - 100);
+    EXPECT_EQ(f.Renderer.GetEntryItemWidth(*plain, 1), 100 + f.Headers.GetHeader(2)->Width);
+    EXPECT_EQ(f.Renderer.GetEntryItemWidth(*row, 7), 0);
+    f.Runtime.ColumnSpanning = false;
+    f.Layout();
+    EXPECT_EQ(f.Renderer.GetEntryItemWidth(*row, 0), 100);
+
+    // A cell wrapped onto three lines adds two line heights; mark-up cells never count.
+    const int32_t rowHeight = f.Design.RowEntryHeightPixels();
+    const QFontMetricsF metrics(TBrelvo3ControlBitmapCreator::MakeFont(f.Design.TableDataFont));
+    std::string threeLines = "word";
+    while (metrics
+               .boundingRect(QRectF(0, 0, 100, 1e6), Qt::TextWordWrap,
+                             QString::fromStdString(threeLines))
+               .height() < 3 * metrics.lineSpacing())
+        threeLines += " word";
+    row->Items().Assign({threeLines, "{progress:" + threeLines + "}", "{checkbox:true}"});
+    f.Runtime.RowExpanding = true;
+    f.Layout();
+    const int32_t grown = row->Bounds.Height() - rowHeight;
+    EXPECT_NEAR(grown, 2 * metrics.lineSpacing(), 2);
+    EXPECT_EQ(plain->Bounds.Height(), rowHeight);
+}
+
+// Heights of captions, bodies and the header line.
+TEST_F(TableGraphicsTest, CategoryAndHeaderHeights) {
+    TLayoutFixture f;
+    const TBrelvoTableDesignSettings& d = f.Design;
+    f.Headers.AddHeader("A", -2, haLeft);
+    TBrelvo3TableDataCategory* closed = f.Category("Closed", 2, false);
+    TBrelvo3TableDataCategory* empty = f.Category("Empty", 0, true);
+    TBrelvo3TableDataCategory* rows = f.Category("Rows", 3, true);
+    f.Layout();
+    EXPECT_EQ(f.Renderer.CaptionRects[0].Top, 0); // header line hidden
+    EXPECT_EQ(f.Renderer.CategoryRects[0].Bottom, d.CategoryClosedHeightPixels());
+    // An opened category without rows adds no bottom padding.
+    EXPECT_EQ(f.Renderer.CategoryRects[1].Bottom, 2 * d.CategoryClosedHeightPixels());
+    const int32_t rowsTop = f.Renderer.CategoryRects[2].Top;
+    EXPECT_EQ(f.Renderer.EntryRects[2][0].Top, rowsTop + d.CategoryHeaderHeightPixels());
+    EXPECT_EQ(f.Renderer.LayoutHeight, rowsTop + d.CategoryHeaderHeightPixels() +
+                                           3 * d.RowEntryHeightPixels() +
+                                           d.CategoryBottomPaddingPixels());
+    (void)closed;
+    (void)empty;
+    (void)rows;
+
+    f.Runtime.Header.Show = true;
+    f.Layout();
+    EXPECT_EQ(f.Renderer.CaptionRects[0].Top, d.Header.SmallSizeHeightPixels());
+    f.Runtime.Header.Number = "3";
+    f.Layout();
+    EXPECT_EQ(f.Renderer.CaptionRects[0].Top, d.Header.HeightPixels());
+}
+
+TEST_F(TableGraphicsTest, HitGeometry) {
+    TLayoutFixture f;
+    const TBrelvoTableDesignSettings& d = f.Design;
+    f.Headers.AddHeader("A", 100, haLeft);
+    f.Headers.AddHeader("B", -2, haLeft);
+    f.Category("Rows", 2, true);
+    f.Layout();
+    TBrelvo3TableBitmapCreator& r = f.Renderer;
+    auto hit = [&](int32_t x, int32_t y) {
+        const TBrelvoTableSelection s = r.GetFieldAtMousePosition(x, y);
+        return std::to_string(s.Kind) + "," + std::to_string(s.Category) + "," +
+               std::to_string(s.Entry) + "," + std::to_string(s.Column);
+    };
+    const int32_t captionY = r.CaptionRects[0].Top + d.CategoryClosedHeightPixels() / 2;
+    const int32_t rowY = r.EntryRects[0][1].Top + 3;
+    const TBrelvo3TableColumnHeader* a = f.Headers.GetHeader(0);
+    // The caption is hit from 2 pixels left of LeftOffset: the arrow area counts.
+    EXPECT_EQ(hit(d.LeftOffsetPixels() - 2, captionY), "2,0,-1,-1");
+    EXPECT_EQ(hit(d.LeftOffsetPixels() - 3, captionY), "0,-1,-1,-1");
+    // Column edges count as inside; the gap between columns is column -1.
+    EXPECT_EQ(hit(a->Left + a->Width, rowY), "3,0,1,0");
+    EXPECT_EQ(hit(a->Left + a->Width + 1, rowY), "3,0,1,-1");
+    EXPECT_EQ(hit(a->Left + a->Width + d.CellEntryHorizontalSpacePixels(), rowY), "3,0,1,1");
+    // The icon cell is hit even without icons.
+    EXPECT_EQ(hit(d.LeftOffsetPixels() + 1, rowY), "4,0,1,-1");
+    EXPECT_EQ(hit(5, rowY), "0,-1,-1,-1");
+    EXPECT_EQ(hit(400, r.LayoutHeight + 5), "0,-1,-1,-1");
+    EXPECT_EQ(r.GetFocusedTopOffset(), 0);
+    r.FocusSelection = {tskEntry, 0, 1, 0};
+    EXPECT_EQ(r.GetFocusedTopOffset(), r.EntryRects[0][1].Top);
+    r.FocusSelection = {tskEntry, 4, 9, 0};
+    EXPECT_EQ(r.GetFocusedTopOffset(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A view of the content drawn through the band equals the same rows of a full drawing, also
+// after scrolling that reuses the band.
+TEST_F(TableGraphicsTest, WindowedDrawingEqualsFullDrawing) {
     for (int ppi : {96, 192}) {
         SetScreenPixelsPerInchOverride(ppi, ppi);
         TBrelvo3Table table;
-        QAction add("Add email address...");
+        QAction add("Add");
         QAction remove("Remove");
-        remove.setEnabled(false);
         FillSampleTable(table, add, remove);
-        table.Renderer().HoverSelection = {tskEntry, 0, 1, 0};
-        table.Renderer().FocusSelection = {tskEntry, 0, 2, 0};
-        const QImage image = RenderTableView(table, ppi, 0, 0, true);
-        SaveImagePng(image, std::string(dir) + "/table-standard-" + std::to_string(ppi) + ".png");
+        table.BeginUpdate();
+        TBrelvo3TableDataCategory* more = table.Data().AddCategory("More");
+        for (int i = 0; i < 40; ++i)
+            more->AddEntry()->Items().Assign({"Row " + std::to_string(i), "2020-01-01",
+                                              "{progress:" + std::to_string(i * 3) + "}",
+                                              i % 2 ? "{checkbox:true}" : "{checkbox:false}"});
+        more->SetOpened(true);
+        table.EndUpdate();
+        table.Renderer().HoverSelection = {tskEntry, 3, 7, 0};
+        table.Renderer().FocusSelection = {tskCategory, 1, -1, 0};
+
+        const QImage full = RenderTableView(table, ppi, 0, 0, true);
+        TBrelvo3TableBitmapCreator& r = table.Renderer();
+        const int32_t view = 230 * ppi / 96;
+        const int32_t step = 13 * ppi / 96;
+        int redrawn = 0;
+        for (int32_t top = 0; top + view <= full.height(); top += step) {
+            const int32_t band = r.BandTop();
+            r.SetViewport(top, view);
+            r.Update(top == 0);
+            redrawn += top == 0 || r.BandTop() != band;
+            r.CombineView();
+            ASSERT_EQ(r.CombinedBitmap().height(), view);
+            ASSERT_TRUE(r.CombinedBitmap() == full.copy(0, top, full.width(), view))
+                << ppi << " dpi, view at " << top;
+        }
+        // Most steps reuse the band.
+        EXPECT_LT(redrawn * 3, full.height() / step) << ppi;
     }
 }
 

@@ -1,10 +1,14 @@
 #include "Kalvum.Downloader.h"
 
+#include "Platform.MainThread.h"
 #include "TestSupport.FakeService.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -21,7 +25,40 @@ protected:
     bool Get(const std::string& target, bool encoded = true) {
         return Downloader->Download(Service.BaseUrl() + target, Stream, encoded);
     }
+    TCurlDownloader& Curl() { return static_cast<TCurlDownloader&>(*Downloader); }
 };
+
+std::string Gzip(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Sends `pieces` pieces of `piece` one `interval` apart, without a declared length (and of a
+// type the service does not compress, which would hold the pieces back).
+httplib::Server::Handler Trickle(std::string piece, int pieces,
+                                 std::chrono::milliseconds interval) {
+    return [=](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "application/octet-stream", [=, sent = 0](size_t, httplib::DataSink& sink) mutable {
+                if (sent == pieces) {
+                    sink.done();
+                    return true;
+                }
+                if (sent++ > 0)
+                    std::this_thread::sleep_for(interval);
+                return sink.write(piece.data(), piece.size());
+            });
+    };
+}
 
 TEST_F(DownloaderTest, AppendsTheBodyAndReportsWhateverTheStatus) {
     struct Case {
@@ -54,7 +91,8 @@ TEST_F(DownloaderTest, NoResponseGivesStatusZeroAndStartsEachCallAfresh) {
     const std::string unused = "http://127.0.0.1:" + std::to_string(TFakeService::UnusedPort());
     EXPECT_TRUE(Downloader->Download(unused + "/x", Stream, true));
     EXPECT_EQ(Downloader->StatusCode, 0);
-    EXPECT_EQ(Downloader->StatusText, Report(0, 0));
+    EXPECT_EQ(Downloader->StatusText.rfind(Report(0, 0) + "\r\nConnection refused", 0), 0u)
+        << Downloader->StatusText;
     EXPECT_EQ(Stream.str(), "");
 }
 
@@ -93,8 +131,121 @@ TEST_F(DownloaderTest, AnInterruptedBodyIsNotHandedOn) {
     Service.AnswerInterrupted("/cut", 1000, "[{\"Name\":");
     EXPECT_TRUE(Get("/cut"));
     EXPECT_EQ(Downloader->StatusCode, 0);
-    EXPECT_EQ(Downloader->StatusText, Report(0, 0));
+    EXPECT_EQ(Downloader->StatusText.rfind(Report(0, 0) + "\r\nConnection lost", 0), 0u)
+        << Downloader->StatusText;
     EXPECT_EQ(Stream.str(), "");
+}
+
+TEST_F(DownloaderTest, FailuresSayWhy) {
+    Curl().MaxBodySize = 1 << 20;
+    Curl().StallTimeout = std::chrono::milliseconds(1000);
+    Curl().ConnectTimeout = std::chrono::milliseconds(3000);
+    const std::string zeros(20 << 20, '\0');
+    // Declares 10 GB and sends nothing: refused on the header alone.
+    Service.Handle("/huge", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(size_t(10) << 30, "application/octet-stream",
+                                      [](size_t, size_t, httplib::DataSink&) { return false; });
+    });
+    Service.Handle("/endless",
+                   Trickle(std::string(64 << 10, 'x'), 1 << 20, std::chrono::milliseconds(0)));
+    Service.AnswerWithHeaders("/bomb", 200, Gzip(zeros), {{"Content-Encoding", "gzip"}});
+    Service.Handle("/silent", Trickle("x", 2, std::chrono::milliseconds(3000)));
+    const std::string base = Service.BaseUrl();
+    struct Case {
+        std::string Url, Reason;
+    } cases[] = {
+        {base + "/huge", "The answer is larger than the limit of 1048576 bytes."},
+        {base + "/endless", "The answer is larger than the limit of 1048576 bytes."},
+        {base + "/bomb", "The answer is larger than the limit of 1048576 bytes."},
+        {base + "/silent", "No data arrived for 1 s."},
+        {"https://127.0.0.1:" + std::to_string(Service.Port()) + "/x",
+         "Secure connection (TLS) failed"},
+        {"http://host-that-does-not-exist.invalid/x", "Host name not found"},
+    };
+    for (const auto& c : cases) {
+        Stream.str("");
+        EXPECT_TRUE(Downloader->Download(c.Url, Stream, true)) << c.Url;
+        EXPECT_EQ(Downloader->StatusCode, 0) << c.Url;
+        EXPECT_EQ(Downloader->StatusText.rfind(Report(0, 0) + "\r\n" + c.Reason, 0), 0u)
+            << Downloader->StatusText;
+        EXPECT_EQ(Stream.str(), "") << c.Url;
+    }
+}
+
+TEST_F(DownloaderTest, BodiesUpToTheLimitArrive) {
+    Curl().MaxBodySize = 1 << 20;
+    const std::string full(1 << 20, 'x');
+    const std::string text = "[" + std::string(100000, ' ') + "]";
+    Service.Answer("/full", 200, full);
+    Service.AnswerWithHeaders("/gzip", 200, Gzip(text), {{"Content-Encoding", "gzip"}});
+    struct Case {
+        std::string Target, Body;
+    } cases[] = {{"/full", full}, {"/gzip", text}};
+    for (const auto& c : cases) {
+        std::string body;
+        EXPECT_TRUE(Downloader->Download(Service.BaseUrl() + c.Target, body, true));
+        EXPECT_EQ(Downloader->StatusText, Report(200, c.Body.size())) << c.Target;
+        EXPECT_TRUE(body == c.Body) << c.Target;
+        EXPECT_GE(body.capacity(), body.size() + DownloadBodySlack) << c.Target;
+    }
+}
+
+TEST_F(DownloaderTest, ASlowButSteadyAnswerOutlastsTheStallLimit) {
+    Curl().StallTimeout = std::chrono::milliseconds(1000);
+    Service.Handle("/steady", Trickle("ab", 12, std::chrono::milliseconds(200)));
+    EXPECT_TRUE(Get("/steady"));
+    EXPECT_EQ(Downloader->StatusCode, 200) << Downloader->StatusText;
+    EXPECT_EQ(Stream.str().size(), 24u);
+}
+
+TEST_F(DownloaderTest, RetryAfterIsReported) {
+    Service.AnswerWithHeaders("/busy", 429, "", {{"Retry-After", "7"}});
+    Service.Answer("/calm", 200, "ok");
+    EXPECT_TRUE(Get("/busy"));
+    EXPECT_EQ(Downloader->StatusCode, 429);
+    EXPECT_EQ(Downloader->RetryAfter, 7);
+    EXPECT_TRUE(Get("/calm"));
+    EXPECT_EQ(Downloader->RetryAfter, 0);
+}
+
+TEST_F(DownloaderTest, OnlyTheMainThreadHandlesMessagesWhileWaiting) {
+    Service.Answer("/slow", 200, "late", std::chrono::milliseconds(300));
+    std::mutex lock;
+    std::vector<std::thread::id> callers;
+    SetProcessMessagesHook([&] {
+        std::lock_guard guard(lock);
+        callers.push_back(std::this_thread::get_id());
+    });
+    std::string workerBody;
+    std::thread worker([&] {
+        auto downloader = TCustomDownloader::CreateInstance();
+        downloader->Download(Service.BaseUrl() + "/slow", workerBody, true);
+    });
+    EXPECT_TRUE(Get("/slow"));
+    worker.join();
+    SetProcessMessagesHook({});
+    EXPECT_EQ(Stream.str(), "late");
+    EXPECT_EQ(workerBody, "late");
+    // Every 10 ms or so while the answer is awaited, and never on the worker.
+    EXPECT_GT(callers.size(), 5u);
+    for (const auto& id : callers)
+        EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST(LoopbackHost, ComparesParsedAddresses) {
+    struct Case {
+        const char* Host;
+        bool Loopback;
+    } cases[] = {
+        {"localhost", true},          {"127.0.0.1", true},
+        {"127.1.2.3", true},          {"[::1]", true},
+        {"[::ffff:127.0.0.1]", true}, {"127.attacker.invalid", false},
+        {"127.0.0.1.example", false}, {"localhost.example", false},
+        {"128.0.0.1", false},         {"[::2]", false},
+        {"[::ffff:10.0.0.1]", false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsLoopbackHost(c.Host), c.Loopback) << c.Host;
 }
 
 TEST_F(DownloaderTest, FollowsRedirectsOnlyWhereTheyStaySafe) {
@@ -109,23 +260,29 @@ TEST_F(DownloaderTest, FollowsRedirectsOnlyWhereTheyStaySafe) {
                    redirect("http://localhost:" + std::to_string(Service.Port()) + "/final"));
     // A documentation address: following it would leave the machine over plain http.
     Service.Handle("/away", redirect("http://192.0.2.1/final"));
-    static_cast<TCurlDownloader&>(*Downloader).Timeout = std::chrono::milliseconds(2000);
+    // A name that merely starts like a loopback address.
+    Service.Handle("/lookalike", redirect("http://127.attacker.invalid/final"));
+    Curl().Timeout = std::chrono::milliseconds(2000);
 
     EXPECT_TRUE(Get("/hop"));
     EXPECT_EQ(Downloader->StatusCode, 200);
     EXPECT_TRUE(Get("/local"));
     EXPECT_EQ(Downloader->StatusCode, 200);
     EXPECT_EQ(Stream.str(), "landedlanded");
-    EXPECT_TRUE(Get("/away"));
-    EXPECT_EQ(Downloader->StatusCode, 302);
+    for (const char* target : {"/away", "/lookalike"}) {
+        EXPECT_TRUE(Get(target));
+        EXPECT_EQ(Downloader->StatusCode, 302) << target;
+    }
     EXPECT_EQ(Service.RequestCount("/final"), 2);
 }
 
-TEST_F(DownloaderTest, ASlowServiceTimesOutAsNoResponse) {
+TEST_F(DownloaderTest, TheOverallCapEndsAnExchangeAsNoResponse) {
     Service.Answer("/slow", 200, "late", std::chrono::milliseconds(1500));
-    static_cast<TCurlDownloader&>(*Downloader).Timeout = std::chrono::milliseconds(200);
+    Curl().Timeout = std::chrono::milliseconds(200);
     EXPECT_TRUE(Get("/slow"));
     EXPECT_EQ(Downloader->StatusCode, 0);
+    EXPECT_EQ(Downloader->StatusText.rfind(Report(0, 0) + "\r\nTimed out", 0), 0u)
+        << Downloader->StatusText;
     EXPECT_EQ(Stream.str(), "");
 }
 

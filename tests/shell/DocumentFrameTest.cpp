@@ -4,6 +4,8 @@
 #include "Platform.Gui.Screen.h"
 #include "Platform.OpenURL.h"
 #include "ShellTestSupport.h"
+#include "TestSupport.GuiImage.h"
+#include "TestSupport.TempHome.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -20,12 +22,11 @@ namespace {
 class TMissingFrame : public TCustomBrelvo3DocumentResourceFrame {
 public:
     struct TClass : TBrelvo3FrameClassOf<TMissingFrame, TCustomBrelvo3DocumentResourceFrame> {
-        using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
         std::string ResourceName() const override { return "NO-SUCH-DOCUMENT"; }
         std::string ResourceMissingText() const override { return "<p>Nothing here.</p>"; }
     };
     static const TClass& Class() {
-        static const TClass descriptor("TMissingFrame");
+        static const TClass descriptor;
         return descriptor;
     }
     using TCustomBrelvo3DocumentResourceFrame::TCustomBrelvo3DocumentResourceFrame;
@@ -263,4 +264,30 @@ TEST_F(DocumentFrameTest, AClickHandsTheLinkOnAsTheDocumentWritesIt) {
     EXPECT_TRUE(Opened.empty());
     Click(*frame->HtmlPanel(), AnchorPosition(*frame->HtmlPanel(), "https://example.org/A%20b"));
     EXPECT_EQ(Opened, std::vector<std::string>{"https://example.org/A%20b"});
+}
+
+TEST_F(DocumentFrameTest, SwitchingTheStyleRendersTheOpenDocumentAgain) {
+    TStandInWindow window;
+    window.show();
+    auto* manual =
+        static_cast<TCustomBrelvo3DocumentFrame*>(window.Open(TFrameBrelvo3Manual::Class()));
+    window.SetStyle(Brelvo3Style);
+    QApplication::processEvents();
+    const QImage standard = RenderWidgetImage(window);
+    EXPECT_TRUE(
+        MatchesReferenceImage(standard, TestDataPath("images/manual-standard.png"), 24, 40));
+
+    window.SetStyle(Brelvo3StyleCritical);
+    QApplication::processEvents();
+    const TBrelvo3DocumentLook critical = TBrelvo3DocumentLook::FromStyle(Brelvo3StyleCritical);
+    EXPECT_EQ(manual->Look().BackgroundColor, Brelvo3StyleCritical.Window.BackgroundColor);
+    EXPECT_EQ(manual->HtmlPanel()->document()->rootFrame()->frameFormat().background().color(),
+              ColorToQColor(critical.BackgroundColor));
+    EXPECT_EQ(manual->HtmlPanel()->palette().color(QPalette::Text),
+              ColorToQColor(Brelvo3StyleCritical.Window.FontColor));
+    // The document was rendered again: its text carries the new default colours.
+    EXPECT_TRUE(manual->HtmlPanel()->document()->defaultStyleSheet().contains(
+        ColorToQColor(critical.FontColor).name()));
+    EXPECT_TRUE(MatchesReferenceImage(RenderWidgetImage(window),
+                                      TestDataPath("images/manual-critical.png"), 24, 40));
 }

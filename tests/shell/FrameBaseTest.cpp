@@ -12,11 +12,9 @@ namespace {
 // Counts the hooks the base and the window run.
 class TCountingFrame : public TBrelvo3Frame {
 public:
-    struct TClass : TBrelvo3FrameClassOf<TCountingFrame, TBrelvo3Frame> {
-        using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
-    };
+    struct TClass : TBrelvo3FrameClassOf<TCountingFrame, TBrelvo3Frame> {};
     static const TClass& Class() {
-        static const TClass descriptor("TCountingFrame");
+        static const TClass descriptor;
         return descriptor;
     }
     using TBrelvo3Frame::TBrelvo3Frame;
@@ -38,11 +36,10 @@ public:
 class TCaptionFrame : public TCountingFrame {
 public:
     struct TClass : TBrelvo3FrameClassOf<TCaptionFrame, TCountingFrame> {
-        using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
         std::string FrameCaption() const override { return "Own caption"; }
     };
     static const TClass& Class() {
-        static const TClass descriptor("TCaptionFrame");
+        static const TClass descriptor;
         return descriptor;
     }
     using TCountingFrame::TCountingFrame;
@@ -50,11 +47,9 @@ public:
 
 class TOtherFrame : public TCountingFrame {
 public:
-    struct TClass : TBrelvo3FrameClassOf<TOtherFrame, TCountingFrame> {
-        using TBrelvo3FrameClassOf::TBrelvo3FrameClassOf;
-    };
+    struct TClass : TBrelvo3FrameClassOf<TOtherFrame, TCountingFrame> {};
     static const TClass& Class() {
-        static const TClass descriptor("TOtherFrame");
+        static const TClass descriptor;
         return descriptor;
     }
     using TCountingFrame::TCountingFrame;

@@ -3,6 +3,8 @@
 // frame stack the way the real window does, without bars, so the frame base is tested alone.
 
 #include "Brelvo3.UI.Frame.Base.h"
+#include "Brelvo3.UI.Style.FormHelper.h"
+#include "Brelvo3.UI.Style.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -57,6 +59,7 @@ public:
             if (frame->Parameters)
                 frame->DoParametersAssigned();
             frame->DoFrameOpened(previous);
+            AssignNewStyle(frame, *Style);
         } catch (const std::exception&) {
             // The real window drops errors of an opening silently, too.
         }
@@ -71,12 +74,27 @@ public:
             Open(top, nullptr, top->PageViewShown, nullptr);
     }
 
+    // Restyles the whole window, as a change of the dark-mode choice does.
+    void SetStyle(const TBrelvo3Style& style) {
+        Style = &style;
+        AssignNewStyle(this, style);
+    }
+
     TBrelvo3Frame* CurrentFrame = nullptr;
+    const TBrelvo3Style* Style = &Brelvo3Style;
 };
 
-// Starts the frame base for each test and drops its lists afterwards.
+// Starts the styles (on a fixed date, so the wheel never turns frosty) and the frame base for
+// each test, and drops the frame lists afterwards.
 class TFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override { InitializeBrelvo3UIFrameBase(); }
-    void TearDown() override { FinalizeBrelvo3UIFrameBase(); }
+    void SetUp() override {
+        SetBrelvo3StyleClock([] { return 45000.5; }); // 15 March 2023
+        InitializeBrelvo3UIStyle();
+        InitializeBrelvo3UIFrameBase();
+    }
+    void TearDown() override {
+        FinalizeBrelvo3UIFrameBase();
+        SetBrelvo3StyleClock(nullptr);
+    }
 };

@@ -10,7 +10,8 @@
 #include <unistd.h>
 
 TFakeService::TFakeService() {
-    FServer.Get(".*", [this](const httplib::Request& rq, httplib::Response& rs) { Dispatch(rq, rs); });
+    FServer.Get(".*",
+                [this](const httplib::Request& rq, httplib::Response& rs) { Dispatch(rq, rs); });
     FPort = FServer.bind_to_any_port("127.0.0.1");
     // Without a socket the server never runs, and the wait below would never end.
     if (FPort < 0)
@@ -26,7 +27,9 @@ TFakeService::~TFakeService() {
         FThread.join();
 }
 
-std::string TFakeService::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort); }
+std::string TFakeService::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(FPort);
+}
 
 void TFakeService::Answer(const std::string& target, int status, std::string body,
                           std::chrono::milliseconds delay, std::string contentType) {
@@ -36,6 +39,17 @@ void TFakeService::Answer(const std::string& target, int status, std::string bod
         response.status = status;
         if (!body.empty())
             response.set_content(body, contentType.c_str());
+    });
+}
+
+void TFakeService::AnswerWithHeaders(const std::string& target, int status, std::string body,
+                                     httplib::Headers headers) {
+    Handle(target, [=](const httplib::Request&, httplib::Response& response) {
+        response.status = status;
+        for (const auto& [name, value] : headers)
+            response.set_header(name, value);
+        if (!body.empty())
+            response.set_content(body, "application/json");
     });
 }
 
@@ -66,9 +80,12 @@ void TFakeService::Handle(const std::string& target, THandler handler) {
 
 void TFakeService::Dispatch(const httplib::Request& request, httplib::Response& response) {
     THandler handler;
+    size_t index = 0;
     {
         std::lock_guard guard(FLock);
         FTargets.push_back(request.target);
+        index = FRequests.size();
+        FRequests.push_back({request.target, std::chrono::steady_clock::now(), {}});
         FLastHeaders = request.headers;
         auto it = FHandlers.find(request.target);
         if (it != FHandlers.end())
@@ -78,6 +95,13 @@ void TFakeService::Dispatch(const httplib::Request& request, httplib::Response& 
         handler(request, response);
     else
         response.status = 404;
+    std::lock_guard guard(FLock);
+    FRequests[index].Answered = std::chrono::steady_clock::now();
+}
+
+std::vector<TFakeService::TRequest> TFakeService::Requests() const {
+    std::lock_guard guard(FLock);
+    return FRequests;
 }
 
 int TFakeService::RequestCount(const std::string& target) const {

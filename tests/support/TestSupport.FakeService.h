@@ -27,12 +27,22 @@ public:
     void Answer(const std::string& target, int status, std::string body,
                 std::chrono::milliseconds delay = std::chrono::milliseconds(0),
                 std::string contentType = "application/json");
+    // An answer with extra header lines (Retry-After, Content-Encoding, ...).
+    void AnswerWithHeaders(const std::string& target, int status, std::string body,
+                           httplib::Headers headers);
     // Answers with a file of tests/data.
     void AnswerFile(const std::string& target, int status, const std::string& dataFile);
     // Declares `declaredLength` bytes, sends `partialBody` and drops the connection.
     void AnswerInterrupted(const std::string& target, size_t declaredLength,
                            std::string partialBody);
     void Handle(const std::string& target, THandler handler);
+
+    // When each request arrived and when its handler had finished (the answer then goes out).
+    struct TRequest {
+        std::string Target;
+        std::chrono::steady_clock::time_point Arrived, Answered;
+    };
+    std::vector<TRequest> Requests() const;
 
     int RequestCount(const std::string& target) const;
     std::vector<std::string> RequestedTargets() const;
@@ -51,5 +61,6 @@ private:
     mutable std::mutex FLock;
     std::map<std::string, THandler> FHandlers;
     std::vector<std::string> FTargets;
+    std::vector<TRequest> FRequests;
     httplib::Headers FLastHeaders;
 };
