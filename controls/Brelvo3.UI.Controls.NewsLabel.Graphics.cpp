@@ -15,7 +15,7 @@ const TBrelvo3ControlBitmapCreatorClass& TBrelvo3NewsLabelBitmapCreator::Class()
 }
 
 int32_t TBrelvo3NewsLabelBitmapCreator::Px(int32_t length) const {
-    return length;
+    return NearestInt(Scaled(length));
 }
 
 void TBrelvo3NewsLabelBitmapCreator::SetDesignSettings(
@@ -41,6 +41,8 @@ void TBrelvo3NewsLabelBitmapCreator::Update(bool baseBitmapInvalid) {
     if (FBitmap.isNull())
         return;
     FDebugCounter = 0;
+    // The device pixel ratio arrives after the design settings.
+    CalculateRectangles();
     if (baseBitmapInvalid) {
         ClearBitmap();
         // The base layer outlives focus and hover, so its texts are drawn in their plain colours;
@@ -79,7 +81,7 @@ void TBrelvo3NewsLabelBitmapCreator::DrawFocusFrame() {
         color.setAlpha(255);
         QPainter& canvas = Canvas(lyOverlay);
         canvas.save();
-        canvas.setPen(QPen(color, 1, Qt::DotLine));
+        canvas.setPen(QPen(color, Scaled(1), Qt::DotLine));
         canvas.setBrush(Qt::NoBrush);
         canvas.drawRect(QRectF(PixelCentre(FFrameRect.Left, FFrameRect.Top),
                                PixelCentre(FFrameRect.Right, FFrameRect.Bottom)));

@@ -30,7 +30,7 @@ const TBrelvo3ControlBitmapCreatorClass& TBrelvo3StatusButtonBitmapCreator::Clas
 }
 
 double TBrelvo3StatusButtonBitmapCreator::Px(double length) const {
-    return length;
+    return Scaled(length);
 }
 
 void TBrelvo3StatusButtonBitmapCreator::SetDesignSettings(
@@ -58,7 +58,8 @@ void TBrelvo3StatusButtonBitmapCreator::CalculateRectangles() {
     FSubtitleRect = FTitleRect;
     FSubtitleRect.Top = FTitleRect.Top + FTitleRect.Height() / 2;
     const int32_t m = NearestInt((1 - s.ProgressWidth) * s.Height);
-    FSymbolTextRect = Rect(m + 12, m + 15, 2 * FOuterRadius + m, 2 * FOuterRadius + m);
+    FSymbolTextRect = Rect(m + NearestInt(Px(12)), m + NearestInt(Px(15)), 2 * FOuterRadius + m,
+                           2 * FOuterRadius + m);
     FButtonRect = Rect(0, 0, w, h);
 
     const auto k = [this](int n) { return NearestInt(n * FOuterRadius / 15.0); };
@@ -88,6 +89,8 @@ void TBrelvo3StatusButtonBitmapCreator::Update(bool baseBitmapInvalid) {
         return;
     FDebugCounter = 0;
     SetDebugRects(FDesignSettings.DebugRects);
+    // The device pixel ratio arrives after the design settings.
+    CalculateRectangles();
     if (baseBitmapInvalid) {
         ClearBitmap();
         DrawCircle();
@@ -123,7 +126,7 @@ void TBrelvo3StatusButtonBitmapCreator::DrawCircle() {
     bool coloredBackground = false;
     const auto colorBackground = [&](TColor color) {
         canvas.fillRect(FButtonRect.ToQRect(), OpaqueColor(color));
-        canvas.setPen(QPen(OpaqueColor(ColoredBackgroundOutline), 1));
+        canvas.setPen(QPen(OpaqueColor(ColoredBackgroundOutline), Px(1)));
         canvas.setBrush(Qt::NoBrush);
         canvas.drawRect(
             QRectF(PixelCentre(0, 0), PixelCentre(FButtonRect.Right - 1, FButtonRect.Bottom - 1)));
@@ -136,11 +139,11 @@ void TBrelvo3StatusButtonBitmapCreator::DrawCircle() {
 
     if (r > 0) {
         const QColor incomplete = OpaqueColor(s.IncompleteColor);
-        canvas.setPen(QPen(incomplete, 1));
+        canvas.setPen(QPen(incomplete, Px(1)));
         canvas.setBrush(incomplete);
         canvas.drawEllipse(CircleRect(FCentre, r));
         if (share > 0) {
-            canvas.setPen(QPen(levelColor, 1));
+            canvas.setPen(QPen(levelColor, Px(1)));
             canvas.setBrush(levelColor);
             if (share >= 1) {
                 canvas.drawEllipse(CircleRect(FCentre, r));
@@ -190,11 +193,11 @@ void TBrelvo3StatusButtonBitmapCreator::DrawCircle() {
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     const auto fillInner = [&](TColor color) {
-        if (FInnerRadius - 2 <= 0)
+        if (FInnerRadius - Px(2) <= 0)
             return;
         canvas.setPen(Qt::NoPen);
         canvas.setBrush(OpaqueColor(color));
-        canvas.drawEllipse(CircleRect(FCentre, FInnerRadius - 2));
+        canvas.drawEllipse(CircleRect(FCentre, FInnerRadius - Px(2)));
     };
     if (Focused() && s.FocusMode == sbfhmWheelBackground)
         fillInner(s.FocusColor);
@@ -202,7 +205,7 @@ void TBrelvo3StatusButtonBitmapCreator::DrawCircle() {
         fillInner(s.HoverColor);
 
     if (DebugRects()) {
-        canvas.setPen(QPen(OpaqueColor(clRed), 1));
+        canvas.setPen(QPen(OpaqueColor(clRed), Px(1)));
         canvas.setBrush(Qt::NoBrush);
         canvas.drawRect(QRectF(PixelCentre(FCentre.x() - r, FCentre.y() - r),
                                PixelCentre(FCentre.x() + r, FCentre.y() + r)));
@@ -272,7 +275,7 @@ void TBrelvo3StatusButtonBitmapCreator::DrawFocusHoverRectangles() {
     const auto frame = [&](TColor color) {
         QPainter& canvas = Canvas(lyOverlay);
         canvas.save();
-        canvas.setPen(QPen(OpaqueColor(color), 1, Qt::DotLine));
+        canvas.setPen(QPen(OpaqueColor(color), Px(1), Qt::DotLine));
         canvas.setBrush(Qt::NoBrush);
         canvas.drawRect(
             QRectF(PixelCentre(0, 0), PixelCentre(FButtonRect.Right - 1, FButtonRect.Bottom - 1)));

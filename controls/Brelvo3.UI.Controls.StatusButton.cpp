@@ -1,5 +1,7 @@
 #include "Brelvo3.UI.Controls.StatusButton.h"
 
+#include "Platform.Gui.Screen.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,7 +11,7 @@ namespace {
 
 // Widget geometry from the records' device pixels.
 int Logical(int32_t devicePixels) {
-    return devicePixels;
+    return DeviceToLogicalPixels(devicePixels);
 }
 
 } // namespace
@@ -138,25 +140,24 @@ TBrelvo3StatusButtonPanel::TBrelvo3StatusButtonPanel(
     : QWidget(owner), FDesignSettings(settings) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     Place();
-    WatchParent();
 }
 
-TBrelvo3StatusButtonPanel::~TBrelvo3StatusButtonPanel() {
-    if (FWatchedParent)
-        FWatchedParent->removeEventFilter(this);
-}
+TBrelvo3StatusButtonPanel::~TBrelvo3StatusButtonPanel() = default;
 
 TBrelvo3StatusButton* TBrelvo3StatusButtonPanel::AddButton(const std::string& title) {
     auto* button = new TBrelvo3StatusButton(this, FDesignSettings);
+    // Top-aligned children stack in creation order, so the new one lands below the others.
+    button->SetAlign(alTop);
     button->SetStatusTitle(title);
     FButtons.emplace_back(button);
     const int width = Logical(FDesignSettings.WidthPixels());
-    button->resize(width, button->height());
-    resize(width, static_cast<int>(FButtons.size()) * button->height());
-    FTabOrder = static_cast<int>(FButtons.size()) - 1;
+    const int children =
+        static_cast<int>(findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size());
+    resize(width, children * button->height());
+    FTabOrder = children - 1;
     Place();
-    Realign();
     button->show();
+    Realign();
     return button;
 }
 
@@ -167,47 +168,13 @@ void TBrelvo3StatusButtonPanel::paintEvent(QPaintEvent*) {
 }
 
 void TBrelvo3StatusButtonPanel::Realign() {
-    int top = 0;
-    for (const QPointer<TBrelvo3StatusButton>& button : FButtons) {
-        if (!button)
-            continue;
-        button->TCustomBrelvoBGRAControl::SetBounds(0, top, width(), button->height());
-        top += button->height();
-    }
+    AlignControls(*this);
 }
 
 void TBrelvo3StatusButtonPanel::Place() {
     const QWidget* parent = parentWidget();
     const int width = Logical(FDesignSettings.WidthPixels());
     move(parent ? parent->width() - width : 0, Logical(FDesignSettings.TopOffsetPixels()));
-}
-
-void TBrelvo3StatusButtonPanel::WatchParent() {
-    QWidget* parent = parentWidget();
-    if (parent == FWatchedParent)
-        return;
-    if (FWatchedParent)
-        FWatchedParent->removeEventFilter(this);
-    FWatchedParent = parent;
-    if (parent)
-        parent->installEventFilter(this);
-}
-
-void TBrelvo3StatusButtonPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ParentChange)
-        WatchParent();
-}
-
-bool TBrelvo3StatusButtonPanel::eventFilter(QObject* watched, QEvent* event) {
-    // Anchored top and right: the panel stays flush with the right edge of a resized parent.
-    if (watched == FWatchedParent && event->type() == QEvent::Resize)
-        Place();
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TBrelvo3StatusButtonPanel::event(QEvent* event) {
-    if (event->type() == QEvent::Resize)
-        Realign();
-    return QWidget::event(event);
+    // Anchored top and right: it stays flush with the right edge of a resized parent.
+    SetControlAnchors(*this, akTop | akRight);
 }

@@ -70,7 +70,8 @@ public:
     TBrelvo3StatusButton* AddButton(const std::string& title);
     // Flush with the parent's right edge at the design's top offset; follows the parent's width.
     void Place();
-    // Stacks the buttons from the top in the order they were added, each as wide as the panel.
+    // Stacks the buttons from the top in the order they were added, each as wide as the panel
+    // (alignment also runs on its own when sizes change).
     void Realign();
 
     const TBrelvoStatusButtonDesignSettings& DesignSettings() const { return FDesignSettings; }
@@ -81,17 +82,11 @@ public:
 
 protected:
     TBrelvo3StatusButtonPanel(QWidget* owner, const TBrelvoStatusButtonDesignSettings& settings);
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void WatchParent();
-
     TBrelvoStatusButtonDesignSettings FDesignSettings;
     // Not owning: the buttons are the panel's Qt children.
     std::vector<QPointer<TBrelvo3StatusButton>> FButtons;
-    QPointer<QWidget> FWatchedParent;
     int FTabOrder = 0;
 };

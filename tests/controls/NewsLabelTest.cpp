@@ -1,4 +1,5 @@
 #include "Brelvo3.UI.Controls.NewsLabel.h"
+#include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
@@ -17,6 +18,7 @@ protected:
     void SetUp() override { SetMainWindowColor(WindowColor); }
     void TearDown() override {
         SetScreenPixelsPerInchOverride(0, 0);
+        SetScreenDevicePixelRatioOverride(0);
         SetMainWindowColor(WindowColor);
     }
 
@@ -25,6 +27,7 @@ protected:
                   int width = 400, int height = 120) {
         Renderer.SetRuntimeSettings({header, body});
         Renderer.SetDesignSettings(design);
+        Renderer.SetDevicePixelRatio(ScreenDevicePixelRatio());
         Renderer.SetControl(width, height);
         Renderer.SetFocused(focused);
         Renderer.SetHovered(hovered);
@@ -121,14 +124,14 @@ TEST_F(NewsLabelRenderTest, ReferenceImages) {
         "you have set up is lost either way.";
     for (const bool critical : {false, true})
         for (const int ppi : {96, 192}) {
+            // 192: a 96 pixels per inch screen with twice as many device pixels.
             SetScreenPixelsPerInchOverride(ppi, ppi);
-            TBrelvoNewsLabelDesignSettings design;
-            if (critical)
-                for (TBrelvoFontDesignSettings* font : {&design.HeaderFont, &design.TextFont}) {
-                    font->FontColor = 0xF5F5F5;
-                    font->FontFocusedColor = font->FontHoveredColor = 0xFF9600;
-                }
-            SetMainWindowColor(critical ? 0x4E4138 : WindowColor);
+            SetScreenDevicePixelRatioOverride(ppi / 96.0);
+            const TBrelvo3Style style =
+                critical ? DeriveBrelvo3Style(BuiltInBrelvo3Style(), ColorsCritical)
+                         : BuiltInBrelvo3Style();
+            const TBrelvoNewsLabelDesignSettings& design = style.NewsLabel;
+            SetMainWindowColor(style.Window.BackgroundColor);
             const int scale = ppi / 96;
             const QImage image = Render(design, "Elevation required", body, false, critical,
                                         440 * scale, 120 * scale);

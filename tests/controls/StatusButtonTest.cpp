@@ -1,4 +1,5 @@
 #include "Brelvo3.UI.Controls.StatusButton.h"
+#include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
@@ -25,6 +26,7 @@ protected:
     void SetUp() override { SetMainWindowColor(WindowColor); }
     void TearDown() override {
         SetScreenPixelsPerInchOverride(0, 0);
+        SetScreenDevicePixelRatioOverride(0);
         SetMainWindowColor(WindowColor);
     }
 
@@ -37,6 +39,7 @@ protected:
         runtime.Subtitle = subtitle;
         Renderer.SetRuntimeSettings(runtime);
         Renderer.SetDesignSettings(design);
+        Renderer.SetDevicePixelRatio(ScreenDevicePixelRatio());
         Renderer.SetControl(design.WidthPixels(), design.HeightPixels());
         Renderer.SetFocused(focused);
         Renderer.SetHovered(hovered);
@@ -269,17 +272,16 @@ TEST(StatusButtonPanelImageTest, ReferenceImages) {
     const std::set<std::string> kept = {"status-panel-standard-96", "status-panel-critical-192"};
     for (const bool critical : {false, true})
         for (const int ppi : {96, 192}) {
+            // 192: a 96 pixels per inch screen with twice as many device pixels.
             SetScreenPixelsPerInchOverride(ppi, ppi);
-            TBrelvoStatusButtonDesignSettings design;
-            if (critical) {
-                // The critical style's palette over the standard record.
-                design.IncompleteColor = 0x45372C;
-                design.Font.FontColor = 0xF5F5F5;
-                design.Font.FontFocusedColor = design.Font.FontHoveredColor = 0xFF9600;
-            }
-            SetMainWindowColor(critical ? 0x4E4138 : WindowColor);
+            SetScreenDevicePixelRatioOverride(ppi / 96.0);
+            const TBrelvo3Style style =
+                critical ? DeriveBrelvo3Style(BuiltInBrelvo3Style(), ColorsCritical)
+                         : BuiltInBrelvo3Style();
+            const TBrelvoStatusButtonDesignSettings& design = style.Status;
+            SetMainWindowColor(style.Window.BackgroundColor);
             QWidget window;
-            window.resize(ppi * 880 / 96, ppi * 300 / 96);
+            window.resize(880, 300);
             auto panel = TBrelvo3StatusButtonPanel::CreateWithDesignSettings(&window, design);
             TBrelvo3StatusButton* update = panel->AddButton("Checking for updates...");
             TBrelvo3StatusButton* email = panel->AddButton("Email addresses");
@@ -295,7 +297,12 @@ TEST(StatusButtonPanelImageTest, ReferenceImages) {
             QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
             QCoreApplication::sendEvent(email, &enter);
             QCoreApplication::processEvents();
-            const QImage image = RenderWidgetImage(*panel);
+            // The panel's device pixels, as the screen shows them.
+            QImage image(panel->size() * (ppi / 96), QImage::Format_ARGB32);
+            image.setDevicePixelRatio(ppi / 96.0);
+            image.fill(Qt::transparent);
+            panel->render(&image);
+            image.setDevicePixelRatio(1);
             const std::string name = std::string("status-panel-") +
                                      (critical ? "critical" : "standard") + "-" +
                                      std::to_string(ppi);
@@ -308,6 +315,7 @@ TEST(StatusButtonPanelImageTest, ReferenceImages) {
             panel.reset();
         }
     SetScreenPixelsPerInchOverride(0, 0);
+    SetScreenDevicePixelRatioOverride(0);
     SetMainWindowColor(WindowColor);
 }
 
