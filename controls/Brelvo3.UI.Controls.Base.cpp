@@ -20,8 +20,9 @@ constexpr std::array<TColor, 4> DebugRectColors = {clGreen, clRed, clYellow, clB
 
 constexpr int ScrollStepAt96 = 16;
 
+// The bar works in logical pixels, the resolution is the device's.
 int32_t ScrollStepPixels() {
-    return NearestInt(ScreenPixelsPerInchY() / 96.0 * ScrollStepAt96);
+    return DeviceToLogicalPixels(NearestInt(ScreenPixelsPerInchY() / 96.0 * ScrollStepAt96));
 }
 
 // The scroll bar stops above the standard style's button-bar shadow band.

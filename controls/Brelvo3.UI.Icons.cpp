@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-const std::array<const char*, Brelvo3IconCount> SBrelvo3IconResourceNames = {
+namespace {
+
+// The icons that have a resource, by number from 0.
+constexpr const char* IconResourceNamesWithResources[] = {
     "",                                                  // siNone
     "",                                                  // siIndividual
     "DNDFILESCAN",                                       // siDragAndDropFileScan
@@ -41,8 +44,21 @@ const std::array<const char*, Brelvo3IconCount> SBrelvo3IconResourceNames = {
     "TABLE-ARROW-DOWN",                                    // siTableArrowDown
     "TABLE-ARROW-UP",                                      // siTableArrowUp
     "TABLEROW-DELETE",                                     // siTablerowDelete
-    // 32 to 60: no resources.
 };
+
+// Every icon's name is a text: the empty one where it has no resource, so a look-up of any
+// number reports a missing resource instead of reading through a null pointer.
+constexpr std::array<const char*, Brelvo3IconCount> MakeIconResourceNames() {
+    std::array<const char*, Brelvo3IconCount> names{};
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] =
+            i < std::size(IconResourceNamesWithResources) ? IconResourceNamesWithResources[i] : "";
+    return names;
+}
+
+} // namespace
+
+const std::array<const char*, Brelvo3IconCount> SBrelvo3IconResourceNames = MakeIconResourceNames();
 
 namespace {
 

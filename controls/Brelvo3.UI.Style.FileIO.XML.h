@@ -8,6 +8,10 @@
 // malformed XML or an unreadable file stops the reading (values read so far stay) and writes one
 // exception line to the application log. Reading never recurses deeper than the fixed element
 // structure, so a hostile file costs time linear in its size.
+//
+// Lengths are taken as they stand, negative or huge ones included (the pixel getters saturate);
+// only non-finite numbers, fractions of a zero reference and unknown enumeration ordinals count
+// as unreadable. Renderers limit sizes where they allocate or loop.
 
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Exceptions.h"

@@ -75,9 +75,8 @@ bool IsAllowedDownloadURL(const std::string& url) {
     if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
         curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
         curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-        const std::string s = scheme, h = host;
-        allowed =
-            s == "https" || (s == "http" && (h == "127.0.0.1" || h == "localhost" || h == "[::1]"));
+        const std::string s = scheme;
+        allowed = s == "https" || (s == "http" && IsLoopbackHost(host));
     }
     curl_free(scheme);
     curl_free(host);
@@ -335,6 +334,9 @@ void TDownloadUpgradesThread::Execute() {
         curl_easy_setopt(transfer.Curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
         curl_easy_setopt(transfer.Curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(transfer.Curl, CURLOPT_CONNECTTIMEOUT, 30L);
+        // A link that stops delivering ends the download instead of holding the thread.
+        curl_easy_setopt(transfer.Curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(transfer.Curl, CURLOPT_LOW_SPEED_TIME, 30L);
         curl_easy_setopt(transfer.Curl, CURLOPT_HEADERFUNCTION, &HeaderCallback);
         curl_easy_setopt(transfer.Curl, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(transfer.Curl, CURLOPT_WRITEFUNCTION, &WriteCallback);

@@ -3,6 +3,7 @@
 #include "Platform.MainThread.h"
 #include "Platform.OpenURL.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -13,8 +14,12 @@ void InstallGuiHooks() {
     MarkMainThread();
     // Paints, timers and posted messages go on while the core waits; clicks and keys stay
     // queued until the main loop runs again, so none can act in the middle of a look-up.
-    SetProcessMessagesHook(
-        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    SetProcessMessagesHook([] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Without a wake-up the input held back may wait for the next unrelated event.
+        if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
+            dispatcher->wakeUp();
+    });
     SetRunOnMainThreadHook([](const std::function<void()>& work) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {

@@ -1,7 +1,10 @@
 #include "Brelvo3.UI.Icons.h"
+#include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Resources.h"
 #include "Platform.Gui.Screen.h"
 
+#include <QRegularExpression>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,9 +80,14 @@ TEST_F(IconCacheTest, MissingResourceRaisesAndIsTriedAgain) {
     TCountingIconCache cache;
     EXPECT_THROW(cache.GetIcon(siIndividual), EResNotFound);
     EXPECT_THROW(cache.GetBitmap(static_cast<TBrelvo3Icon>(26)), EResNotFound);
+    // Numbers past the last icon with a resource are missing resources too.
+    for (int index : {32, 40, Brelvo3IconCount - 1}) {
+        ASSERT_NE(SBrelvo3IconResourceNames[index], nullptr) << index;
+        EXPECT_THROW(cache.GetIcon(static_cast<TBrelvo3Icon>(index)), EResNotFound) << index;
+    }
     QImage target = TransparentImage(8, 8);
     EXPECT_THROW(cache.Draw(siIndividual, target, Rect(0, 0, 8, 8)), EResNotFound);
-    EXPECT_EQ(cache.LoadCount, 3);
+    EXPECT_EQ(cache.LoadCount, 6);
 }
 
 TEST_F(IconCacheTest, BitmapFollowsTheResolutionOfFirstUse) {
@@ -121,6 +129,40 @@ TEST_F(IconCacheTest, ProcessWideCacheLivesUntilFinalization) {
     FinalizeBrelvo3UIIcons();
     InitializeBrelvo3UIIcons();
     EXPECT_NO_THROW(Brelvo3IconCache().GetIcon(siBrelvoHelmvaneNegative));
+}
+
+} // namespace
+
+namespace {
+
+// Contrast ratio of two colours by their relative luminance (1:1 to 21:1).
+double ContrastRatio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(IconCacheTest, TableIconsStandOutOnTheStandardAndTheCriticalBackground) {
+    const TColor standard = BuiltInBrelvo3Style().Window.BackgroundColor;
+    const TColor critical =
+        DeriveBrelvo3Style(BuiltInBrelvo3Style(), ColorsCritical).Window.BackgroundColor;
+    for (TBrelvo3Icon icon : {siTableArrowDown, siTableArrowUp, siTablerowDelete}) {
+        const QString svg =
+            QString::fromUtf8(LoadResourceData("SVGICONS", SBrelvo3IconResourceNames[icon]));
+        const QRegularExpressionMatch stroke =
+            QRegularExpression(QStringLiteral("stroke=\"(#[0-9A-Fa-f]{6})\"")).match(svg);
+        ASSERT_TRUE(stroke.hasMatch()) << icon;
+        const QColor color(stroke.captured(1));
+        for (TColor background : {standard, critical})
+            EXPECT_GE(ContrastRatio(color, ColorToQColor(background)), 3.0)
+                << SBrelvo3IconResourceNames[icon] << " on " << std::hex << background;
+    }
 }
 
 } // namespace

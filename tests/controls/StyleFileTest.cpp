@@ -3,6 +3,8 @@
 #include "Platform.Gui.Screen.h"
 
 #include <QLocale>
+#include <climits>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -317,6 +319,69 @@ TEST_F(StyleFileTest, StartUpWritesWithTheSwitchThenReads) {
     EXPECT_EQ(LogText(), "");
     FinalizeBrelvo3UIStyleFileIOXML();
     Brelvo3Style = BuiltInBrelvo3Style();
+}
+
+} // namespace
+
+namespace {
+
+// Reads a hostile text the way the start-up does, without the log: at most the two documented
+// exceptions, and the result survives a write (which runs every pixel getter).
+void ReadHostile(const std::string& text, TBrelvo3Style& standard) {
+    TBrelvo3Style warning = standard, critical = standard;
+    try {
+        LoadStyleFromXMLText(text, standard, warning, critical);
+    } catch (const EXMLReadError&) {
+    } catch (const EConvertError&) {
+    }
+    EXPECT_FALSE(StyleToXMLText(standard, warning, critical).empty());
+}
+
+TEST(StyleFileHostileTest, DeepNestingHugeTextsAndWildNumbers) {
+    SetScreenPixelsPerInchOverride(96, 96);
+    TBrelvo3Style style = BuiltInBrelvo3Style();
+    std::string deep = "<brelvo3style><standard><Window><FontName>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    ReadHostile(deep, style); // unclosed: malformed
+    for (int i = 0; i < 200000; ++i)
+        deep += "</a>";
+    deep += "</FontName></Window></standard></brelvo3style>";
+    ReadHostile(deep, style);
+    EXPECT_EQ(style.Window.FontName, "");
+
+    const std::string huge(16 << 20, 'x');
+    ReadHostile("<brelvo3style><standard><Window a=\"" + huge + "\"><FontName>" + huge +
+                    "</FontName></Window></standard></brelvo3style>",
+                style);
+    EXPECT_EQ(style.Window.FontName.size(), huge.size());
+
+    style = BuiltInBrelvo3Style();
+    ReadHostile("<brelvo3style><standard><Wheel><Diameter>-1e300</Diameter>"
+                "<TickWidth>nan</TickWidth><OuterShadow>-1</OuterShadow></Wheel>"
+                "<Status><Height>1e-320</Height><ProgressWidth>5</ProgressWidth></Status>"
+                "</standard></brelvo3style>",
+                style);
+    EXPECT_EQ(style.Wheel.Diameter, -1e300); // taken as it stands; getters saturate
+    EXPECT_EQ(style.Wheel.DiameterPixels(), INT32_MIN);
+    EXPECT_EQ(style.Wheel.TickWidth, 3);
+    EXPECT_EQ(style.Wheel.OuterShadow, wsmSilhouette);
+    EXPECT_EQ(style.Status.HeightPixels(), 0);
+    EXPECT_EQ(style.Status.ProgressWidth, BuiltInBrelvo3Style().Status.ProgressWidth);
+    SetScreenPixelsPerInchOverride(0, 0);
+}
+
+// Files the fuzz target found or that were crafted against the reader.
+TEST(StyleFileHostileTest, RegressionFilesReadSafely) {
+    SetScreenPixelsPerInchOverride(96, 96);
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TestDataPath("style"))) {
+        TBrelvo3Style style = BuiltInBrelvo3Style();
+        ReadHostile(ReadTestData("style/" + entry.path().filename().string()), style);
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+    SetScreenPixelsPerInchOverride(0, 0);
 }
 
 } // namespace

@@ -291,6 +291,7 @@ TEST_F(UpgradeDownload, FailuresLeaveNoFile) {
         {FService.BaseUrl() + "/missing", TempDir() + "no/such/folder/u"},
         {"file:///etc/hostname", folder + "local"},
         {"http://192.0.2.1/u", folder + "plainhttp"}, // plain http only on this machine
+        {"http://127.attacker.invalid/u", folder + "lookalike"},
     };
     for (const TCase& c : cases) {
         TRecorder recorder;

@@ -12,8 +12,14 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Fixed 96 pixels per inch; a test that needs another resolution sets it itself.
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // Fixed 96 pixels per inch; a test that needs another resolution sets it itself. A test of
+    // Qt's own scaling runs this program again with BRELVO_TEST_SCALE_FACTOR set.
+    if (const char* scale = std::getenv("BRELVO_TEST_SCALE_FACTOR")) {
+        setenv("QT_SCALE_FACTOR", scale, 1);
+        setenv("QT_ENABLE_HIGHDPI_SCALING", "1", 1);
+    } else {
+        setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    }
     setenv("QT_FONT_DPI", "96", 1);
     // Glyphs drawn the same on every machine, whatever the user's or the system's font settings.
     setenv("FONTCONFIG_FILE", TestDataPath("fontconfig/fonts.conf").c_str(), 1);
