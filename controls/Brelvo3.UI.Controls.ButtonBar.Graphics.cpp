@@ -7,7 +7,7 @@
 
 namespace {
 
-// Unscaled lengths of the layout, in layer pixels.
+// Unscaled lengths of the layout, in pixels at a ratio of 1.
 constexpr int32_t ResizeBorderHeight = 8;
 constexpr int32_t JumperLineSpacing = 3;
 constexpr int32_t FrameInset = 3;
@@ -77,7 +77,7 @@ void TBrelvo3ButtonBarBitmapCreator::CalculateRectangles() {
 
     CalculateJumperRectangle();
     const int32_t band = ch - sh;
-    FResizeBorderRect = Rect(0, h - ResizeBorderHeight, w, h);
+    FResizeBorderRect = Rect(0, h - Unscaled(ResizeBorderHeight), w, h);
 
     const int32_t side = (band + 1) / 2;
     const int32_t margin = (band - side) / 2;
@@ -184,9 +184,16 @@ void TBrelvo3ButtonBarBitmapCreator::Update(bool) {
             DrawCloseGlyph(FDesignSettings.JumperColor);
         DrawPageViewText();
     }
-    ClearOverlayBitmap();
+    if (!FOverlayClear)
+        ClearOverlayBitmap();
+    FOverlayClear = true;
     DrawJumperDecoration();
     DrawCloseButtonDecoration();
+}
+
+void TBrelvo3ButtonBarBitmapCreator::DoSizeChanged() {
+    TBrelvo3ControlBitmapCreator::DoSizeChanged();
+    FOverlayClear = false;
 }
 
 void TBrelvo3ButtonBarBitmapCreator::DrawShadow(int32_t y) {
@@ -201,7 +208,8 @@ void TBrelvo3ButtonBarBitmapCreator::DrawShadow(int32_t y) {
     gradient.setColorAt(0, clear);
     gradient.setColorAt(1, shadow);
     canvas.fillRect(QRect(0, y, Width(), sh), gradient);
-    canvas.fillRect(QRect(0, y + sh - 1, Width(), 1), ColorToQColor(ds.UpperLineColor));
+    const int32_t line = std::max(1, Unscaled(1));
+    canvas.fillRect(QRect(0, y + sh - line, Width(), line), ColorToQColor(ds.UpperLineColor));
 }
 
 void TBrelvo3ButtonBarBitmapCreator::DrawText(const TRect& rect, const std::string& text,
@@ -223,9 +231,11 @@ void TBrelvo3ButtonBarBitmapCreator::DrawText(const TRect& rect, const std::stri
 
 void TBrelvo3ButtonBarBitmapCreator::DrawDottedFrame(TBrelvo3Layer layer, const TRect& frame,
                                                      TColor color) {
+    if (layer == lyOverlay)
+        FOverlayClear = false;
     QPainter& canvas = Canvas(layer);
     canvas.save();
-    QPen pen(ColorToQColor(color), 1.0, Qt::DotLine);
+    QPen pen(ColorToQColor(color), Scaled(1.0), Qt::DotLine);
     pen.setCapStyle(Qt::FlatCap);
     canvas.setPen(pen);
     canvas.setBrush(Qt::NoBrush);
@@ -262,12 +272,12 @@ void TBrelvo3ButtonBarBitmapCreator::DrawMainRow() {
         const TRect& cell = FCellRects[i];
         TRect frame = cell;
         if (settled && (FState == bbsExpanded || FState == bbsSubMenu))
-            frame.Top = FIconRects[i].Top - FrameInset;
+            frame.Top = FIconRects[i].Top - Unscaled(FrameInset);
         else if (settled && FState == bbsCollapsed)
-            frame.Top += CollapsedFrameTopInset;
-        frame.Left += FrameInset;
-        frame.Right -= FrameInset;
-        frame.Bottom -= FrameBottomInset;
+            frame.Top += Unscaled(CollapsedFrameTopInset);
+        frame.Left += Unscaled(FrameInset);
+        frame.Right -= Unscaled(FrameInset);
+        frame.Bottom -= Unscaled(FrameBottomInset);
         const bool focused = Focused() && i == FRuntime.ItemIndexFocused;
         const bool hovered = i == FRuntime.ItemIndexHovered;
         DrawCaption(cell, frame, item.Caption(), focused, hovered, true);
@@ -282,8 +292,9 @@ void TBrelvo3ButtonBarBitmapCreator::DrawSubRow() {
     for (int32_t j = 0; j < count; ++j) {
         const TBrelvoButtonBarItem& item = *FSubMenuItems->GetItem(j);
         const TRect& cell = FSubCellRects[j];
-        const TRect frame = Rect(cell.Left + FrameInset, FSubIconRects[j].Top - FrameInset,
-                                 cell.Right - FrameInset, cell.Bottom - FrameBottomInset);
+        const int32_t inset = Unscaled(FrameInset);
+        const TRect frame = Rect(cell.Left + inset, FSubIconRects[j].Top - inset,
+                                 cell.Right - inset, cell.Bottom - Unscaled(FrameBottomInset));
         const bool focused = Focused() && j == FRuntime.SubItemIndexFocused;
         const bool hovered = j == FRuntime.SubItemIndexHovered;
         DrawCaption(cell, frame, item.Caption(), focused, hovered, false);
@@ -334,16 +345,17 @@ void TBrelvo3ButtonBarBitmapCreator::DrawJumper() {
         return;
     QPainter& canvas = Canvas(lyBase);
     const QColor color = ColorToQColor(FDesignSettings.JumperColor);
+    const int32_t line = std::max(1, Unscaled(1));
     for (int32_t k = 0; k < FDesignSettings.JumperLineCount; ++k)
-        canvas.fillRect(QRect(FJumperRect.Left, FJumperRect.Top + JumperLineSpacing * k,
-                              FJumperRect.Width(), 1),
+        canvas.fillRect(QRect(FJumperRect.Left, FJumperRect.Top + Unscaled(JumperLineSpacing) * k,
+                              FJumperRect.Width(), line),
                         color);
 }
 
 void TBrelvo3ButtonBarBitmapCreator::DrawJumperDecoration() {
     if (ItemCount() == 0 || (FState == bbsPageView && !FDesignSettings.PageViewShowsJumper))
         return;
-    const int32_t d = FDesignSettings.FocusDistancePixels;
+    const int32_t d = Unscaled(FDesignSettings.FocusDistancePixels);
     const TRect& r = FJumperRect;
     const TRect frame = Rect(r.Left - d, r.Top - d, r.Right + d + 1, r.Bottom + d + 1);
     if (Hovered() && FRuntime.JumperHovered)
@@ -355,7 +367,7 @@ void TBrelvo3ButtonBarBitmapCreator::DrawJumperDecoration() {
 void TBrelvo3ButtonBarBitmapCreator::DrawCloseGlyph(TColor color) {
     QPainter& canvas = Canvas(lyBase);
     canvas.save();
-    QPen pen(ColorToQColor(color), 1.0);
+    QPen pen(ColorToQColor(color), Scaled(1.0));
     pen.setCapStyle(Qt::SquareCap);
     pen.setJoinStyle(Qt::MiterJoin);
     canvas.setPen(pen);
@@ -395,7 +407,7 @@ void TBrelvo3ButtonBarBitmapCreator::DrawCloseButtonDecoration() {
         mode = ds.FocusMode;
         color = ds.FocusColor;
     }
-    const int32_t d = ds.FocusDistancePixels;
+    const int32_t d = Unscaled(ds.FocusDistancePixels);
     const TRect& c = FCloseRect;
     if (mode == 1)
         DrawCloseGlyph(color);

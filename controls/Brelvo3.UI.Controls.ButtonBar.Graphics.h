@@ -96,11 +96,14 @@ public:
 
 protected:
     void CalculateRectangles() override;
+    void DoSizeChanged() override;
 
 private:
     // Icons and the jumper show while the bar is (or is becoming) taller than collapsed.
     bool ShowsIcons() const;
     int32_t ItemCount() const { return FItems ? FItems->Count() : 0; }
+    // A length the design gives in pixels at a ratio of 1, in device pixels.
+    int32_t Unscaled(int32_t length) const { return NearestInt(Scaled(length)); }
     void DrawShadow(int32_t y);
     void DrawMainRow();
     void DrawSubRow();
@@ -132,4 +135,7 @@ private:
     TRect FPageViewTextRect;
     TRect FResizeBorderRect;
     TBrelvoGetBackgroundEvent FOnGetBackground;
+    // Nothing has been drawn on the overlay since it was last cleared: a tall bar's animation
+    // step then spares a pass over the whole layer.
+    bool FOverlayClear = false;
 };

@@ -1,6 +1,8 @@
 #include "Brelvo3.UI.Controls.ButtonBar.h"
 
 #include "Kalvum.Debug.h"
+#include "Platform.Gui.Application.h"
+#include "Platform.Gui.Screen.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -21,8 +23,10 @@ public:
     const uint32_t AnimationId;
 };
 
+// The application's main window; a bar outside the program's window acts on its own window.
 QWidget* MainForm(QWidget* control) {
-    return control->window();
+    QWidget* mainForm = ApplicationMainForm();
+    return mainForm ? mainForm : control->window();
 }
 
 } // namespace
@@ -33,7 +37,6 @@ const TCustomBrelvoBGRAControlClass& TBrelvo3ButtonBar::Class() {
 }
 
 TBrelvo3ButtonBar::TBrelvo3ButtonBar(QWidget* owner) : TCustomBrelvoBGRAControl(Class(), owner) {
-    setMouseTracking(true);
     FTimer = std::make_unique<QTimer>();
     connect(FTimer.get(), &QTimer::timeout, this, &TBrelvo3ButtonBar::TimerAction);
     FItems = std::make_unique<TBrelvoButtonBarItems>();
@@ -41,8 +44,9 @@ TBrelvo3ButtonBar::TBrelvo3ButtonBar(QWidget* owner) : TCustomBrelvoBGRAControl(
     Renderer().SetOnGetBackground(
         [this](const TRect& rect, QImage& bitmap) { DoGetBackground(rect, bitmap); });
     Renderer().SetDesignSettings(FDesignSettings);
-    resize(width(), GetIntendedHeight());
-    WatchParent();
+    SetBounds(x(), y(), width(), DeviceToLogicalPixels(GetIntendedHeight()));
+    // The bar follows its parent's bottom edge and width; its height is its own.
+    SetAnchors(akLeft | akRight | akBottom);
     GlueToParent();
 }
 
@@ -56,8 +60,6 @@ TBrelvo3ButtonBar::~TBrelvo3ButtonBar() {
     FDestroying = true;
     // No tick may reach a bar that is going; queued ones die with the object.
     FTimer.reset();
-    if (FWatchedParent)
-        FWatchedParent->removeEventFilter(this);
     Renderer().SetSubMenuItems(nullptr);
     Renderer().SetItems(nullptr);
     FItems.reset();
@@ -82,8 +84,13 @@ void TBrelvo3ButtonBar::SetBounds(int left, int top, int width, int height) {
 }
 
 void TBrelvo3ButtonBar::SetNewHeight(int32_t height) {
+    const int logical = DeviceToLogicalPixels(height);
     const QWidget* parent = parentWidget();
-    SetBounds(x(), parent ? parent->contentsRect().bottom() + 1 - height : y(), width(), height);
+    SetBounds(x(), parent ? parent->contentsRect().bottom() + 1 - logical : y(), width(), logical);
+}
+
+int32_t TBrelvo3ButtonBar::CurrentHeight() const {
+    return LayerSize().height();
 }
 
 void TBrelvo3ButtonBar::InvalidateBaseBitmap() {
@@ -101,42 +108,20 @@ void TBrelvo3ButtonBar::AssignRuntimeProperties() {
 // ---------------------------------------------------------------------------------------------
 // Placement: glued to the parent's bottom edge across its whole width.
 
-void TBrelvo3ButtonBar::WatchParent() {
-    QWidget* parent = parentWidget();
-    if (parent == FWatchedParent)
-        return;
-    if (FWatchedParent)
-        FWatchedParent->removeEventFilter(this);
-    FWatchedParent = parent;
-    if (FWatchedParent)
-        FWatchedParent->installEventFilter(this);
-}
-
 void TBrelvo3ButtonBar::GlueToParent() {
     const QWidget* parent = parentWidget();
     if (!parent)
         return;
     const QRect area = parent->contentsRect();
-    const int32_t h = GetIntendedHeight();
+    const int h = DeviceToLogicalPixels(GetIntendedHeight());
     SetBounds(area.left(), area.bottom() + 1 - h, area.width(), h);
     raise();
 }
 
-bool TBrelvo3ButtonBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FWatchedParent && event->type() == QEvent::Resize && !FDestroying) {
-        // Anchored left, right and bottom: the height stays, the rest follows the parent.
-        const QRect area = FWatchedParent->contentsRect();
-        SetBounds(area.left(), area.bottom() + 1 - height(), area.width(), height());
-    }
-    return TCustomBrelvoBGRAControl::eventFilter(watched, event);
-}
-
 void TBrelvo3ButtonBar::changeEvent(QEvent* event) {
     TCustomBrelvoBGRAControl::changeEvent(event);
-    if (event->type() == QEvent::ParentChange && !FDestroying) {
-        WatchParent();
+    if (event->type() == QEvent::ParentChange && !FDestroying)
         GlueToParent();
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,7 +178,7 @@ void TBrelvo3ButtonBar::StartStateChange(int32_t state, int32_t index) {
     } else if (state != bbsExpanded) {
         Renderer().SetSubMenuItems(nullptr);
     }
-    FStartHeight = height();
+    FStartHeight = CurrentHeight();
     FTargetHeight = GetIntendedHeight(state, index);
     FHeightDelta = FTargetHeight - FStartHeight;
     const bool grows = state == bbsExpanded || state == bbsSubMenu;
@@ -219,7 +204,7 @@ void TBrelvo3ButtonBar::AnimateButtonBar() {
         if (FTimer->interval() != IdleIntervalMS)
             FTimer->setInterval(IdleIntervalMS);
         FRuntime.AnimationOffset = 0;
-        if (height() != FTargetHeight) {
+        if (height() != DeviceToLogicalPixels(FTargetHeight)) {
             InvalidateBaseBitmap();
             update();
             SetNewHeight(FTargetHeight);
@@ -378,12 +363,11 @@ void TBrelvo3ButtonBar::DoLooseFocusOrHover() {
 QPoint TBrelvo3ButtonBar::LayerPoint(const QPointF& position) {
     // Hit tests run on the layout of the bar as it is now, also between paints.
     const QSize layer = LayerSize();
+    Renderer().SetDevicePixelRatio(DevicePixelRatio());
     Renderer().SetControl(layer.width(), layer.height());
     AssignRuntimeProperties();
     Renderer().CalculateJumperRectangle();
-    const double scale = width() > 0 ? static_cast<double>(layer.width()) / width() : 1.0;
-    return QPoint(static_cast<int>(std::floor(position.x() * scale)),
-                  static_cast<int>(std::floor(position.y() * scale)));
+    return DevicePoint(position);
 }
 
 void TBrelvo3ButtonBar::ResizeMainForm(int32_t y) {

@@ -43,8 +43,11 @@ public:
     void SetDesignSettings(const TBrelvoButtonBarDesignSettings& value);
 
     void SetBounds(int left, int top, int width, int height) override;
-    // Sets the height and keeps the bar's bottom on its parent's bottom edge.
+    // Sets the height (device pixels, as the design settings give it) and keeps the bar's
+    // bottom on its parent's bottom edge.
     void SetNewHeight(int32_t height);
+    // The bar's height in device pixels.
+    int32_t CurrentHeight() const;
     void InvalidateBaseBitmap() override;
 
     // State changes; each starts an animation of the height.
@@ -55,7 +58,8 @@ public:
     int32_t State() const { return FState; }
     const std::string& PageViewText() const { return FPageViewText; }
 
-    // The height of the current state, and of `state` with item `index` opened.
+    // The height of the current state, and of `state` with item `index` opened, in device
+    // pixels.
     int32_t GetIntendedHeight() const { return GetIntendedHeight(FState, -1); }
     int32_t GetIntendedHeight(int32_t state, int32_t index) const;
 
@@ -115,7 +119,6 @@ protected:
 
     void AssignRuntimeProperties() override;
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -126,7 +129,6 @@ protected:
 private:
     void StartStateChange(int32_t state, int32_t index);
     void GlueToParent();
-    void WatchParent();
     // A point of the widget in layer pixels, with the layout brought up to date.
     QPoint LayerPoint(const QPointF& position);
     void ResizeMainForm(int32_t y);
@@ -149,5 +151,4 @@ private:
     bool FResizing = false;
     int32_t FResizeStartY = 0;
     bool FResizeCursor = false;
-    QWidget* FWatchedParent = nullptr;
 };

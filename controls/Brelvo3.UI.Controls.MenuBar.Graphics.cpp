@@ -4,17 +4,17 @@
 
 namespace {
 
-// The gap between an item's text and its rectangle's edges, in layer pixels.
+// The gap between an item's text and its rectangle's edges, in pixels at a ratio of 1.
 constexpr int32_t ItemTextPadding = 16;
 
-QPen GlyphPen(TColor color) {
-    QPen pen(ColorToQColor(color), 1.0);
+QPen GlyphPen(TColor color, double width) {
+    QPen pen(ColorToQColor(color), width);
     pen.setCapStyle(Qt::SquareCap);
     return pen;
 }
 
-QPen DottedPen(TColor color) {
-    QPen pen(ColorToQColor(color), 1.0, Qt::DotLine);
+QPen DottedPen(TColor color, double width) {
+    QPen pen(ColorToQColor(color), width, Qt::DotLine);
     pen.setCapStyle(Qt::FlatCap);
     return pen;
 }
@@ -97,16 +97,17 @@ void TBrelvo3MenuBarBitmapCreator::CalculateRectangles() {
     SetBrelvoIcon(FBrelvoIcon);
 
     const QFontMetrics metrics(MakeFont(FDesignSettings.Font));
+    const int32_t padding = NearestInt(Scaled(ItemTextPadding));
     int32_t x = w - 3 * sd - 2 * sw;
     for (int32_t i = count - 1; i >= 0; --i) {
         TRect& r = FItemRects[i];
         r.Top = 0;
         r.Bottom = h;
-        r.Right = x - FDesignSettings.ButtonSpacerPixels() + ItemTextPadding;
+        r.Right = x - FDesignSettings.ButtonSpacerPixels() + padding;
         const int32_t textWidth =
             metrics.horizontalAdvance(QString::fromStdString(FItems->GetItem(i)->Caption()));
         x = r.Right - textWidth;
-        r.Left = x - ItemTextPadding;
+        r.Left = x - padding;
     }
 }
 
@@ -135,7 +136,8 @@ void TBrelvo3MenuBarBitmapCreator::Update(bool baseBitmapInvalid) {
         } catch (...) {
             // An unreadable logo leaves the logo area empty.
         }
-        canvas.fillRect(QRect(0, Height() - 1, Width(), 1),
+        const int32_t line = std::max(1, NearestInt(Scaled(1)));
+        canvas.fillRect(QRect(0, Height() - line, Width(), line),
                         ColorToQColor(FDesignSettings.LineColor));
         // Drawn with the base layer only: antialiased edges drawn again over themselves at
         // every paint would thicken.
@@ -150,6 +152,7 @@ void TBrelvo3MenuBarBitmapCreator::DrawItems() {
         return;
     const TBrelvoFontDesignSettings& font = FDesignSettings.Font;
     const int32_t count = std::min<int32_t>(FItems->Count(), FItemRects.size());
+    SetFontStyle(lyOverlay, 0);
     for (int32_t i = 0; i < count; ++i)
         DrawBrelvoTextRect(FItemRects[i], FItems->GetItem(i)->Caption(), font, taCenter, tlCenter,
                            false, false, true, false);
@@ -161,14 +164,17 @@ void TBrelvo3MenuBarBitmapCreator::DrawItems() {
         if (!focused && !hovered)
             continue;
         const TRect& r = FItemRects[i];
+        SetFontStyle(lyOverlay, focused ? font.FontFocusedStyle : font.FontHoveredStyle);
         DrawBrelvoTextRect(r, FItems->GetItem(i)->Caption(), font, taCenter, tlCenter, focused,
                            hovered, false, false);
+        SetFontStyle(lyOverlay, 0);
         const bool framed =
             focused ? FDesignSettings.FocusMode == 1 : FDesignSettings.HoverMode == 1;
         if (!framed)
             continue;
         canvas.save();
-        canvas.setPen(DottedPen(focused ? font.FontFocusedColor : font.FontHoveredColor));
+        canvas.setPen(
+            DottedPen(focused ? font.FontFocusedColor : font.FontHoveredColor, Scaled(1.0)));
         canvas.setBrush(Qt::NoBrush);
         canvas.drawRect(QRectF(PixelCentre(r.Left, r.Top), PixelCentre(r.Right - 2, r.Bottom - 2)));
         canvas.restore();
@@ -178,7 +184,7 @@ void TBrelvo3MenuBarBitmapCreator::DrawItems() {
 void TBrelvo3MenuBarBitmapCreator::DrawGlyphs() {
     QPainter& canvas = Canvas(lyBase);
     canvas.save();
-    canvas.setPen(GlyphPen(FDesignSettings.LineColor));
+    canvas.setPen(GlyphPen(FDesignSettings.LineColor, Scaled(1.0)));
     const int32_t y = FMinimizeRect.Top + FGlyphSide / 2;
     canvas.drawLine(PixelCentre(FMinimizeRect.Left, y), PixelCentre(FMinimizeRect.Right, y));
     const TRect& c = FCloseRect;

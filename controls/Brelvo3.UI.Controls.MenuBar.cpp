@@ -1,6 +1,8 @@
 #include "Brelvo3.UI.Controls.MenuBar.h"
 
 #include "Kalvum.Debug.h"
+#include "Platform.Gui.Application.h"
+#include "Platform.Gui.Screen.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,8 +12,10 @@ namespace {
 
 constexpr TDebugLevel TraceLevel = 1;
 
+// The application's main window; a bar outside the program's window acts on its own window.
 QWidget* MainForm(QWidget* control) {
-    return control->window();
+    QWidget* mainForm = ApplicationMainForm();
+    return mainForm ? mainForm : control->window();
 }
 
 } // namespace
@@ -22,7 +26,6 @@ const TCustomBrelvoBGRAControlClass& TBrelvo3MenuBar::Class() {
 }
 
 TBrelvo3MenuBar::TBrelvo3MenuBar(QWidget* owner) : TCustomBrelvoBGRAControl(Class(), owner) {
-    setMouseTracking(true);
     Renderer().SetItems(&FItems);
     Renderer().SetDesignSettings(FDesignSettings);
     SetAlign(alTop);
@@ -58,7 +61,7 @@ void TBrelvo3MenuBar::RealignSize() {
     if (!parentWidget())
         return;
     InvalidateBaseBitmap();
-    SetBounds(x(), y(), width(), FDesignSettings.HeightPixels());
+    SetBounds(x(), y(), width(), DeviceToLogicalPixels(FDesignSettings.HeightPixels()));
 }
 
 void TBrelvo3MenuBar::SetBrelvoIcon(TBrelvo3Icon icon) {
@@ -91,11 +94,11 @@ void TBrelvo3MenuBar::AppTitleClicked(QObject*) {}
 int32_t TBrelvo3MenuBar::HitCode(const QPointF& position) {
     // Hit tests run on the layout of what is on screen now, also before the first paint.
     const QSize layer = LayerSize();
+    Renderer().SetDevicePixelRatio(DevicePixelRatio());
     Renderer().SetControl(layer.width(), layer.height());
     AssignRuntimeProperties();
-    const double scale = width() > 0 ? static_cast<double>(layer.width()) / width() : 1.0;
-    return Renderer().ItemIndexAtMousePosition(static_cast<int32_t>(position.x() * scale),
-                                               static_cast<int32_t>(position.y() * scale));
+    const QPoint point = DevicePoint(position);
+    return Renderer().ItemIndexAtMousePosition(point.x(), point.y());
 }
 
 void TBrelvo3MenuBar::StartDragging(Qt::MouseButton button, const QPoint& globalPos) {

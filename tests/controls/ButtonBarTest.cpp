@@ -30,7 +30,8 @@ public:
     // The layers as a paint would draw them, with focus and hover forced.
     QImage Snapshot(bool focused = false, bool hovered = false) {
         AssignRuntimeProperties();
-        Renderer().SetControl(width(), height());
+        Renderer().SetDevicePixelRatio(DevicePixelRatio());
+        Renderer().SetControl(LayerSize().width(), LayerSize().height());
         Renderer().SetFocused(focused);
         Renderer().SetHovered(hovered);
         Renderer().Update(true);
@@ -59,6 +60,7 @@ protected:
     }
     void TearDown() override {
         SetScreenPixelsPerInchOverride(0, 0);
+        SetScreenDevicePixelRatioOverride(0);
         FinalizeBrelvo3UIIcons();
     }
 
@@ -142,6 +144,31 @@ TEST_F(ButtonBarTest, GluedToTheBottomOfItsParent) {
     EXPECT_EQ(bar->geometry(), QRect(0, 443, 880, 52));
     Window.resize(900, 520);
     EXPECT_EQ(bar->geometry(), QRect(0, 468, 900, 52));
+}
+
+TEST_F(ButtonBarTest, OnAHighDensityScreenHeightsAreLogicalAndTheLayersDevicePixels) {
+    SetScreenPixelsPerInchOverride(192, 192);
+    SetScreenDevicePixelRatioOverride(2);
+    auto bar = MakeBar();
+    EXPECT_EQ(bar->geometry(), QRect(0, 443, 880, 52));
+    EXPECT_EQ(bar->Renderer().CloseRect(), Rect(1697, 41, 1739, 83));
+    EXPECT_EQ(bar->Renderer().ResizeBorderRect(), Rect(0, 88, 1760, 104));
+    bar->Expand();
+    EXPECT_EQ(bar->geometry(), QRect(0, 334, 880, 161));
+    EXPECT_EQ(bar->AnimationOffset(), 218);
+    bar->Settle();
+    bar->Collapse();
+    bar->Settle();
+    EXPECT_EQ(bar->geometry(), QRect(0, 443, 880, 52));
+    // The grip is the bottom 16 device pixels: logical 44 is on it, 43 is not.
+    Mouse(*bar, QEvent::MouseButtonPress, QPoint(300, 43));
+    Mouse(*bar, QEvent::MouseMove, QPoint(300, 53));
+    EXPECT_EQ(Window.height(), 495);
+    Mouse(*bar, QEvent::MouseButtonRelease, QPoint(300, 43));
+    Mouse(*bar, QEvent::MouseButtonPress, QPoint(300, 44));
+    Mouse(*bar, QEvent::MouseMove, QPoint(300, 54));
+    EXPECT_EQ(Window.height(), 505);
+    Mouse(*bar, QEvent::MouseButtonRelease, QPoint(300, 44));
 }
 
 TEST_F(ButtonBarTest, CollapsedAndPageViewLayout) {

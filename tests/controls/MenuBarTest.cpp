@@ -34,7 +34,8 @@ public:
     // The layers as a paint would draw them, with focus and hover forced.
     QImage Snapshot(bool focused = false) {
         AssignRuntimeProperties();
-        Renderer().SetControl(width(), height());
+        Renderer().SetDevicePixelRatio(DevicePixelRatio());
+        Renderer().SetControl(LayerSize().width(), LayerSize().height());
         Renderer().SetFocused(focused);
         Renderer().SetHovered(false);
         Renderer().Update(true);
@@ -53,6 +54,7 @@ protected:
     }
     void TearDown() override {
         SetScreenPixelsPerInchOverride(0, 0);
+        SetScreenDevicePixelRatioOverride(0);
         FinalizeBrelvo3UIIcons();
     }
 
@@ -129,6 +131,21 @@ TEST_F(MenuBarTest, LayoutScalesWithTheResolution) {
     // The 16-pixel paddings stay 16 at every resolution.
     EXPECT_EQ(r.ItemRects()[0].Right, 1652 - 26 - 140 + 16);
     EXPECT_EQ(r.LogoRect(), Rect(80, 18, 484, 66));
+}
+
+TEST_F(MenuBarTest, OnAHighDensityScreenTheLayersAreInDevicePixels) {
+    SetScreenPixelsPerInchOverride(192, 192);
+    SetScreenDevicePixelRatioOverride(2);
+    FinalizeBrelvo3UIIcons();
+    auto bar = MakeBar({"Help"});
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 880, 42));
+    const TBrelvo3MenuBarBitmapCreator& r = bar->Renderer();
+    EXPECT_EQ(r.Width(), 1760);
+    EXPECT_EQ(r.CloseRect(), Rect(1706, 28, 1734, 56));
+    // The paddings double with the ratio.
+    EXPECT_EQ(r.ItemRects()[0].Right, 1652 - 26 - 140 + 32);
+    Press(*bar, QPoint(860, 20)); // device (1720, 40)
+    EXPECT_EQ(Window.CloseCount, 1);
 }
 
 TEST_F(MenuBarTest, BeforeTheLayersExistItemsHaveTheFallbackWidth) {

@@ -1,0 +1,166 @@
+// Cost of an animation step of the button bar and of a menu bar paint at 192 pixels per inch,
+// against the floor of any full repaint of the same area: filling a layer and copying it.
+#include "Brelvo3.UI.Controls.ButtonBar.h"
+#include "Brelvo3.UI.Controls.MenuBar.h"
+#include "Brelvo3.UI.Icons.h"
+#include "Brelvo3.UI.Resources.h"
+#include "Brelvo3.UI.Style.FontHelper.h"
+#include "Platform.Gui.Screen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+namespace {
+
+constexpr int Ppi = 192;
+constexpr TDateTime Millisecond = 1.0 / 86400000;
+
+// A bar on a clock the benchmark holds inside the animation.
+class TBenchButtonBar : public TBrelvo3ButtonBar {
+public:
+    using TBrelvo3ButtonBar::TBrelvo3ButtonBar;
+    TDateTime Clock = 46000.5;
+    void PaintTo(QImage& image) {
+        QPainter canvas(&image);
+        Paint(canvas);
+    }
+
+protected:
+    TDateTime Now() const override { return Clock; }
+};
+
+class TBenchMenuBar : public TBrelvo3MenuBar {
+public:
+    using TBrelvo3MenuBar::TBrelvo3MenuBar;
+    void PaintTo(QImage& image) {
+        QPainter canvas(&image);
+        Paint(canvas);
+    }
+};
+
+struct TBenchWindow {
+    TBenchWindow() {
+        SetScreenPixelsPerInchOverride(Ppi, Ppi);
+        FinalizeBrelvo3UIIcons();
+        Window.resize(880 * Ppi / 96, 495 * Ppi / 96);
+    }
+    ~TBenchWindow() { SetScreenPixelsPerInchOverride(0, 0); }
+    QWidget Window;
+};
+
+// Items as a family member with a full bar would have them; the tallest state opens "Tools".
+void AddItems(TBrelvo3ButtonBar& bar) {
+    const TBrelvo3Icon icons[] = {siActionStart, siActionFix, siActionDelete, siActionCreatePDF};
+    for (int i = 0; i < 6; ++i)
+        bar.Items().Add("Item " + std::to_string(i), icons[i % 4]);
+    TBrelvoButtonBarItem* tools = bar.Items().GetItem(1);
+    for (int j = 0; j < 8; ++j)
+        tools->SubItems().Add("Sub-item " + std::to_string(j), icons[j % 4]);
+}
+
+// One step of collapsing from `state`: the step itself and the paint it asks for.
+void RunCollapseSteps(benchmark::State& state, bool withItems, bool fromSubMenu) {
+    TBenchWindow window;
+    TBenchButtonBar bar(&window.Window);
+    if (withItems)
+        AddItems(bar);
+    if (fromSubMenu)
+        bar.ExpandSubMenu(1);
+    else
+        bar.Expand();
+    bar.Clock += 200 * Millisecond;
+    bar.AnimateButtonBar();
+    const TDateTime start = bar.Clock;
+    bar.Collapse();
+    QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        bar.Clock = start + (10 + (step++ % 8) * 10) * Millisecond;
+        bar.AnimateButtonBar();
+        bar.PaintTo(screen);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+    state.counters["height"] = bar.height();
+}
+
+void BM_ButtonBarCollapseStepFromSubMenu(benchmark::State& state) {
+    RunCollapseSteps(state, true, true);
+}
+BENCHMARK(BM_ButtonBarCollapseStepFromSubMenu)->Unit(benchmark::kMicrosecond);
+
+void BM_ButtonBarCollapseStepFromExpanded(benchmark::State& state) {
+    RunCollapseSteps(state, true, false);
+}
+BENCHMARK(BM_ButtonBarCollapseStepFromExpanded)->Unit(benchmark::kMicrosecond);
+
+// The bar as this product has it: no items, expanded by hovering.
+void BM_ButtonBarCollapseStepWithoutItems(benchmark::State& state) {
+    RunCollapseSteps(state, false, false);
+}
+BENCHMARK(BM_ButtonBarCollapseStepWithoutItems)->Unit(benchmark::kMicrosecond);
+
+// The once-a-second repaint of a settled page view, the bar as the product shows it.
+void BM_ButtonBarPageViewRefresh(benchmark::State& state) {
+    TBenchWindow window;
+    TBenchButtonBar bar(&window.Window);
+    bar.SetCloseButtonAvailable(true);
+    bar.ShowPageView("Brelvo Helmvane - Breached services");
+    bar.Clock += 200 * Millisecond;
+    QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        bar.AnimateButtonBar();
+        bar.PaintTo(screen);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+BENCHMARK(BM_ButtonBarPageViewRefresh)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuBarHoverRepaint(benchmark::State& state) {
+    TBenchWindow window;
+    QAction settings("Settings"), help("Help");
+    TBenchMenuBar bar(&window.Window, {&settings, &help}, TBrelvoMenuBarDesignSettings{});
+    bar.SetBrelvoIcon(siBrelvoHelmvane);
+    QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    bar.PaintTo(screen);
+    int step = 0;
+    for (auto _ : state) {
+        bar.SetItemIndexHovered(step++ % 2);
+        bar.PaintTo(screen);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+BENCHMARK(BM_MenuBarHoverRepaint)->Unit(benchmark::kMicrosecond);
+
+// Floor: fill a layer of a bar's size and copy it to the screen, as every repaint must; the
+// argument is the bar's height (expanded, and the sub-menu of two rows).
+void BM_FloorFillAndCopyLayer(benchmark::State& state) {
+    const QSize size(1760, static_cast<int>(state.range(0)));
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        layer.fill(QColor(0xF0, 0xF5, 0xF5));
+        QPainter canvas(&screen);
+        canvas.drawImage(0, 0, layer);
+        canvas.end();
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+BENCHMARK(BM_FloorFillAndCopyLayer)->Arg(322)->Arg(906)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    QApplication app(argc, argv);
+    InitializeBrelvo3UIResources();
+    InitializeBrelvo3UIStyleFontHelper();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FinalizeBrelvo3UIIcons();
+    FinalizeBrelvo3UIStyleFontHelper();
+    return 0;
+}
