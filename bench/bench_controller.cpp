@@ -1,5 +1,9 @@
 // Start-up of the accounts controller with 100 cached accounts of 30 breaches each, and the
 // count of new breaches over those 3,000 pairs with 1,500 of them acknowledged.
+//
+// The cold case builds the controller once in a fresh process, as the program does at start,
+// where nothing allocated earlier can be reused; its floor is reading and parsing the same 100
+// cache files with one parser, also first thing in a fresh process.
 
 #include "BenchSupport.h"
 #include "Helmvane.Controller.Direct.h"
@@ -9,6 +13,14 @@
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +105,120 @@ void BM_NewBreachCount(benchmark::State& state) {
 }
 BENCHMARK(BM_NewBreachCount)->Unit(benchmark::kMillisecond);
 
+// --- cold start in a fresh process -------------------------------------------------------------
+
+using TClock = std::chrono::steady_clock;
+
+double MillisecondsSince(TClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+}
+
+// Child side: the units as the program starts them, on the folder the parent prepared (its
+// environment is inherited), then one measured step. Prints milliseconds.
+int RunColdChild(const std::string& what) {
+    SetCommandLine(std::vector<std::string>{});
+    InitializeHelmvaneAppName();
+    InitializeKalvumConsoleHelp();
+    InitializeKalvumDebugConsts();
+    InitializeKalvumDebug();
+    InitializeKalvumFilesPathsFillers();
+    InitializeKalvumFilesPaths();
+    InitializeBrelvo3Logging();
+    InitializeBrelvo3Options();
+    InitializeBrelvo3Settings();
+    InitializeKalvumAPIHaveIBeenPawned();
+    InitializeHelmvaneControllerDirect();
+    double ms = 0;
+    size_t count = 0;
+    if (what == "controller") {
+        const auto start = TClock::now();
+        auto* controller = new TBrelvo3HelmvaneController();
+        ms = MillisecondsSince(start);
+        count = controller->Accounts->Count();
+    } else {
+        const std::string folder = GetAppConfigDir() + "storage/";
+        const auto start = TClock::now();
+        simdjson::dom::parser parser;
+        DIR* dir = opendir(folder.c_str());
+        while (const dirent* entry = dir ? readdir(dir) : nullptr) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::string content;
+            ReadFileToString(folder + entry->d_name, content);
+            simdjson::dom::array list;
+            if (!parser.parse(content).get_array().get(list))
+                count += list.size();
+        }
+        if (dir)
+            closedir(dir);
+        ms = MillisecondsSince(start);
+    }
+    std::printf("%.4f %zu\n", ms, count);
+    std::fflush(stdout);
+    _exit(0); // the dates are not stored: the parent's store stays as prepared
+}
+
+// Parent side: runs this program again as a child and reads its figure.
+double RunCold(const char* what) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        const std::string arg = std::string("--cold-child=") + what;
+        execl("/proc/self/exe", "bench_controller", arg.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buffer[128] = {};
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer - 1);
+    close(pipeFds[0]);
+    waitpid(child, nullptr, 0);
+    double ms = -1;
+    if (n > 0)
+        std::from_chars(buffer, buffer + n, ms);
+    return ms;
+}
+
+void ColdCase(benchmark::State& state, const char* what) {
+    Fixture();
+    for (auto _ : state) {
+        const double ms = RunCold(what);
+        if (ms < 0) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+void BM_ColdFloorReadAndParse100CacheFiles(benchmark::State& state) {
+    ColdCase(state, "floor");
+}
+BENCHMARK(BM_ColdFloorReadAndParse100CacheFiles)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ColdFirstControllerConstruction(benchmark::State& state) {
+    ColdCase(state, "controller");
+}
+BENCHMARK(BM_ColdFirstControllerConstruction)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strncmp(argv[1], "--cold-child=", 13) == 0)
+        return RunColdChild(argv[1] + 13);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

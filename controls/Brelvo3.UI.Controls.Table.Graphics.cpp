@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -466,8 +467,7 @@ int32_t TBrelvo3TableBitmapCreator::RowHeight(const TBrelvo3TableDataEntry& entr
 // ---- drawing --------------------------------------------------------------------------------
 
 bool TBrelvo3TableBitmapCreator::Intersects(int32_t top, int32_t bottom) const {
-    const int32_t bandBottom = FBandTop + FBitmap.height();
-    return bottom + DrawSlack >= FBandTop && top - DrawSlack < bandBottom;
+    return bottom + DrawSlack >= FDrawTop && top - DrawSlack < FDrawBottom;
 }
 
 const TBrelvo3TableDataEntry* TBrelvo3TableBitmapCreator::EntryAt(int32_t category,
@@ -488,6 +488,7 @@ void TBrelvo3TableBitmapCreator::Update(bool baseBitmapInvalid) {
     const int32_t bandHeight = FBitmap.height();
     const bool outside = FViewTop < FBandTop || FViewTop + viewHeight > FBandTop + bandHeight;
     if (baseBitmapInvalid || !FBandValid || outside) {
+        const bool redrawAll = baseBitmapInvalid || !FBandValid || FRectanglesInvalid;
         if (FRectanglesInvalid)
             CalculateRectangles();
         // A band around the view, inside the content where possible, covering the view.
@@ -499,18 +500,26 @@ void TBrelvo3TableBitmapCreator::Update(bool baseBitmapInvalid) {
         top = std::max(0, top);
         if (top > FViewTop || top + bandHeight < FViewTop + viewHeight)
             top = FViewTop;
-        FBandTop = top;
-
-        QPainter& canvas = Canvas(lyBase);
-        canvas.resetTransform();
-        ClearBitmap();
-        canvas.translate(0, -FBandTop);
-        canvas.setRenderHint(QPainter::TextAntialiasing, true);
-        if (FRuntimeSettings.Header.Show && Intersects(HeaderRect.Top, HeaderRect.Bottom))
-            DrawHeader(canvas);
-        const int32_t categories = FData ? FData->Count() : 0;
-        for (int32_t i = 0; i < categories && i < static_cast<int32_t>(CategoryRects.size()); ++i)
-            DrawCategory(canvas, i);
+        const int32_t shift = FBandTop - top;
+        if (redrawAll || std::abs(shift) >= bandHeight) {
+            FBandTop = top;
+            DrawBand(top, top + bandHeight);
+        } else {
+            // Scrolling: keep the rows both bands share and draw only the new strip.
+            EndCanvases();
+            const qsizetype line = FBitmap.bytesPerLine();
+            uchar* bits = FBitmap.bits();
+            const qsizetype kept = static_cast<qsizetype>(bandHeight - std::abs(shift)) * line;
+            if (shift > 0)
+                std::memmove(bits + shift * line, bits, static_cast<size_t>(kept));
+            else
+                std::memmove(bits, bits - shift * line, static_cast<size_t>(kept));
+            FBandTop = top;
+            if (shift > 0)
+                DrawBand(top, top + shift);
+            else
+                DrawBand(top + bandHeight + shift, top + bandHeight);
+        }
         FBandValid = true;
     }
 
@@ -527,6 +536,29 @@ void TBrelvo3TableBitmapCreator::Update(bool baseBitmapInvalid) {
     if (FRuntimeSettings.Header.Show)
         DrawHeaderFocusHover(overlay);
     DrawCategoriesFocusHover(overlay);
+}
+
+void TBrelvo3TableBitmapCreator::DrawBand(int32_t top, int32_t bottom) {
+    QPainter& canvas = Canvas(lyBase);
+    canvas.resetTransform();
+    canvas.setClipping(false);
+    const QRect strip(0, top - FBandTop, FWidth, bottom - top);
+    canvas.save();
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    canvas.fillRect(strip, ColorToQColor(MainWindowColor()));
+    canvas.restore();
+    // Clipped to the strip, so rows drawn across its edges leave the kept pixels untouched.
+    canvas.setClipRect(strip);
+    canvas.translate(0, -FBandTop);
+    canvas.setRenderHint(QPainter::TextAntialiasing, true);
+    FDrawTop = top;
+    FDrawBottom = bottom;
+    if (FRuntimeSettings.Header.Show && Intersects(HeaderRect.Top, HeaderRect.Bottom))
+        DrawHeader(canvas);
+    const int32_t categories = FData ? FData->Count() : 0;
+    for (int32_t i = 0; i < categories && i < static_cast<int32_t>(CategoryRects.size()); ++i)
+        DrawCategory(canvas, i);
+    canvas.setClipping(false);
 }
 
 void TBrelvo3TableBitmapCreator::CombineView() {
@@ -655,7 +687,7 @@ void TBrelvo3TableBitmapCreator::DrawCategory(QPainter& canvas, int32_t i) {
                 }
             }
             // Only the rows near the band: rows are sorted by their top.
-            const int32_t bandTop = FBandTop - DrawSlack;
+            const int32_t bandTop = FDrawTop - DrawSlack;
             auto first =
                 std::lower_bound(rows.begin(), rows.end(), bandTop,
                                  [](const TRect& r, int32_t value) { return r.Bottom < value; });

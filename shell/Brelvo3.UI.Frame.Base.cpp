@@ -1,7 +1,11 @@
 #include "Brelvo3.UI.Frame.Base.h"
 
+#include "Brelvo3.UI.Controls.Wheel.h"
+#include "Brelvo3.UI.Style.h"
 #include "Kalvum.Debug.h"
+#include "Kalvum.ResourceStrings.h"
 #include "Platform.Exceptions.h"
+#include "Platform.Gui.Screen.h"
 
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -57,6 +61,73 @@ const TBrelvo3FrameParametersClass* FindFrameParametersClass(const std::string& 
     return FindClassOf<TBrelvo3FrameParametersClass>(name);
 }
 
+// ---- frame table ---------------------------------------------------------------------------
+
+namespace {
+
+const TResourceString& rsFrameClose() {
+    static const TResourceString& s = ResourceString("Brelvo3.UI.Frame.Base.rsFrameClose", "Close");
+    return s;
+}
+
+} // namespace
+
+TBrelvo3FrameTable* TBrelvo3FrameTableClass::Create(QWidget* owner) const {
+    auto* table = new TBrelvo3FrameTable(*this, owner);
+    table->AfterConstruction();
+    return table;
+}
+
+const TBrelvo3FrameTable::TClass& TBrelvo3FrameTable::Class() {
+    static const TClass descriptor;
+    return descriptor;
+}
+
+TBrelvo3FrameTable::TBrelvo3FrameTable(const TBrelvo3FrameTableClass& tableClass, QWidget* owner)
+    : TBrelvo3Table(tableClass, owner), FTableClass(tableClass) {}
+
+void TBrelvo3FrameTable::AfterConstruction() {
+    CreateActions();
+    BeginUpdate();
+    try {
+        RefreshHeaderActions();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TBrelvo3FrameTable::CreateActions() {
+    FCloseAction = new TDefaultCloseAction(QString::fromStdString(rsFrameClose().Text()), this);
+    connect(FCloseAction, &QAction::triggered, this, [this] { DoClose(FCloseAction); });
+}
+
+void TBrelvo3FrameTable::DoClose(QObject* sender) {
+    (void)sender;
+    if (Frame)
+        Frame->CloseFrame();
+    else
+        LogError(
+            DebugLogger(),
+            "Trying to close table frame when none assigned (table " + ClassNameOf(*this) + ")", 4);
+}
+
+void TBrelvo3FrameTable::resizeEvent(QResizeEvent* event) {
+    TBrelvo3Table::resizeEvent(event);
+    DoSetBounds();
+}
+
+void TBrelvo3FrameTable::moveEvent(QMoveEvent* event) {
+    TBrelvo3Table::moveEvent(event);
+    DoSetBounds();
+}
+
+void TBrelvo3FrameTable::DoSetBounds() {
+    if (Frame)
+        Frame->AdjustScrollbarsForMainTable();
+}
+
 // ---- frame classes -------------------------------------------------------------------------
 
 TBrelvo3Frame* TBrelvo3FrameClass::Create(QWidget* owner) const {
@@ -106,6 +177,31 @@ void TBrelvo3Frame::AfterConstruction() {
     Parameters.reset();
     SetupActions();
     // Qt's widgets are double-buffered already.
+    if (FClass.ShowsWheel()) {
+        FWheel = new TBrelvo3Wheel(this);
+        FWheel->SetDesignSettings(Brelvo3Style.Wheel);
+        SetupWheel(*FWheel);
+    }
+    const TBrelvo3FrameTableClass* tableClass = FClass.MainTableClass();
+    if (FClass.ShowsBottomTable()) {
+        FMainTable = (tableClass ? *tableClass : TBrelvo3FrameTable::Class()).Create(this);
+        FMainTable->SetDesignSettings(Brelvo3Style.Table);
+        SetupTable(*FMainTable);
+        if (FClass.ShowsBottomSecondaryTable()) {
+            const TBrelvo3FrameTableClass* secondaryClass = FClass.SecondaryTableClass();
+            FSecondaryTable =
+                (secondaryClass ? *secondaryClass : TBrelvo3FrameTable::Class()).Create(this);
+            FSecondaryTable->SetDesignSettings(Brelvo3Style.Table);
+            SetupSecondaryTable(*FSecondaryTable);
+        }
+    } else if (tableClass) {
+        FFullTable = tableClass->Create(this);
+        FFullTable->SetDesignSettings(Brelvo3Style.Table);
+        FFullTable->Frame = this;
+        FFullTable->ExtraHeight = 0;
+        SetupTable(*FFullTable);
+    }
+    FStatusPanel = nullptr;
     if (FClass.HasScrollBox()) {
         FScrollBox = new QScrollArea(this);
         FScrollBox->setWidgetResizable(false);
@@ -118,17 +214,43 @@ void TBrelvo3Frame::SetParent(QWidget* parent) {
     if (!parent)
         return;
     FFirstPaintPending = true;
+    if (FWheel) {
+        FWheel->setParent(this);
+        FWheel->setVisible(true);
+    }
     if (FScrollBox) {
         FScrollBox->setFrameShape(QFrame::NoFrame);
         FScrollBox->setGeometry(rect());
         FScrollBox->setVisible(true);
+        QScrollBar* bar = FScrollBox->verticalScrollBar();
+        bar->setTracking(true);
+        bar->setSingleStep(ScaleToPixels(16, ScreenPixelsPerInchY()));
+        if (FFullTable && FScrollBox->widget() != FFullTable) {
+            FScrollBox->setWidget(FFullTable);
+            FFullTable->SetAlign(alTop);
+        }
+    } else if (FFullTable) {
+        FFullTable->setParent(this);
+        FFullTable->SetAlign(alClient);
     }
+    if (FFullTable)
+        FFullTable->setVisible(true);
+    for (TBrelvo3FrameTable* table : {FMainTable, FSecondaryTable})
+        if (table) {
+            table->setParent(this);
+            table->setVisible(true);
+            table->CalculateHeight();
+        }
     PlaceTables();
     DoShow();
 }
 
 void TBrelvo3Frame::SetBounds(int left, int top, int width, int height) {
+    // The controls follow in resizeEvent, which Qt's own geometry changes reach too; a hidden
+    // frame gets that event only when it is shown, so it is placed at once here.
     setGeometry(left, top, width, height);
+    if (testAttribute(Qt::WA_PendingResizeEvent))
+        DoBoundsChanged();
 }
 
 void TBrelvo3Frame::ChangeFrame(const TBrelvo3FrameClass* frameClass, bool showPageView,
@@ -155,18 +277,68 @@ std::string TBrelvo3Frame::GetPageViewCaption() const {
     return caption;
 }
 
-void TBrelvo3Frame::PlaceTables() {}
+void TBrelvo3Frame::PlaceTables() {
+    if (FMainTable) {
+        const int parentWidth = width();
+        FMainTable->SetAlign(alNone);
+        FMainTable->SetBounds(FMainTable->x(), BottomTableTop(), parentWidth, FMainTable->height());
+        FMainTable->CalculateHeight();
+        FMainTable->InvalidateData();
+        if (FSecondaryTable) {
+            // Device pixels, not scaled: the two halves' facing margins overlap.
+            FMainTable->Margins()[1] = -20;
+            FMainTable->SetBounds(0, FMainTable->y(), parentWidth / 2, FMainTable->height());
+            FSecondaryTable->Margins()[0] = -20;
+            FSecondaryTable->SetAlign(alNone);
+            FSecondaryTable->SetBounds(FSecondaryTable->x(), FMainTable->y(),
+                                       FSecondaryTable->width(), FSecondaryTable->height());
+            FSecondaryTable->CalculateHeight();
+            FSecondaryTable->SetBounds(parentWidth / 2, FSecondaryTable->y(), parentWidth / 2,
+                                       FSecondaryTable->height());
+            FSecondaryTable->InvalidateData();
+        } else {
+            FMainTable->SetBounds(0, FMainTable->y(), parentWidth, FMainTable->height());
+        }
+    }
+    if (FFullTable) {
+        FFullTable->CalculateHeight();
+        FFullTable->InvalidateData();
+    }
+}
 
-void TBrelvo3Frame::PlaceWheel() {}
+void TBrelvo3Frame::PlaceWheel() {
+    if (FWheel)
+        FWheel->SetBounds(FWheel->x(), FWheel->y(), FWheel->width(), FWheel->height());
+}
 
-void TBrelvo3Frame::AdjustScrollbarsForMainTable() {}
+void TBrelvo3Frame::AdjustScrollbarsForMainTable() {
+    if (FFullTable && FScrollBox)
+        FFullTable->CalculateHeight();
+}
 
 int TBrelvo3Frame::BottomTableTop() {
-    return 0;
+    if (!FMainTable)
+        return 0;
+    if (FWheel) {
+        int top = FWheel->y() + FWheel->height();
+        if (FMainTable->RuntimeSettings().Header.HasFullSize())
+            top -= NearestInt(FMainTable->DesignSettings().Header.HeaderSizeDifferencePixels() /
+                              FMainTable->RendererScale());
+        return top;
+    }
+    return height() - FMainTable->height();
 }
 
 void TBrelvo3Frame::ApplyStyle(const TBrelvo3Style& style) {
-    (void)style;
+    if (FWheel) {
+        FWheel->SetDesignSettings(style.Wheel);
+        FWheel->update();
+    }
+    for (TBrelvo3FrameTable* table : {FMainTable, FSecondaryTable, FFullTable})
+        if (table) {
+            table->SetDesignSettings(style.Table);
+            table->update();
+        }
 }
 
 void TBrelvo3Frame::ProcessFiles(QObject* sender, const std::vector<std::string>& fileNames) {
@@ -187,11 +359,25 @@ void TBrelvo3Frame::showEvent(QShowEvent* event) {
 
 void TBrelvo3Frame::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    DoBoundsChanged();
+}
+
+void TBrelvo3Frame::DoBoundsChanged() {
     PlaceTables();
     PlaceWheel();
-    if (FScrollBox)
+    if (FScrollBox) {
         FScrollBox->setGeometry(rect());
-    AdjustScrollbarsForMainTable();
+        if (FFullTable) {
+            FFullTable->SetBounds(0, FFullTable->y(), FScrollBox->viewport()->width(),
+                                  FFullTable->height());
+            FFullTable->CalculateHeight();
+        }
+        AdjustScrollbarsForMainTable();
+    }
+    if (FFullTable) {
+        FFullTable->InvalidateBaseBitmap();
+        FFullTable->InvalidateData();
+    }
 }
 
 void TBrelvo3Frame::mouseMoveEvent(QMouseEvent* event) {

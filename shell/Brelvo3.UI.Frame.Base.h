@@ -26,6 +26,7 @@
 // cannot dispatch from a constructor.
 
 #include "Brelvo3.UI.Controls.Base.h"
+#include "Brelvo3.UI.Controls.Table.h"
 #include "Platform.Gui.Classes.h"
 
 #include <QPointer>
@@ -118,7 +119,87 @@ const TBrelvo3FrameParametersClass* FindFrameParametersClass(const std::string& 
 
 // ---- frame classes -------------------------------------------------------------------------
 
-class TBrelvo3FrameTableClass;
+// ---- frame table ---------------------------------------------------------------------------
+
+class TBrelvo3FrameTable;
+
+// Descriptor type of the plain table, so frame tables inherit from it.
+using TBrelvo3TableClass =
+    TCustomBrelvoBGRAControlClassOf<TBrelvo3TableBitmapCreator, true, TBrelvo3Table>;
+
+// Class descriptor of a screen's table: its virtual constructor. This type itself describes
+// TBrelvo3FrameTable.
+class TBrelvo3FrameTableClass
+    : public TCustomBrelvoBGRAControlClassOf<TBrelvo3TableBitmapCreator, true, TBrelvo3FrameTable,
+                                             TBrelvo3TableClass> {
+public:
+    // A new, fully built table (actions created, header actions filled); `owner` frees it.
+    virtual TBrelvo3FrameTable* Create(QWidget* owner) const;
+};
+
+// The descriptor type of frame-table class TTable, derived from TParentTable.
+template <class TTable, class TParentTable>
+class TBrelvo3FrameTableClassOf
+    : public TCustomBrelvoBGRAControlClassOf<TBrelvo3TableBitmapCreator, true, TTable,
+                                             typename TParentTable::TClass> {
+public:
+    TBrelvo3FrameTable* Create(QWidget* owner) const override;
+};
+
+// A table bound to a screen, with the Close action. A screen's table class derives from it:
+//
+//   class TMyTable : public TBrelvo3FrameTable {
+//   public:
+//       using TClass = TBrelvo3FrameTableClassOf<TMyTable, TBrelvo3FrameTable>;
+//       static const TClass& Class();
+//       using TBrelvo3FrameTable::TBrelvo3FrameTable;
+//   protected:
+//       void CreateActions() override;        // the base's first, then its own
+//       void RefreshHeaderActions() override; // fills the header line's actions
+//   };
+class TBrelvo3FrameTable : public TBrelvo3Table {
+    Q_OBJECT
+
+public:
+    using TClass = TBrelvo3FrameTableClass;
+    static const TClass& Class();
+
+    // Use the class descriptor's Create.
+    TBrelvo3FrameTable(const TBrelvo3FrameTableClass& tableClass, QWidget* owner);
+
+    const TBrelvo3FrameTableClass& FrameTableClass() const { return FTableClass; }
+    // CreateActions, then RefreshHeaderActions inside an update bracket; run once by Create.
+    virtual void AfterConstruction();
+
+    // The screen the table belongs to: set by the base for a full table, by the screen for a
+    // bottom table, else null. Not owned.
+    TBrelvo3Frame* Frame = nullptr;
+    // "Close"; runs DoClose. Owned by the table.
+    TDefaultCloseAction* CloseAction() const { return FCloseAction; }
+
+    // Asks the screen to go back; without a screen it writes a debug error line.
+    virtual void DoClose(QObject* sender);
+
+protected:
+    virtual void CreateActions();
+    virtual void RefreshHeaderActions() {}
+
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void DoSetBounds();
+
+    const TBrelvo3FrameTableClass& FTableClass;
+    TDefaultCloseAction* FCloseAction = nullptr;
+};
+
+template <class TTable, class TParentTable>
+TBrelvo3FrameTable* TBrelvo3FrameTableClassOf<TTable, TParentTable>::Create(QWidget* owner) const {
+    auto* table = new TTable(*this, owner);
+    table->AfterConstruction();
+    return table;
+}
 
 // Class descriptor of a screen: the class-level questions and the virtual constructor. This type
 // itself describes TBrelvo3Frame.
@@ -136,7 +217,7 @@ public:
     virtual bool ShowsBottomTable() const { return false; }
     virtual bool ShowsBottomSecondaryTable() const { return false; }
     // Handed to the wheel's VerticalPosition.
-    virtual TTextLayout WheelVerticalPosition() const { return tlCenter; }
+    virtual TAlignment WheelVerticalPosition() const { return taCenter; }
     virtual bool AcceptsDroppedFiles() const { return false; }
     // The page-view caption; the class name when the class has none of its own.
     virtual std::string FrameCaption() const { return ClassName(); }
@@ -260,11 +341,12 @@ private:
     // frame that opaque children cover completely, so the paint alone cannot be relied on.
     void QueueFirstPaint();
     void RunFirstPaint();
+    // Places the controls for the frame's current size.
+    void DoBoundsChanged();
 
     const TBrelvo3FrameClass& FClass;
     bool FFirstPaintPending = true;
     bool FFirstPaintQueued = false;
-    bool FPlacing = false;
     TBrelvo3StatusButtonPanel* FStatusPanel = nullptr;
     TBrelvo3FrameTable* FMainTable = nullptr;
     TBrelvo3FrameTable* FSecondaryTable = nullptr;
@@ -279,6 +361,41 @@ TBrelvo3Frame* TBrelvo3FrameClassOf<TFrame, TParentFrame>::Create(QWidget* owner
     frame->AfterConstruction();
     return frame;
 }
+
+// ---- generic full-table frame -------------------------------------------------------------
+
+// A screen showing one full-size table of class TTable (a TBrelvo3FrameTable descendant): no
+// wheel, no status buttons, no bottom table, no scroll box.
+//
+//   class TFrameMyList : public TCustomBrelvo3FullTableFrame<TMyTable> {
+//   public:
+//       struct TClass : TBrelvo3FrameClassOf<TFrameMyList, TCustomBrelvo3FullTableFrame<TMyTable>>
+//       {
+//           std::string FrameCaption() const override { return "My list"; }
+//       };
+//       static const TClass& Class();
+//       using TCustomBrelvo3FullTableFrame::TCustomBrelvo3FullTableFrame;
+//   protected:
+//       void DoShow() override { GetMainTable()->Rebuild(); }
+//   };
+template <class TTable> class TCustomBrelvo3FullTableFrame : public TBrelvo3Frame {
+public:
+    struct TClass : TBrelvo3FrameClassOf<TCustomBrelvo3FullTableFrame, TBrelvo3Frame> {
+        const TBrelvo3FrameTableClass* MainTableClass() const override { return &TTable::Class(); }
+        bool ShowsWheel() const override { return false; }
+        bool ShowsStatus() const override { return false; }
+        bool ShowsBottomTable() const override { return false; }
+        bool HasScrollBox() const override { return false; }
+    };
+    static const TClass& Class() {
+        static const TClass descriptor;
+        return descriptor;
+    }
+
+    using TBrelvo3Frame::TBrelvo3Frame;
+
+    TTable* GetMainTable() const { return static_cast<TTable*>(FullTable()); }
+};
 
 // ---- frame cache and frame stack -----------------------------------------------------------
 

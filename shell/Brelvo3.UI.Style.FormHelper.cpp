@@ -1,5 +1,9 @@
 #include "Brelvo3.UI.Style.FormHelper.h"
 
+#include "Brelvo3.UI.Controls.ButtonBar.h"
+#include "Brelvo3.UI.Controls.MenuBar.h"
+#include "Brelvo3.UI.Controls.Table.h"
+#include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Application.h"
@@ -11,9 +15,17 @@ namespace {
 
 // The custom-drawn kinds, tested in this order; the first that matches takes its part.
 bool AssignControlStyle(QWidget* control, const TBrelvo3Style& style) {
-    (void)control;
-    (void)style;
-    return false;
+    if (auto* wheel = qobject_cast<TBrelvo3Wheel*>(control))
+        wheel->SetDesignSettings(style.Wheel);
+    else if (auto* buttonBar = qobject_cast<TBrelvo3ButtonBar*>(control))
+        buttonBar->SetDesignSettings(style.ButtonBar);
+    else if (auto* table = qobject_cast<TBrelvo3Table*>(control))
+        table->SetDesignSettings(style.Table);
+    else if (auto* menuBar = qobject_cast<TBrelvo3MenuBar*>(control))
+        menuBar->SetDesignSettings(style.MenuBar);
+    else
+        return false;
+    return true;
 }
 
 void AssignFormStyle(QWidget& form, const TBrelvo3Style& style) {

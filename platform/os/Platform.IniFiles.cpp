@@ -92,36 +92,51 @@ void Remember(const std::string& fileName, std::shared_ptr<const TMemIniFile::TC
 
 } // namespace
 
+namespace {
+
+std::string_view TrimView(std::string_view text) {
+    size_t first = 0, last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
+    return text.substr(first, last - first);
+}
+
+} // namespace
+
 void TMemIniFile::TContent::Load(const std::string& content) {
     Sections.clear();
     Index.clear();
     TSection* current = nullptr;
+    const std::string_view all(content);
     size_t pos = 0;
-    while (pos < content.size()) {
-        size_t end = content.find('\n', pos);
-        end = end == std::string::npos ? content.size() : end + 1;
-        std::string raw = content.substr(pos, end - pos);
+    while (pos < all.size()) {
+        size_t end = all.find('\n', pos);
+        end = end == std::string_view::npos ? all.size() : end + 1;
+        const std::string_view raw = all.substr(pos, end - pos);
         pos = end;
-        const std::string trimmed = Trim(raw);
+        const std::string_view trimmed = TrimView(raw);
         if (!trimmed.empty() && trimmed.front() == '[' && trimmed.back() == ']') {
-            const std::string name = trimmed.substr(1, trimmed.size() - 2);
+            const std::string name(trimmed.substr(1, trimmed.size() - 2));
             current = Find(name);
             if (!current)
-                current = &Add(name, std::move(raw));
+                current = &Add(name, std::string(raw));
             continue;
         }
         if (!current)
             current = &Add("", "");
         if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') {
-            current->Entries.push_back({"", "", std::move(raw)});
+            current->Entries.push_back({"", "", std::string(raw)});
             continue;
         }
         const size_t eq = raw.find('=');
-        std::string key = Trim(eq == std::string::npos ? raw : raw.substr(0, eq));
-        std::string value = eq == std::string::npos ? std::string() : Trim(raw.substr(eq + 1));
+        std::string_view key = TrimView(raw.substr(0, eq));
+        std::string_view value =
+            eq == std::string_view::npos ? std::string_view() : TrimView(raw.substr(eq + 1));
         if (key.empty()) // "=x" names no key; it stays as it was
-            value.clear();
-        current->Entries.push_back({std::move(key), std::move(value), std::move(raw)});
+            value = {};
+        current->Entries.push_back({std::string(key), std::string(value), std::string(raw)});
     }
 }
 

@@ -69,7 +69,7 @@ TEST_F(FrameBaseTest, ClassDescriptorsAnswerTheBaseQuestions) {
     EXPECT_FALSE(base.ShowsWheel() || base.ShowsStatus() || base.ShowsBottomTable() ||
                  base.ShowsBottomSecondaryTable() || base.AcceptsDroppedFiles() ||
                  base.HasScrollBox());
-    EXPECT_EQ(base.WheelVerticalPosition(), tlCenter);
+    EXPECT_EQ(base.WheelVerticalPosition(), taCenter);
     EXPECT_EQ(TCountingFrame::Class().FrameCaption(), "TCountingFrame");
     EXPECT_TRUE(TCaptionFrame::Class().InheritsFrom(TBrelvo3Frame::Class()));
     EXPECT_TRUE(TCaptionFrame::Class().InheritsFrom(TCountingFrame::Class()));

@@ -5,6 +5,8 @@
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Brelvo3.UI.Style.FormHelper.h"
 #include "Brelvo3.UI.Style.h"
+#include "Platform.Gui.Application.h"
+#include "Platform.Gui.Colors.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -92,9 +94,15 @@ protected:
         SetBrelvo3StyleClock([] { return 45000.5; }); // 15 March 2023
         InitializeBrelvo3UIStyle();
         InitializeBrelvo3UIFrameBase();
+        FMainWindowColor = MainWindowColor();
     }
     void TearDown() override {
         FinalizeBrelvo3UIFrameBase();
         SetBrelvo3StyleClock(nullptr);
+        SetApplicationMainForm(nullptr);
+        SetMainWindowColor(FMainWindowColor);
     }
+
+private:
+    TColor FMainWindowColor = 0;
 };
