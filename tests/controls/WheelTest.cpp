@@ -190,6 +190,13 @@ TEST_F(WheelTest, SquareAndPlaced) {
     EXPECT_EQ(Wheel->height(), 564);
     EXPECT_EQ(Wheel->width(), 564);
     EXPECT_EQ(Wheel->y(), 58);
+    // On a screen with twice the device pixels the widget keeps its logical size.
+    SetScreenPixelsPerInchOverride(192, 192);
+    SetScreenDevicePixelRatioOverride(2);
+    Wheel->SetDesignSettings(TBrelvoWheelDesignSettings{});
+    SetScreenPixelsPerInchOverride(0, 0);
+    SetScreenDevicePixelRatioOverride(0);
+    EXPECT_EQ(Wheel->geometry(), QRect(159, 29, 282, 282));
     // Without a parent the bounds pass unchanged.
     TBrelvo3Wheel loose;
     loose.SetBounds(5, 6, 70, 80);
