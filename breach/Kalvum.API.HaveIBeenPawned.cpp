@@ -64,13 +64,19 @@ void WaitForQuerySlot() {
     NotBefore = 0;
 }
 
-// One parser per thread, reused by every answer read there: a parser's first allocations cost
-// more than reading a small answer. Buffers grown by an unusually large answer are let go.
+// One parser and one document per thread, reused by every answer read there: a parser's first
+// allocations cost more than reading a small answer. Buffers grown by an unusually large answer
+// are let go, the parser's own as soon as the document stands (before the records are built).
 constexpr size_t KeptParserCapacity = 16 * 1024 * 1024;
 
 simdjson::dom::parser& ThreadParser() {
     thread_local simdjson::dom::parser parser;
     return parser;
+}
+
+simdjson::dom::document& ThreadDocument() {
+    thread_local simdjson::dom::document document;
+    return document;
 }
 
 // For answers that come from a stream other than a query's own Data.
@@ -79,9 +85,15 @@ std::string& ThreadBuffer() {
     return buffer;
 }
 
-void ReleaseLargeBuffers() {
+void ReleaseLargeParser() {
     if (ThreadParser().capacity() > KeptParserCapacity)
         ThreadParser() = simdjson::dom::parser();
+}
+
+void ReleaseLargeBuffers() {
+    ReleaseLargeParser();
+    if (ThreadDocument().capacity() > KeptParserCapacity)
+        ThreadDocument() = simdjson::dom::document();
     if (ThreadBuffer().capacity() > KeptParserCapacity)
         std::string().swap(ThreadBuffer());
 }
@@ -386,7 +398,10 @@ bool TCustomHaveIBeenPawnedQuery::ParseText(const char* Text, size_t Length) {
         ~TRelease() { ReleaseLargeBuffers(); }
     } release;
     simdjson::dom::element document;
-    if (const auto error = ThreadParser().parse(Text, Length, false).get(document)) {
+    const auto error =
+        ThreadParser().parse_into_document(ThreadDocument(), Text, Length, false).get(document);
+    ReleaseLargeParser();
+    if (error) {
         LastError = simdjson::error_message(error);
         return false;
     }

@@ -103,7 +103,7 @@ bool IsBrelvo3ProgressText(const std::string& text, double& value, std::string& 
     const std::string inner = text.substr(ProgressPrefix.size(), close - ProgressPrefix.size());
 
     if (inner == "-") {
-        caption = "-";
+        caption.assign(1, '-');
     } else if (inner.find('|') != std::string::npos) {
         const std::vector<std::string> parts = SplitDelimited(inner, '|');
         if (parts.size() == 2) {
@@ -115,10 +115,10 @@ bool IsBrelvo3ProgressText(const std::string& text, double& value, std::string& 
         if (parts.size() == 2) {
             double denominator = 0;
             if (parts[1] == "0" || (ReadNumber(parts[1], denominator) && denominator == 0)) {
-                caption = "0";
+                caption.assign(1, '0');
             } else {
                 value = 100 * NumberOr(parts[0], 0) / NumberOr(parts[1], 1);
-                caption = parts[0] + " / " + parts[1];
+                caption.append(parts[0]).append(" / ").append(parts[1]);
             }
         }
     } else {

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -233,7 +234,7 @@ void TBrelvo3TableBitmapCreator::CalculateRectangles() {
         FMeasure.SetFont(FFonts.Number);
         const int32_t nw = FMeasure.TextWidth(FRuntimeSettings.Header.Number);
         HeaderCaptionRect = HeaderTextRect;
-        HeaderCaptionRect.Left += nw + (withIcons ? 10 : 0);
+        HeaderCaptionRect.Left += nw + (withIcons ? Px(10) : 0);
         CalculateActionRects();
     }
     if (FRuntimeSettings.Header.Show)
@@ -246,8 +247,8 @@ void TBrelvo3TableBitmapCreator::CalculateRectangles() {
         caption = Rect(leftCategoryOffset + m1, y, w - rightOffset - m2, y + closedHeight);
         ArrowRects[i] =
             Bounds(leftOffset + m1, y + (closedHeight - fontHeight) / 2, fontHeight, fontHeight);
-        CaptionFocusRects[i] =
-            Rect(leftOffset - 2, caption.Top + 2, caption.Right + 2, caption.Bottom - 2);
+        CaptionFocusRects[i] = Rect(leftOffset - Px(2), caption.Top + Px(2), caption.Right + Px(2),
+                                    caption.Bottom - Px(2));
         if (category->ShowCategoryCaption()) {
             y += closedHeight;
         } else {
@@ -466,8 +467,7 @@ int32_t TBrelvo3TableBitmapCreator::RowHeight(const TBrelvo3TableDataEntry& entr
 // ---- drawing --------------------------------------------------------------------------------
 
 bool TBrelvo3TableBitmapCreator::Intersects(int32_t top, int32_t bottom) const {
-    const int32_t bandBottom = FBandTop + FBitmap.height();
-    return bottom + DrawSlack >= FBandTop && top - DrawSlack < bandBottom;
+    return bottom + DrawSlack >= FDrawTop && top - DrawSlack < FDrawBottom;
 }
 
 const TBrelvo3TableDataEntry* TBrelvo3TableBitmapCreator::EntryAt(int32_t category,
@@ -488,6 +488,7 @@ void TBrelvo3TableBitmapCreator::Update(bool baseBitmapInvalid) {
     const int32_t bandHeight = FBitmap.height();
     const bool outside = FViewTop < FBandTop || FViewTop + viewHeight > FBandTop + bandHeight;
     if (baseBitmapInvalid || !FBandValid || outside) {
+        const bool redrawAll = baseBitmapInvalid || !FBandValid || FRectanglesInvalid;
         if (FRectanglesInvalid)
             CalculateRectangles();
         // A band around the view, inside the content where possible, covering the view.
@@ -499,18 +500,26 @@ void TBrelvo3TableBitmapCreator::Update(bool baseBitmapInvalid) {
         top = std::max(0, top);
         if (top > FViewTop || top + bandHeight < FViewTop + viewHeight)
             top = FViewTop;
-        FBandTop = top;
-
-        QPainter& canvas = Canvas(lyBase);
-        canvas.resetTransform();
-        ClearBitmap();
-        canvas.translate(0, -FBandTop);
-        canvas.setRenderHint(QPainter::TextAntialiasing, true);
-        if (FRuntimeSettings.Header.Show && Intersects(HeaderRect.Top, HeaderRect.Bottom))
-            DrawHeader(canvas);
-        const int32_t categories = FData ? FData->Count() : 0;
-        for (int32_t i = 0; i < categories && i < static_cast<int32_t>(CategoryRects.size()); ++i)
-            DrawCategory(canvas, i);
+        const int32_t shift = FBandTop - top;
+        if (redrawAll || std::abs(shift) >= bandHeight) {
+            FBandTop = top;
+            DrawBand(top, top + bandHeight);
+        } else {
+            // Scrolling: keep the rows both bands share and draw only the new strip.
+            EndCanvases();
+            const qsizetype line = FBitmap.bytesPerLine();
+            uchar* bits = FBitmap.bits();
+            const qsizetype kept = static_cast<qsizetype>(bandHeight - std::abs(shift)) * line;
+            if (shift > 0)
+                std::memmove(bits + shift * line, bits, static_cast<size_t>(kept));
+            else
+                std::memmove(bits, bits - shift * line, static_cast<size_t>(kept));
+            FBandTop = top;
+            if (shift > 0)
+                DrawBand(top, top + shift);
+            else
+                DrawBand(top + bandHeight + shift, top + bandHeight);
+        }
         FBandValid = true;
     }
 
@@ -527,6 +536,29 @@ void TBrelvo3TableBitmapCreator::Update(bool baseBitmapInvalid) {
     if (FRuntimeSettings.Header.Show)
         DrawHeaderFocusHover(overlay);
     DrawCategoriesFocusHover(overlay);
+}
+
+void TBrelvo3TableBitmapCreator::DrawBand(int32_t top, int32_t bottom) {
+    QPainter& canvas = Canvas(lyBase);
+    canvas.resetTransform();
+    canvas.setClipping(false);
+    const QRect strip(0, top - FBandTop, FWidth, bottom - top);
+    canvas.save();
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    canvas.fillRect(strip, ColorToQColor(MainWindowColor()));
+    canvas.restore();
+    // Clipped to the strip, so rows drawn across its edges leave the kept pixels untouched.
+    canvas.setClipRect(strip);
+    canvas.translate(0, -FBandTop);
+    canvas.setRenderHint(QPainter::TextAntialiasing, true);
+    FDrawTop = top;
+    FDrawBottom = bottom;
+    if (FRuntimeSettings.Header.Show && Intersects(HeaderRect.Top, HeaderRect.Bottom))
+        DrawHeader(canvas);
+    const int32_t categories = FData ? FData->Count() : 0;
+    for (int32_t i = 0; i < categories && i < static_cast<int32_t>(CategoryRects.size()); ++i)
+        DrawCategory(canvas, i);
+    canvas.setClipping(false);
 }
 
 void TBrelvo3TableBitmapCreator::CombineView() {
@@ -546,10 +578,9 @@ void TBrelvo3TableBitmapCreator::CombineView() {
 
 void TBrelvo3TableBitmapCreator::DrawLine(QPainter& canvas, int32_t x1, int32_t x2, int32_t y,
                                           TColor color) {
-    QPen pen(Opaque(color), 1.0);
-    pen.setCapStyle(Qt::FlatCap);
-    canvas.setPen(pen);
-    canvas.drawLine(QPointF(x1, y + 0.5), QPointF(x2, y + 0.5));
+    // A one-pixel line (scaled) whose top row is y.
+    if (x2 > x1)
+        canvas.fillRect(QRect(x1, y, x2 - x1, std::max(1, Px(1))), Opaque(color));
 }
 
 void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
@@ -574,7 +605,7 @@ void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
                                                                     {&ActionTextRects[k], clYellow},
                                                                     {&ActionIconRects[k], clRed}};
                 for (const auto& [r, color] : outlines) {
-                    canvas.setPen(QPen(Opaque(color), 1.0, Qt::DashLine));
+                    canvas.setPen(QPen(Opaque(color), Scaled(1.0), Qt::DashLine));
                     canvas.drawRect(
                         QRectF(PixelCentre(r->Left, r->Top), PixelCentre(r->Right, r->Bottom)));
                 }
@@ -583,10 +614,10 @@ void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
             const TBrelvo3Icon icon = ActionIcon(*action);
             const TRect& text = ActionTextRects[k];
             if (h.ActionFont.HasBackground()) {
-                const int32_t left = (icon != siNone ? ActionIconRects[k].Left : text.Left) - 6;
-                canvas.fillRect(
-                    QRect(QPoint(left, text.Top), QPoint(text.Right + 6 - 1, text.Bottom + 9 - 1)),
-                    Opaque(h.ActionFont.BackgroundColor));
+                const int32_t left = (icon != siNone ? ActionIconRects[k].Left : text.Left) - Px(6);
+                canvas.fillRect(QRect(QPoint(left, text.Top),
+                                      QPoint(text.Right + Px(6) - 1, text.Bottom + Px(9) - 1)),
+                                Opaque(h.ActionFont.BackgroundColor));
             }
             DrawActionCaption(canvas, k, h.ActionFont.FontColor);
             if (icon != siNone)
@@ -655,7 +686,7 @@ void TBrelvo3TableBitmapCreator::DrawCategory(QPainter& canvas, int32_t i) {
                 }
             }
             // Only the rows near the band: rows are sorted by their top.
-            const int32_t bandTop = FBandTop - DrawSlack;
+            const int32_t bandTop = FDrawTop - DrawSlack;
             auto first =
                 std::lower_bound(rows.begin(), rows.end(), bandTop,
                                  [](const TRect& r, int32_t value) { return r.Bottom < value; });
@@ -785,7 +816,7 @@ void TBrelvo3TableBitmapCreator::DrawDottedFrame(QPainter& canvas, int32_t left,
         return;
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen(Opaque(DottedPenColor), 0, Qt::DotLine);
+    QPen pen(Opaque(DottedPenColor), std::max(1, Px(1)), Qt::DotLine);
     canvas.setPen(pen);
     canvas.setBrush(Qt::NoBrush);
     canvas.drawRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
@@ -803,10 +834,10 @@ void TBrelvo3TableBitmapCreator::DrawHeaderFocusHover(QPainter& canvas) {
             return;
         const TRect& r = ActionRects[k];
         if (FDesignSettings.ActionFocusMode == 1) {
-            canvas.setPen(QPen(Opaque(h.ActionFont.FontColor), 1.0));
+            canvas.setPen(QPen(Opaque(h.ActionFont.FontColor), Scaled(1.0)));
             canvas.setBrush(Qt::NoBrush);
-            canvas.drawRect(
-                QRectF(PixelCentre(r.Left - 2, r.Top - 2), PixelCentre(r.Right + 2, r.Bottom + 2)));
+            canvas.drawRect(QRectF(PixelCentre(r.Left - Px(2), r.Top - Px(2)),
+                                   PixelCentre(r.Right + Px(2), r.Bottom + Px(2))));
         } else if (FDesignSettings.ActionFocusMode == 2) {
             if (!action->isVisible() || (!focused && !action->isEnabled()))
                 return;
@@ -879,11 +910,11 @@ void TBrelvo3TableBitmapCreator::DrawCategoriesFocusHover(QPainter& canvas) {
             if (!rowOf(s, &row, &icon))
                 continue;
             if (s->Kind == tskEntry)
-                DrawDottedFrame(canvas, leftCategoryOffset - 2, row->Top + 2, row->Right + 2,
-                                row->Bottom - 2);
+                DrawDottedFrame(canvas, leftCategoryOffset - Px(2), row->Top + Px(2),
+                                row->Right + Px(2), row->Bottom - Px(2));
             else if (FRuntimeSettings.ShowEntryIcons)
-                DrawDottedFrame(canvas, icon->Left - 2, icon->Top + 2, icon->Right + 2,
-                                icon->Bottom - 2);
+                DrawDottedFrame(canvas, icon->Left - Px(2), icon->Top + Px(2), icon->Right + Px(2),
+                                icon->Bottom - Px(2));
         }
     } else if (d.RowFocusMode == 2) {
         const TRect* row = nullptr;
@@ -918,8 +949,8 @@ void TBrelvo3TableBitmapCreator::DrawCategoriesFocusHover(QPainter& canvas) {
         if (!category->Opened() || category->Kind != tckPicture || !category->Picture)
             continue;
         const TRect& body = CategoryRects[i];
-        DrawDottedFrame(canvas, body.Left - 2, body.Top - 2, body.Right + 2,
-                        body.Bottom - d.CategoryBottomPaddingPixels() + 2);
+        DrawDottedFrame(canvas, body.Left - Px(2), body.Top - Px(2), body.Right + Px(2),
+                        body.Bottom - d.CategoryBottomPaddingPixels() + Px(2));
     }
 }
 

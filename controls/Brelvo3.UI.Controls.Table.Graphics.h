@@ -102,6 +102,8 @@ private:
         QFont Category, Header, Data, Positive, Negative, Number, Text, Action, ActionItalic;
     };
 
+    // An unscaled length of the design in device pixels.
+    int32_t Px(double length) const { return NearestInt(Scaled(length)); }
     QAction* ActionAt(int32_t index) const;
     int32_t ActionCount() const;
     bool ActionRectsMatch() const;
@@ -109,6 +111,8 @@ private:
     int32_t RowHeight(const TBrelvo3TableDataEntry& entry);
     void CalculateActionRects();
     void EnsureLayers();
+    // Draws content rows [top, bottom) into the base band, clipped to them.
+    void DrawBand(int32_t top, int32_t bottom);
 
     bool IsStatusColumn(int32_t column) const;
     bool Intersects(int32_t top, int32_t bottom) const;
@@ -141,6 +145,9 @@ private:
     int32_t FViewHeight = 0;
     int32_t FBandTop = 0;
     bool FBandValid = false;
+    // The content rows being drawn into the band.
+    int32_t FDrawTop = 0;
+    int32_t FDrawBottom = 0;
     // Where the overlay was drawn on last time (view coordinates), to clear and blend only that.
     QRect FOverlayDirty;
 };

@@ -1,5 +1,7 @@
 #include "Brelvo3.UI.Controls.Wheel.Graphics.h"
 
+#include "Brelvo3.UI.Style.h"
+
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <algorithm>
@@ -88,9 +90,8 @@ QRgb MaskPixel(int level) {
 } // namespace
 
 void GetStandardWheelGradientColors(double progress, TColor& startColor, TColor& endColor) {
-    // The record's defaults are the standard style's built-in values.
-    static const TBrelvoWheelDesignSettings standard;
-    standard.GetGradientColors(progress, startColor, endColor);
+    // The live standard style: the style file may have changed it.
+    Brelvo3Style.Wheel.GetGradientColors(progress, startColor, endColor);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -208,7 +209,7 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
 
     QPainter& base = Canvas(lyBase);
     base.drawImage(0, 0, FImage);
-    const double discRadius = FR3 - 2;
+    const double discRadius = FR3 - Scaled(2);
     if (Focused() && FDesignSettings.FocusMode == fhmWheelBackground)
         FillDisc(base, FCX, FCY, discRadius, OpaqueColor(FDesignSettings.FocusColor));
     if (Hovered() && FDesignSettings.HoverMode == fhmWheelBackground)
@@ -270,7 +271,7 @@ void TBrelvo3WheelBitmapCreator::FillOuterWheelBackgroundImage(QImage& image) {
     if (share <= 0)
         FillDisc(canvas, FCX, FCY, FR, incomplete);
     else
-        FillIncompleteSector(canvas, FCX, FCY, FR, 1 - share, incomplete, 1);
+        FillIncompleteSector(canvas, FCX, FCY, FR, 1 - share, incomplete, Scaled(1));
 }
 
 void TBrelvo3WheelBitmapCreator::FillOuterWheelContinuousBackgroundImage(QImage& image) {
@@ -386,7 +387,7 @@ void TBrelvo3WheelBitmapCreator::FillInnerWheelBackgroundImage(QImage& image) {
         if (share > 0)
             FillDisc(canvas, FCX, FCY, FR2, color);
         if (share < 1)
-            FillIncompleteSector(canvas, FCX, FCY, FR2, 1 - share, incomplete, 5);
+            FillIncompleteSector(canvas, FCX, FCY, FR2, 1 - share, incomplete, Scaled(5));
         break;
     }
     case wgmLinear: {
@@ -395,6 +396,7 @@ void TBrelvo3WheelBitmapCreator::FillInnerWheelBackgroundImage(QImage& image) {
             layer.fill(OpaqueColor(s.OneLineTextFont.FontColor));
         } else {
             // Mixed in linear light between two fixed points, so the middle does not go muddy.
+            const double from = Scaled(50), span = Scaled(300);
             const TRgb a = RgbOf(s.InnerCompleteColorStart);
             const TRgb b = RgbOf(s.InnerCompleteColorEnd);
             const auto expand = [](int v) { return std::pow(v / 255.0, 2.2); };
@@ -406,7 +408,7 @@ void TBrelvo3WheelBitmapCreator::FillInnerWheelBackgroundImage(QImage& image) {
             for (int32_t y = 0; y < FHeight; ++y) {
                 auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
                 for (int32_t x = 0; x < FWidth; ++x) {
-                    const double t = std::clamp(((x - 50) + (y - 50)) / 300.0, 0.0, 1.0);
+                    const double t = std::clamp(((x - from) + (y - from)) / span, 0.0, 1.0);
                     row[x] = qRgb(compress(ar + (br - ar) * t), compress(ag + (bg - ag) * t),
                                   compress(ab + (bb - ab) * t));
                 }
@@ -414,7 +416,7 @@ void TBrelvo3WheelBitmapCreator::FillInnerWheelBackgroundImage(QImage& image) {
             if (share < 1) {
                 QPainter canvas(&layer);
                 canvas.setRenderHint(QPainter::Antialiasing);
-                FillIncompleteSector(canvas, FCX, FCY, FR2, 1 - share, incomplete, 5);
+                FillIncompleteSector(canvas, FCX, FCY, FR2, 1 - share, incomplete, Scaled(5));
             }
         }
         QPainter canvas(&layer);
@@ -676,8 +678,9 @@ void TBrelvo3WheelBitmapCreator::DrawDebugLines() {
     QPainter& canvas = Canvas(lyOverlay);
     canvas.save();
     for (size_t i = 0; i < rows.size(); ++i) {
-        canvas.setPen(QPen(ColorToQColor(i < 2 ? clGreen : clRed), 1));
-        canvas.drawLine(PixelCentre(0, rows[i]), PixelCentre(FWidth - 1, rows[i]));
+        const double row = NearestInt(Scaled(rows[i]));
+        canvas.setPen(QPen(ColorToQColor(i < 2 ? clGreen : clRed), Scaled(1)));
+        canvas.drawLine(PixelCentre(0, row), PixelCentre(FWidth - 1, row));
     }
     canvas.restore();
 }

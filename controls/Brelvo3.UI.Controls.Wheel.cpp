@@ -2,6 +2,7 @@
 
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.Gui.Dialogs.h"
+#include "Platform.Gui.Screen.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -57,14 +58,11 @@ TBrelvo3Wheel::TBrelvo3Wheel(QWidget* owner)
     FTimer.setInterval(StoppedInterval);
     connect(&FTimer, &QTimer::timeout, this, &TBrelvo3Wheel::TimerAction);
     setMouseTracking(true);
-    WatchParent();
 }
 
 TBrelvo3Wheel::~TBrelvo3Wheel() {
     StopAnimation();
     FRuntimeSettings.TickMode = tmNone;
-    if (FWatchedParent)
-        FWatchedParent->removeEventFilter(this);
     // Messages still queued for the wheel go with it (Qt drops them with the object).
 }
 
@@ -142,8 +140,13 @@ void TBrelvo3Wheel::AssignRuntimeProperties() {
 }
 
 void TBrelvo3Wheel::RealignSize() {
-    const int size = NearestInt(FDesignSettings.DiameterPixels() * FRuntimeSettings.Scale);
-    SetBounds(x(), FDesignSettings.TopOffsetPixels(), size, size);
+    // The records give device pixels; the widget's geometry is logical.
+    const int size = DeviceToLogicalPixels(
+        NearestInt(FDesignSettings.DiameterPixels() * FRuntimeSettings.Scale));
+    // Anchored left and right: a wider parent stretches the wheel, and the bounds rule turns that
+    // into a new centred place of the same size.
+    SetAnchors(akTop | akLeft | akRight);
+    SetBounds(x(), DeviceToLogicalPixels(FDesignSettings.TopOffsetPixels()), size, size);
 }
 
 void TBrelvo3Wheel::RealignWheel() {
@@ -163,30 +166,10 @@ void TBrelvo3Wheel::SetBounds(int left, int top, int width, int height) {
     TCustomBrelvoBGRAControl::SetBounds(left, top, width, height);
 }
 
-void TBrelvo3Wheel::WatchParent() {
-    QWidget* parent = parentWidget();
-    if (parent == FWatchedParent)
-        return;
-    if (FWatchedParent)
-        FWatchedParent->removeEventFilter(this);
-    FWatchedParent = parent;
-    if (parent)
-        parent->installEventFilter(this);
-}
-
 void TBrelvo3Wheel::changeEvent(QEvent* event) {
     TCustomBrelvoBGRAControl::changeEvent(event);
-    if (event->type() == QEvent::ParentChange && !FDestroying) {
-        WatchParent();
+    if (event->type() == QEvent::ParentChange && !FDestroying)
         RealignWheel();
-    }
-}
-
-bool TBrelvo3Wheel::eventFilter(QObject* watched, QEvent* event) {
-    // Anchored left and right, the wheel keeps its place as its parent is resized.
-    if (watched == FWatchedParent && event->type() == QEvent::Resize && !FDestroying)
-        RealignWheel();
-    return TCustomBrelvoBGRAControl::eventFilter(watched, event);
 }
 
 void TBrelvo3Wheel::AnimateSetFinalProgress(double progress, bool applyLevel) {

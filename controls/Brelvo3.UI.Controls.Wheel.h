@@ -102,7 +102,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     void LMWheelAnimation();
     void LMWheelAnimationStop();
@@ -113,7 +112,6 @@ private:
     void Repaint();
     TDateTime CurrentTime() const { return FClock ? FClock() : Now(); }
     void PostWheelMessage(int message);
-    void WatchParent();
 
     TBrelvoWheelDesignSettings FDesignSettings;
     bool FDesignSettingsChanged = true;
@@ -128,5 +126,4 @@ private:
     uint64_t FAnimation = 0;
     std::function<TDateTime()> FClock;
     QPointer<QAction> FAction;
-    QPointer<QWidget> FWatchedParent;
 };

@@ -78,18 +78,24 @@ const std::vector<TUnitEntry>& StartupUnits() {
     return units;
 }
 
+void InitializeUnitList(const std::vector<TUnitEntry>& units, size_t& initialized) {
+    for (; initialized < units.size(); ++initialized)
+        if (units[initialized].Initialize)
+            units[initialized].Initialize();
+}
+
+void FinalizeUnitList(const std::vector<TUnitEntry>& units, size_t& initialized) {
+    while (initialized > 0) {
+        --initialized;
+        if (units[initialized].Finalize)
+            units[initialized].Finalize();
+    }
+}
+
 void InitializeUnits() {
-    const auto& units = StartupUnits();
-    for (; GInitialized < units.size(); ++GInitialized)
-        if (units[GInitialized].Initialize)
-            units[GInitialized].Initialize();
+    InitializeUnitList(StartupUnits(), GInitialized);
 }
 
 void FinalizeUnits() {
-    const auto& units = StartupUnits();
-    while (GInitialized > 0) {
-        --GInitialized;
-        if (units[GInitialized].Finalize)
-            units[GInitialized].Finalize();
-    }
+    FinalizeUnitList(StartupUnits(), GInitialized);
 }

@@ -1,7 +1,9 @@
 #include "Brelvo3HelmvaneExecutable.h"
 
 #include "Brelvo.UpgradeCheck.h"
+#include "Brelvo3.Logging.h"
 #include "Brelvo3.Units.h"
+#include "Platform.Exceptions.h"
 #include "Platform.Gui.Application.h"
 #include "Platform.Gui.Hooks.h"
 #include "Platform.MainThread.h"
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <iostream>
 
 namespace {
 
@@ -36,28 +39,86 @@ protected:
     }
 };
 
+// The application object: events are delivered through the trap.
+class TBrelvo3Application : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        return Trap.Deliver([&] { return QApplication::notify(receiver, event); });
+    }
+
+    TEventExceptionTrap Trap;
+};
+
 } // namespace
+
+bool TEventExceptionTrap::Deliver(const std::function<bool()>& deliver) noexcept {
+    try {
+        return deliver();
+    } catch (...) {
+        if (!FPending) {
+            FPending = std::current_exception();
+            QCoreApplication::exit(1);
+        }
+        return false;
+    }
+}
+
+void TEventExceptionTrap::RethrowPending() {
+    if (!FPending)
+        return;
+    std::exception_ptr pending = std::move(FPending);
+    FPending = nullptr;
+    std::rethrow_exception(pending);
+}
+
+int RunGuarded(const std::function<int()>& body, std::ostream& errors) {
+    std::string message;
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        message = ExceptionClassName(e) + ": " + e.what();
+        try {
+            if (TBrelvo3Logger* logger = Brelvo3Logger())
+                logger->LogExceptionToLogFile(e, "Brelvo3HelmvaneExecutable");
+        } catch (...) {
+            // The message on standard error still tells what happened.
+        }
+    } catch (...) {
+        message = "unknown exception";
+        try {
+            if (TBrelvo3Logger* logger = Brelvo3Logger())
+                logger->LogExceptionToLogFile(Exception(message), "Brelvo3HelmvaneExecutable");
+        } catch (...) {
+        }
+    }
+    errors << "Brelvo Helmvane stopped after an error: " << message << std::endl;
+    return 1;
+}
 
 int RunBrelvo3Helmvane(int argc, char** argv) {
     MarkMainThread();
     SetCommandLine(argc, argv);
-    int result = 0;
-    {
-        // The control kit's units register fonts and read resources, which needs the application.
-        QApplication app(argc, argv);
-        QApplication::setApplicationName("Brelvo Helmvane");
-        InstallGuiHooks();
-        InitializeUnits();
-        {
+    // The control kit's units register fonts and read resources, which needs the application.
+    TBrelvo3Application app(argc, argv);
+    QApplication::setApplicationName("Brelvo Helmvane");
+    InstallGuiHooks();
+    const int result = RunGuarded(
+        [&app] {
+            InitializeUnits();
             TPlaceholderWindow window;
             SetApplicationMainForm(&window);
             window.show();
-            result = QApplication::exec();
+            const int status = QApplication::exec();
             // Workers must not reach the window once the loop has ended.
             StopUpgradeThreads();
-        }
-        FinalizeUnits();
-        RemoveGuiHooks();
-    }
+            app.Trap.RethrowPending();
+            return status;
+        },
+        std::cerr);
+    // After an error too: the units started so far, in reverse order.
+    FinalizeUnits();
+    RemoveGuiHooks();
     return result;
 }

@@ -2,7 +2,9 @@
 
 #include "Platform.Process.h"
 
-std::string GetAppVendorName() { return "Feldrane Ltd."; }
+std::string GetAppVendorName() {
+    return "Feldrane Ltd.";
+}
 
 void InitializeHelmvaneAppName() {
     SetAppVendorNameHook(&GetAppVendorName);

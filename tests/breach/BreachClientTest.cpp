@@ -86,6 +86,26 @@ TEST_F(BreachClientTest, ListOfAllBreaches) {
     }
 }
 
+TEST_F(BreachClientTest, ALargeListIsReadAndTheNextAnswerStillParses) {
+    // Beyond what the reader keeps its buffers for: they are let go and made anew.
+    const std::string full = ReadTestData(FullList);
+    const std::string inner = full.substr(full.find('[') + 1, full.rfind(']') - full.find('[') - 1);
+    std::string large = "[" + inner;
+    for (int i = 1; i < 20; ++i)
+        large += "," + inner;
+    large += "]";
+    Service.Answer(BreachesPath, 200, large, std::chrono::milliseconds(0),
+                   "application/octet-stream");
+    THaveIBeenPawnedBreachedSites sites(Service.BaseUrl());
+    EXPECT_EQ(sites.LookupBreaches(), lbsSuccess);
+    EXPECT_EQ(sites.Count(), 871u * 20);
+    EXPECT_TRUE(StoredBreaches() == large);
+    Service.Answer(AccountPath + "a", 200, R"([{"Name":"After"}])");
+    THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
+    EXPECT_EQ(accounts.LookupEmailAddress("a"), lasBreached);
+    EXPECT_EQ(Names(accounts), "After;");
+}
+
 TEST_F(BreachClientTest, AFailedFetchKeepsTheSavedList) {
     const std::string saved = R"([{"Name":"Saved"}])";
     Service.Answer(BreachesPath, 200, saved);

@@ -5,6 +5,7 @@
 #include "Platform.Gui.Application.h"
 #include "Platform.Gui.Classes.h"
 #include "Platform.Gui.Dialogs.h"
+#include "Platform.Gui.Ownership.h"
 #include "TestSupport.GuiDialogs.h"
 
 #include <QAction>
@@ -12,9 +13,11 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -230,6 +233,44 @@ TEST_F(DialogsTest, AReplacementReceivesEveryDialog) {
     EXPECT_EQ(fake.Calls[3].Value, "new@example.com");
     EXPECT_EQ(fake.Calls[4].Kind, TFakeDialogs::ckShowMessage);
     EXPECT_EQ(fake.Calls[4].Message, "lbsLookupException");
+}
+
+} // namespace
+
+namespace {
+
+TEST(OwnershipTest, AnOwnedWidgetOutlivesTheParentsItMovesBetween) {
+    TOwnedWidget<QWidget> panel(new QWidget);
+    QPointer<QWidget> watch(panel.get());
+    auto frameA = std::make_unique<QWidget>();
+    frameA->show();
+    panel->setParent(frameA.get());
+    panel->show();
+    frameA.reset();
+    ASSERT_FALSE(watch.isNull()) << "the frame's end does not free the panel";
+    EXPECT_EQ(panel->parentWidget(), nullptr);
+
+    QWidget frameB;
+    panel->setParent(&frameB);
+    EXPECT_EQ(panel->parentWidget(), &frameB);
+    panel.reset();
+    EXPECT_TRUE(watch.isNull()) << "the owner frees it";
+    EXPECT_TRUE(frameB.children().isEmpty());
+}
+
+TEST(OwnershipTest, AWidgetFreedElsewhereIsNotFreedTwice) {
+    TOwnedWidget<QWidget> owned(new QWidget);
+    delete owned.get();
+    EXPECT_FALSE(owned);
+    owned.reset(); // nothing left to free
+
+    // Released, the widget follows Qt's rule again.
+    TOwnedWidget<QWidget> released(new QWidget);
+    QPointer<QWidget> watch(released.get());
+    auto parent = std::make_unique<QWidget>();
+    released.release()->setParent(parent.get());
+    parent.reset();
+    EXPECT_TRUE(watch.isNull());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Brelvo3.UI.Controls.MenuBar.h"
 #include "Brelvo3.UI.Style.h"
+#include "Platform.Gui.Application.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.TempHome.h"
@@ -19,8 +20,10 @@ class TTestWindow : public QWidget {
 public:
     TTestWindow() { setGeometry(100, 100, 880, 495); }
     int CloseCount = 0;
+    int PressCount = 0;
 
 protected:
+    void mousePressEvent(QMouseEvent*) override { ++PressCount; }
     void closeEvent(QCloseEvent* event) override {
         ++CloseCount;
         event->ignore();
@@ -211,6 +214,7 @@ TEST_F(MenuBarTest, PressActsAtOnceWhateverTheButton) {
         Release(*bar, QPoint(c.X, 30), c.Button);
         EXPECT_FALSE(bar->Dragging());
     }
+    EXPECT_EQ(Window.PressCount, 0) << "the bar keeps its presses";
 }
 
 TEST_F(MenuBarTest, DraggingMovesTheMainWindowUntilReleaseOrFocusLoss) {
@@ -243,6 +247,22 @@ TEST_F(MenuBarTest, GlyphsCloseAndMinimizeTheMainWindow) {
     EXPECT_TRUE(Window.windowState() & Qt::WindowMinimized);
     EXPECT_EQ(Window.CloseCount, 1);
     EXPECT_TRUE(Triggered.empty());
+}
+
+TEST_F(MenuBarTest, GlyphsAndDragsActOnTheApplicationsMainForm) {
+    TTestWindow mainForm;
+    SetApplicationMainForm(&mainForm);
+    struct TReset {
+        ~TReset() { SetApplicationMainForm(nullptr); }
+    } reset;
+    auto bar = MakeBar({"Help"});
+    Press(*bar, QPoint(860, 20));
+    EXPECT_EQ(mainForm.CloseCount, 1);
+    EXPECT_EQ(Window.CloseCount, 0);
+    const QPoint origin = mainForm.pos();
+    Press(*bar, QPoint(100, 20), Qt::RightButton);
+    Move(*bar, QPoint(100, 20), bar->mapToGlobal(QPoint(100, 20)) + QPoint(7, 9));
+    EXPECT_EQ(mainForm.pos(), origin + QPoint(7, 9));
 }
 
 TEST_F(MenuBarTest, ArrowKeysMoveTheFocusAndWrap) {

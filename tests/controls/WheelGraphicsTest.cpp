@@ -1,4 +1,5 @@
 #include "Brelvo3.UI.Controls.Wheel.Graphics.h"
+#include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
@@ -39,16 +40,16 @@ TEST(WheelGradientTest, StandardStyleColoursByLevel) {
 }
 
 constexpr TColor StandardWindowColor = 0xF5F5F0;
-constexpr TColor CriticalWindowColor = 0x4E4138;
 
-// The wheel record of the critical style: the standard one recoloured by its palette.
-TBrelvoWheelDesignSettings CriticalWheel() {
-    TBrelvoWheelDesignSettings s;
-    s.OuterIncompleteColor = s.InnerIncompleteColor = 0x45372C;
-    s.OneLineTextFont.FontColor = 0xF5F5F5;
-    for (TBrelvoWheelDesignTextSettings* text : {&s.StandardText, &s.ProgressText, &s.LevelText})
-        text->Upper.FontColor = text->Lower.FontColor = 0xF5F5F5;
-    return s;
+TBrelvo3Style CriticalStyle() {
+    return DeriveBrelvo3Style(BuiltInBrelvo3Style(), ColorsCritical);
+}
+
+// A screen of the given resolution: 192 is a 96 pixels per inch screen with twice as many
+// device pixels.
+void SetResolution(int ppi) {
+    SetScreenPixelsPerInchOverride(ppi, ppi);
+    SetScreenDevicePixelRatioOverride(ppi / 96.0);
 }
 
 // Draws a wheel with its renderer alone, as the control would before a paint.
@@ -57,6 +58,7 @@ protected:
     void SetUp() override { SetMainWindowColor(StandardWindowColor); }
     void TearDown() override {
         SetScreenPixelsPerInchOverride(0, 0);
+        SetScreenDevicePixelRatioOverride(0);
         SetMainWindowColor(StandardWindowColor);
     }
 
@@ -67,6 +69,7 @@ protected:
         Renderer.SetDesignSettings(design);
         if (size == 0)
             size = NearestInt(design.DiameterPixels() * runtime.Scale);
+        Renderer.SetDevicePixelRatio(ScreenDevicePixelRatio());
         Renderer.SetControl(size, size);
         Renderer.SetFocused(focused);
         Renderer.SetHovered(hovered);
@@ -323,10 +326,10 @@ TEST_F(WheelRenderTest, ReferenceImages) {
         "wheel-ticks-standard-96",         "wheel-two-lines-critical-192"};
     for (const bool critical : {false, true})
         for (const int ppi : {96, 192}) {
-            SetScreenPixelsPerInchOverride(ppi, ppi);
-            SetMainWindowColor(critical ? CriticalWindowColor : StandardWindowColor);
-            const TBrelvoWheelDesignSettings design =
-                critical ? CriticalWheel() : TBrelvoWheelDesignSettings{};
+            SetResolution(ppi);
+            const TBrelvo3Style style = critical ? CriticalStyle() : BuiltInBrelvo3Style();
+            SetMainWindowColor(style.Window.BackgroundColor);
+            const TBrelvoWheelDesignSettings& design = style.Wheel;
             for (const TCase& c : cases) {
                 TBrelvoWheelRuntimeSettings runtime;
                 runtime.OuterProgress = c.Progress;

@@ -1,0 +1,248 @@
+// The table's layout, one scroll step and the memory of a long table, each with a floor measured
+// in the same run: the raw text measurement and the raw copy of one view to the screen.
+
+#include "Brelvo3.UI.Controls.Table.h"
+#include "Brelvo3.UI.Icons.h"
+#include "Brelvo3.UI.Resources.h"
+#include "Brelvo3.UI.Style.FontHelper.h"
+#include "Kalvum.API.HaveIBeenPawned.h"
+#include "Platform.Gui.Screen.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QScrollBar>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+struct TRow {
+    std::string Title, Date, Count;
+};
+
+// The recorded list of all breaches: title, breach date and affected accounts.
+const std::vector<TRow>& Breaches() {
+    static const std::vector<TRow> rows = [] {
+        std::ifstream file(BRELVO_TEST_DATA_DIR "/hibp/breaches_v3_2025-02-25_escaped.json",
+                           std::ios::binary);
+        THaveIBeenPawnedBreachedSites sites("http://127.0.0.1:1");
+        sites.ParseData(file);
+        std::vector<TRow> result;
+        for (const auto& record : sites.Records())
+            result.push_back({record->Title, "2020-01-01", std::to_string(record->PwnCount)});
+        return result;
+    }();
+    return rows;
+}
+
+// `count` rows taken round from the breach list: a fitted title column and two fixed ones.
+void Fill(TBrelvo3Table& table, size_t count, bool endUpdate = true) {
+    const std::vector<TRow>& breaches = Breaches();
+    const int ppi = ScreenPixelsPerInchY();
+    table.BeginUpdate();
+    table.Headers().Clear();
+    table.Headers().AddHeader("Service", ColumnWidthFit, haLeft);
+    table.Headers().AddHeader("Date", 120 * ppi / 96, haLeft);
+    table.Headers().AddHeader("Accounts", 160 * ppi / 96, haRight);
+    table.Data().Clear();
+    TBrelvo3TableDataCategory* category = table.Data().AddCategory("Breached services");
+    category->SetCollapsible(false);
+    for (size_t i = 0; i < count; ++i) {
+        const TRow& row = breaches[i % breaches.size()];
+        // Distinct texts, as a real list has.
+        const std::string title = i < breaches.size() ? row.Title : row.Title + std::to_string(i);
+        category->AddEntry()->Items().Assign({title, row.Date, row.Count});
+    }
+    category->SetOpened(true);
+    if (endUpdate)
+        table.EndUpdate();
+}
+
+// Cold: the end of a screen's update bracket over a new table (every text measured once, then
+// the layout passes of the height calculation). Warm: one more layout pass.
+void Layout(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const bool warm = state.range(1) != 0;
+    SetScreenPixelsPerInchOverride(96, 96);
+    std::unique_ptr<TBrelvo3Table> table = std::make_unique<TBrelvo3Table>();
+    table->resize(880, 500);
+    Fill(*table, rows);
+    for (auto _ : state) {
+        if (warm) {
+            benchmark::DoNotOptimize(table->Renderer().GetControlHeight());
+            continue;
+        }
+        state.PauseTiming();
+        table = std::make_unique<TBrelvo3Table>();
+        table->resize(880, 500);
+        Fill(*table, rows, false);
+        state.ResumeTiming();
+        table->EndUpdate();
+    }
+    SetScreenPixelsPerInchOverride(0, 0);
+}
+BENCHMARK(Layout)
+    ->ArgNames({"rows", "warm"})
+    ->Args({834, 0})
+    ->Args({834, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Floor: measuring each text of the fitted column once with the raw font metrics.
+void LayoutFloorMeasureTexts(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const TBrelvoTableDesignSettings settings;
+    const QFontMetricsF metrics(TBrelvo3ControlBitmapCreator::MakeFont(settings.TableDataFont));
+    std::vector<QString> texts;
+    const std::vector<TRow>& breaches = Breaches();
+    for (size_t i = 0; i < rows; ++i) {
+        const TRow& row = breaches[i % breaches.size()];
+        texts.push_back(QString::fromStdString(
+            i < breaches.size() ? row.Title : row.Title + std::to_string(i)));
+    }
+    for (auto _ : state) {
+        qreal widest = 0;
+        for (const QString& text : texts)
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        benchmark::DoNotOptimize(widest);
+    }
+}
+BENCHMARK(LayoutFloorMeasureTexts)
+    ->ArgName("rows")
+    ->Arg(834)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
+// One scroll step: the view moves down by one row and is drawn and copied to the screen. Every
+// few steps the base band is redrawn; the mean includes those.
+void ScrollStep(benchmark::State& state) {
+    const int ppi = static_cast<int>(state.range(0));
+    // 1: the base band is drawn anew on every step (the worst step).
+    const bool redraw = state.range(1) != 0;
+    SetScreenPixelsPerInchOverride(ppi, ppi);
+    TBrelvo3Table table;
+    table.resize(880, 500);
+    table.SetDesignSettings(TBrelvoTableDesignSettings());
+    Fill(table, Breaches().size());
+    table.AssignRuntimeProperties();
+    TBrelvo3TableBitmapCreator& renderer = table.Renderer();
+    const int32_t width = 880 * ppi / 96;
+    const int32_t view = 500 * ppi / 96;
+    const int32_t step = table.DesignSettings().RowEntryHeightPixels();
+    const int32_t height = renderer.GetControlHeight();
+    renderer.SetControl(width, height);
+    QImage screen(width, view, QImage::Format_ARGB32_Premultiplied);
+    renderer.HoverSelection = {tskEntry, 0, 3, 0};
+    int32_t top = 0;
+    bool first = true;
+    for (auto _ : state) {
+        top += step;
+        if (top + view > height)
+            top = 0;
+        renderer.SetViewport(top, view);
+        renderer.Update(first || redraw);
+        first = false;
+        renderer.CombineView();
+        QPainter canvas(&screen);
+        canvas.drawImage(0, 0, renderer.CombinedBitmap());
+    }
+    SetScreenPixelsPerInchOverride(0, 0);
+}
+BENCHMARK(ScrollStep)
+    ->ArgNames({"dpi", "redraw"})
+    ->Args({96, 0})
+    ->Args({192, 0})
+    ->Args({96, 1})
+    ->Args({192, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same step through the widget's paint (96 dpi, the table scrolled by its own scroll bar).
+void ScrollStepWidget(benchmark::State& state) {
+    SetScreenPixelsPerInchOverride(96, 96);
+    QWidget parent;
+    parent.resize(880, 500);
+    TBrelvo3Table table(&parent);
+    table.SetAlign(alClient);
+    parent.show();
+    Fill(table, Breaches().size());
+    QScrollBar* bar = table.ScrollBar();
+    const int32_t step = table.DesignSettings().RowEntryHeightPixels();
+    QImage screen(880, 500, QImage::Format_ARGB32_Premultiplied);
+    table.render(&screen);
+    for (auto _ : state) {
+        bar->setValue(bar->value() + step >= bar->maximum() ? 0 : bar->value() + step);
+        table.render(&screen, QPoint(), QRegion(), QWidget::RenderFlags());
+    }
+    SetScreenPixelsPerInchOverride(0, 0);
+}
+BENCHMARK(ScrollStepWidget)->Unit(benchmark::kMicrosecond);
+
+// Floor: copying one view-sized image to the screen, the least any repaint does.
+void ScrollStepFloorCopyView(benchmark::State& state) {
+    const int ppi = static_cast<int>(state.range(0));
+    QImage view(880 * ppi / 96, 500 * ppi / 96, QImage::Format_ARGB32_Premultiplied);
+    view.fill(Qt::white);
+    QImage screen(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter canvas(&screen);
+        canvas.drawImage(0, 0, view);
+    }
+}
+BENCHMARK(ScrollStepFloorCopyView)
+    ->ArgName("dpi")
+    ->Arg(96)
+    ->Arg(192)
+    ->Unit(benchmark::kMicrosecond);
+
+double ResidentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// What a table of 10,000 rows, laid out and painted once at 192 dpi, adds to the process.
+void MemoryOfLongTable(benchmark::State& state) {
+    SetScreenPixelsPerInchOverride(192, 192);
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double before = ResidentMegabytes();
+        {
+            TBrelvo3Table table;
+            table.resize(880, 500);
+            table.SetDesignSettings(TBrelvoTableDesignSettings());
+            Fill(table, 10000);
+            table.AssignRuntimeProperties();
+            TBrelvo3TableBitmapCreator& renderer = table.Renderer();
+            renderer.SetControl(1760, renderer.GetControlHeight());
+            renderer.SetViewport(renderer.Height() / 2, 1000);
+            renderer.Update(true);
+            renderer.CombineView();
+            state.counters["added_MB"] = ResidentMegabytes() - before;
+            state.counters["content_px"] = renderer.Height();
+        }
+    }
+    SetScreenPixelsPerInchOverride(0, 0);
+}
+BENCHMARK(MemoryOfLongTable)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    QApplication app(argc, argv);
+    InitializeBrelvo3UIResources();
+    InitializeBrelvo3UIStyleFontHelper();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FinalizeBrelvo3UIIcons();
+    FinalizeBrelvo3UIStyleFontHelper();
+    return 0;
+}
