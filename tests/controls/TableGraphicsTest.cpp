@@ -3,9 +3,12 @@
 #include "Platform.Gui.Actions.h"
 #include "TableTestSupport.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiRender.h"
 #include "TestSupport.TempHome.h"
 
 #include <QAction>
+#include <QScrollBar>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -280,6 +283,54 @@ TEST_F(TableGraphicsTest, WindowedDrawingEqualsFullDrawing) {
         }
         // Most steps reuse the band.
         EXPECT_LT(redrawn * 3, full.height() / step) << ppi;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The widget draws in device pixels under Qt's scaling, the same pixels as its renderer at the
+// device resolution; scrolled by its own bar, it shows the matching rows.
+TEST_F(TableGraphicsTest, WidgetDrawsInDevicePixels) {
+    for (double ratio : {1.0, 1.5, 2.0}) {
+        TScreenResolutionScope screen(96, ratio);
+        const int ppi = static_cast<int>(96 * ratio);
+        QWidget parent;
+        parent.resize(880, 300);
+        TBrelvo3Table table(&parent);
+        table.SetAlign(alClient);
+        QAction add("Add");
+        QAction remove("Remove");
+        FillSampleTable(table, add, remove);
+        table.BeginUpdate();
+        TBrelvo3TableDataCategory* more = table.Data().AddCategory("More");
+        for (int i = 0; i < 30; ++i)
+            more->AddEntry()->Items().Assign({"Row " + std::to_string(i), "x", "", "y"});
+        more->SetOpened(true);
+        table.EndUpdate();
+        parent.show();
+        ASSERT_TRUE(table.ScrollBar()->isVisible()) << ratio;
+        table.ScrollBar()->setValue(137);
+
+        const QImage full = RenderTableView(table, ppi, 0, 0);
+        const QImage shown = RenderControlImage(table);
+        const int barWidth = static_cast<int>(std::ceil(table.ScrollBar()->width() * ratio));
+        const int top = NearestInt(137 * ratio);
+        const QRect area(0, 0, shown.width() - barWidth - 1, shown.height());
+        EXPECT_TRUE(shown.copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+                    full.copy(area.translated(0, top)))
+            << ratio;
+
+        // The pointer's logical position reaches the row drawn under it.
+        const TBrelvo3TableBitmapCreator& r = table.Renderer();
+        const TRect& row = r.EntryRects[3][10];
+        const QPoint logical(static_cast<int>((row.Left + 5) / ratio),
+                             static_cast<int>((row.Top + 5 - top) / ratio));
+        EXPECT_TRUE(r.GetFieldAtMousePosition(table.DevicePoint(logical).x(),
+                                              table.DevicePoint(logical).y())
+                        .SameAs({tskEntry, 3, 10, -1}))
+            << ratio;
     }
 }
 

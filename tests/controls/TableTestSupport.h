@@ -61,6 +61,7 @@ inline QImage RenderTableView(TBrelvo3Table& table, int ppi, int32_t top, int32_
                               bool focused = false) {
     SetScreenPixelsPerInchOverride(ppi, ppi);
     TBrelvo3TableBitmapCreator& renderer = table.Renderer();
+    renderer.SetDevicePixelRatio(ScreenDevicePixelRatio());
     table.AssignRuntimeProperties();
     renderer.SetDesignSettings(table.DesignSettings());
     renderer.SetControl(880 * ppi / 96, 1);
