@@ -144,6 +144,9 @@ public:
     std::function<void(TBrelvo3TableDataEntry*)> OnEntryClick;
     std::function<void(TBrelvo3TableDataEntry*)> OnEntryIconClick;
 
+    // Renderer (device) pixels per widget pixel.
+    double RendererScale() const { return DevicePixelRatio(); }
+
     // The last pointer position over the table, in global coordinates.
     QPoint LastMousePosition() const { return FLastMousePosition; }
 
