@@ -79,6 +79,75 @@ simdjson::dom::document& ThreadDocument() {
     return document;
 }
 
+// Answers from this size on are read element by element: slower by about half, but without a
+// tree of the whole answer in memory. The usual list (about 1 MB) is read as one document.
+constexpr size_t ElementwiseFrom = 8 * 1024 * 1024;
+
+simdjson::ondemand::parser& ThreadScanner() {
+    thread_local simdjson::ondemand::parser scanner;
+    return scanner;
+}
+
+bool IsJSONBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Reads a well-formed array of breach objects one element at a time: the whole text is only
+// scanned, each element is parsed on its own, so no tree of the whole answer ever stands beside
+// the records (a large answer peaks at about 2.3 times its size instead of 3.3).
+// False at the first thing that is not exactly that; the caller then reads the text as one
+// document.
+bool ReadElementwise(const char* text, size_t length,
+                     std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>& items) {
+    struct TRelease {
+        ~TRelease() {
+            if (ThreadScanner().capacity() > KeptParserCapacity)
+                ThreadScanner() = simdjson::ondemand::parser();
+        }
+    } release;
+    simdjson::ondemand::document document;
+    if (ThreadScanner()
+            .iterate(
+                simdjson::padded_string_view(text, length, length + simdjson::SIMDJSON_PADDING))
+            .get(document))
+        return false;
+    simdjson::ondemand::array array;
+    if (document.get_array().get(array))
+        return false;
+    // Where the last element ended, to check that only the closing bracket follows.
+    size_t position = 0;
+    while (position < length && IsJSONBlank(text[position]))
+        ++position;
+    if (position == length || text[position] != '[')
+        return false;
+    ++position;
+    for (auto item : array) {
+        simdjson::ondemand::object object;
+        std::string_view raw;
+        if (item.get_object().get(object) || object.raw_json().get(raw))
+            return false;
+        // The element lies inside the text, which has the padding after its end.
+        simdjson::dom::element element;
+        simdjson::dom::object fields;
+        if (ThreadParser().parse(raw.data(), raw.size(), false).get(element) ||
+            element.get_object().get(fields))
+            return false;
+        auto record = std::make_unique<THaveIBeenPawnedBreachedAccount>();
+        if (!record->LoadFromJSON(fields))
+            return false;
+        items.push_back(std::move(record));
+        position = static_cast<size_t>(raw.data() + raw.size() - text);
+    }
+    while (position < length && IsJSONBlank(text[position]))
+        ++position;
+    if (position == length || text[position] != ']')
+        return false;
+    ++position;
+    while (position < length && IsJSONBlank(text[position]))
+        ++position;
+    return position == length;
+}
+
 // For answers that come from a stream other than a query's own Data.
 std::string& ThreadBuffer() {
     thread_local std::string buffer;
@@ -397,6 +466,12 @@ bool TCustomHaveIBeenPawnedQuery::ParseText(const char* Text, size_t Length) {
     struct TRelease {
         ~TRelease() { ReleaseLargeBuffers(); }
     } release;
+    const size_t before = FItems.size();
+    if (Length >= ElementwiseFrom && ReadElementwise(Text, Length, FItems))
+        return true;
+    // A large text that is not plainly a list is read again as one document, which sets the
+    // result, the message and the records kept as any failed reading does.
+    FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(before), FItems.end());
     simdjson::dom::element document;
     const auto error =
         ThreadParser().parse_into_document(ThreadDocument(), Text, Length, false).get(document);

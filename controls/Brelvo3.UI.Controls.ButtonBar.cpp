@@ -379,6 +379,8 @@ void TBrelvo3ButtonBar::ResizeMainForm(int32_t y) {
 
 void TBrelvo3ButtonBar::mousePressEvent(QMouseEvent* event) {
     TCustomBrelvoBGRAControl::mousePressEvent(event);
+    // The bar handles every press, move and release; none reaches the window below.
+    event->accept();
     if (FDestroying)
         return;
     const QPoint p = LayerPoint(event->position());
@@ -390,6 +392,7 @@ void TBrelvo3ButtonBar::mousePressEvent(QMouseEvent* event) {
 
 void TBrelvo3ButtonBar::mouseMoveEvent(QMouseEvent* event) {
     TCustomBrelvoBGRAControl::mouseMoveEvent(event);
+    event->accept();
     if (FDestroying)
         return;
     const QPoint p = LayerPoint(event->position());
@@ -429,6 +432,7 @@ void TBrelvo3ButtonBar::mouseMoveEvent(QMouseEvent* event) {
 
 void TBrelvo3ButtonBar::mouseReleaseEvent(QMouseEvent* event) {
     TCustomBrelvoBGRAControl::mouseReleaseEvent(event);
+    event->accept();
     if (FDestroying)
         return;
     const QPoint p = LayerPoint(event->position());

@@ -116,6 +116,8 @@ void TBrelvo3MenuBar::StartDragging(Qt::MouseButton button, const QPoint& global
 
 void TBrelvo3MenuBar::mousePressEvent(QMouseEvent* event) {
     TCustomBrelvoBGRAControl::mousePressEvent(event);
+    // The bar handles every press, move and release; none reaches the window below.
+    event->accept();
     if (FDestroying)
         return;
     const int32_t code = HitCode(event->position());
@@ -147,6 +149,7 @@ void TBrelvo3MenuBar::mousePressEvent(QMouseEvent* event) {
 
 void TBrelvo3MenuBar::mouseMoveEvent(QMouseEvent* event) {
     TCustomBrelvoBGRAControl::mouseMoveEvent(event);
+    event->accept();
     if (FDestroying)
         return;
     const int32_t code = HitCode(event->position());
@@ -163,6 +166,7 @@ void TBrelvo3MenuBar::mouseMoveEvent(QMouseEvent* event) {
 
 void TBrelvo3MenuBar::mouseReleaseEvent(QMouseEvent* event) {
     TCustomBrelvoBGRAControl::mouseReleaseEvent(event);
+    event->accept();
     FDragging = false;
     FSystemMove = false;
 }

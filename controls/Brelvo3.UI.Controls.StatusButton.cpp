@@ -30,6 +30,8 @@ TBrelvo3StatusButton::TBrelvo3StatusButton(QWidget* owner,
                                            const TBrelvoStatusButtonDesignSettings& settings)
     : TCustomBrelvoBGRAControl(Class(), owner) {
     setMouseTracking(true);
+    // Outside a panel's stack the button keeps its distance to the right edge.
+    SetAnchors(akTop | akRight);
     SetDesignSettings(settings);
 }
 

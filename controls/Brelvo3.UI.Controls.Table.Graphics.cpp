@@ -63,6 +63,26 @@ int AlignmentFlags(TBrelvo3Alignment alignment) {
     }
 }
 
+// Icons come from screens and rows; one without a picture draws nothing instead of failing the
+// paint.
+void DrawIcon(TBrelvo3Icon icon, QPainter& canvas, const TRect& rect, bool stretched) {
+    try {
+        if (stretched)
+            Brelvo3IconCache().DrawStretched(icon, canvas, rect);
+        else
+            Brelvo3IconCache().Draw(icon, canvas, rect);
+    } catch (const std::exception&) {
+    }
+}
+
+const QImage* IconBitmap(TBrelvo3Icon icon) {
+    try {
+        return Brelvo3IconCache().GetBitmap(icon);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 bool Inside(const TRect& r, int32_t x, int32_t y) {
     return r.Left <= x && x < r.Right && r.Top <= y && y < r.Bottom;
 }
@@ -234,7 +254,7 @@ void TBrelvo3TableBitmapCreator::CalculateRectangles() {
         FMeasure.SetFont(FFonts.Number);
         const int32_t nw = FMeasure.TextWidth(FRuntimeSettings.Header.Number);
         HeaderCaptionRect = HeaderTextRect;
-        HeaderCaptionRect.Left += nw + (withIcons ? 10 : 0);
+        HeaderCaptionRect.Left += nw + (withIcons ? Px(10) : 0);
         CalculateActionRects();
     }
     if (FRuntimeSettings.Header.Show)
@@ -247,8 +267,8 @@ void TBrelvo3TableBitmapCreator::CalculateRectangles() {
         caption = Rect(leftCategoryOffset + m1, y, w - rightOffset - m2, y + closedHeight);
         ArrowRects[i] =
             Bounds(leftOffset + m1, y + (closedHeight - fontHeight) / 2, fontHeight, fontHeight);
-        CaptionFocusRects[i] =
-            Rect(leftOffset - 2, caption.Top + 2, caption.Right + 2, caption.Bottom - 2);
+        CaptionFocusRects[i] = Rect(leftOffset - Px(2), caption.Top + Px(2), caption.Right + Px(2),
+                                    caption.Bottom - Px(2));
         if (category->ShowCategoryCaption()) {
             y += closedHeight;
         } else {
@@ -350,7 +370,7 @@ void TBrelvo3TableBitmapCreator::CalculateActionRects() {
         TRect iconRect = Rect(0, b - capHeight - capHeight / 4, x, b + capHeight / 4);
         int32_t iw = 0;
         if (icon != siNone && iconRect.Height() >= 1) {
-            const QImage* bitmap = Brelvo3IconCache().GetBitmap(icon);
+            const QImage* bitmap = IconBitmap(icon);
             if (bitmap && bitmap->height() > 0)
                 iw = NearestInt(static_cast<double>(bitmap->width()) / bitmap->height() *
                                 iconRect.Height());
@@ -578,10 +598,9 @@ void TBrelvo3TableBitmapCreator::CombineView() {
 
 void TBrelvo3TableBitmapCreator::DrawLine(QPainter& canvas, int32_t x1, int32_t x2, int32_t y,
                                           TColor color) {
-    QPen pen(Opaque(color), 1.0);
-    pen.setCapStyle(Qt::FlatCap);
-    canvas.setPen(pen);
-    canvas.drawLine(QPointF(x1, y + 0.5), QPointF(x2, y + 0.5));
+    // A one-pixel line (scaled) whose top row is y.
+    if (x2 > x1)
+        canvas.fillRect(QRect(x1, y, x2 - x1, std::max(1, Px(1))), Opaque(color));
 }
 
 void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
@@ -606,7 +625,7 @@ void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
                                                                     {&ActionTextRects[k], clYellow},
                                                                     {&ActionIconRects[k], clRed}};
                 for (const auto& [r, color] : outlines) {
-                    canvas.setPen(QPen(Opaque(color), 1.0, Qt::DashLine));
+                    canvas.setPen(QPen(Opaque(color), Scaled(1.0), Qt::DashLine));
                     canvas.drawRect(
                         QRectF(PixelCentre(r->Left, r->Top), PixelCentre(r->Right, r->Bottom)));
                 }
@@ -615,14 +634,14 @@ void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
             const TBrelvo3Icon icon = ActionIcon(*action);
             const TRect& text = ActionTextRects[k];
             if (h.ActionFont.HasBackground()) {
-                const int32_t left = (icon != siNone ? ActionIconRects[k].Left : text.Left) - 6;
-                canvas.fillRect(
-                    QRect(QPoint(left, text.Top), QPoint(text.Right + 6 - 1, text.Bottom + 9 - 1)),
-                    Opaque(h.ActionFont.BackgroundColor));
+                const int32_t left = (icon != siNone ? ActionIconRects[k].Left : text.Left) - Px(6);
+                canvas.fillRect(QRect(QPoint(left, text.Top),
+                                      QPoint(text.Right + Px(6) - 1, text.Bottom + Px(9) - 1)),
+                                Opaque(h.ActionFont.BackgroundColor));
             }
             DrawActionCaption(canvas, k, h.ActionFont.FontColor);
             if (icon != siNone)
-                Brelvo3IconCache().Draw(icon, canvas, ActionIconRects[k]);
+                DrawIcon(icon, canvas, ActionIconRects[k], false);
         }
     }
     DrawLine(canvas, HeaderRect.Left, HeaderRect.Right, HeaderRect.Bottom,
@@ -660,8 +679,8 @@ void TBrelvo3TableBitmapCreator::DrawCategory(QPainter& canvas, int32_t i) {
     if (category->ShowCategoryCaption() && Intersects(CaptionRects[i].Top, CaptionRects[i].Bottom))
         DrawCategoryText(canvas, i, d.TableCategoryFont.FontColor);
     if (category->Collapsible() && Intersects(ArrowRects[i].Top, ArrowRects[i].Bottom))
-        Brelvo3IconCache().Draw(category->Opened() ? siTableArrowUp : siTableArrowDown, canvas,
-                                ArrowRects[i]);
+        DrawIcon(category->Opened() ? siTableArrowUp : siTableArrowDown, canvas, ArrowRects[i],
+                 false);
     if (category->Opened()) {
         const TRect& body = CategoryRects[i];
         switch (category->Kind) {
@@ -734,7 +753,7 @@ void TBrelvo3TableBitmapCreator::DrawEntry(QPainter& canvas, int32_t i, int32_t 
             r = Rect(r.Left + shrink, r.Top + shrink, r.Right - shrink, r.Bottom - shrink);
             const TBrelvo3Icon shown = icon == siIndividual ? entry->Icon() : icon;
             if (shown != siNone && shown != siIndividual && !r.IsEmpty())
-                Brelvo3IconCache().DrawStretched(shown, canvas, r);
+                DrawIcon(shown, canvas, r, true);
         }
         if (FRuntimeSettings.ShowEntryNumbers) {
             canvas.setFont(FFonts.Data);
@@ -817,7 +836,7 @@ void TBrelvo3TableBitmapCreator::DrawDottedFrame(QPainter& canvas, int32_t left,
         return;
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen(Opaque(DottedPenColor), 0, Qt::DotLine);
+    QPen pen(Opaque(DottedPenColor), std::max(1, Px(1)), Qt::DotLine);
     canvas.setPen(pen);
     canvas.setBrush(Qt::NoBrush);
     canvas.drawRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
@@ -835,10 +854,10 @@ void TBrelvo3TableBitmapCreator::DrawHeaderFocusHover(QPainter& canvas) {
             return;
         const TRect& r = ActionRects[k];
         if (FDesignSettings.ActionFocusMode == 1) {
-            canvas.setPen(QPen(Opaque(h.ActionFont.FontColor), 1.0));
+            canvas.setPen(QPen(Opaque(h.ActionFont.FontColor), Scaled(1.0)));
             canvas.setBrush(Qt::NoBrush);
-            canvas.drawRect(
-                QRectF(PixelCentre(r.Left - 2, r.Top - 2), PixelCentre(r.Right + 2, r.Bottom + 2)));
+            canvas.drawRect(QRectF(PixelCentre(r.Left - Px(2), r.Top - Px(2)),
+                                   PixelCentre(r.Right + Px(2), r.Bottom + Px(2))));
         } else if (FDesignSettings.ActionFocusMode == 2) {
             if (!action->isVisible() || (!focused && !action->isEnabled()))
                 return;
@@ -911,11 +930,11 @@ void TBrelvo3TableBitmapCreator::DrawCategoriesFocusHover(QPainter& canvas) {
             if (!rowOf(s, &row, &icon))
                 continue;
             if (s->Kind == tskEntry)
-                DrawDottedFrame(canvas, leftCategoryOffset - 2, row->Top + 2, row->Right + 2,
-                                row->Bottom - 2);
+                DrawDottedFrame(canvas, leftCategoryOffset - Px(2), row->Top + Px(2),
+                                row->Right + Px(2), row->Bottom - Px(2));
             else if (FRuntimeSettings.ShowEntryIcons)
-                DrawDottedFrame(canvas, icon->Left - 2, icon->Top + 2, icon->Right + 2,
-                                icon->Bottom - 2);
+                DrawDottedFrame(canvas, icon->Left - Px(2), icon->Top + Px(2), icon->Right + Px(2),
+                                icon->Bottom - Px(2));
         }
     } else if (d.RowFocusMode == 2) {
         const TRect* row = nullptr;
@@ -950,8 +969,8 @@ void TBrelvo3TableBitmapCreator::DrawCategoriesFocusHover(QPainter& canvas) {
         if (!category->Opened() || category->Kind != tckPicture || !category->Picture)
             continue;
         const TRect& body = CategoryRects[i];
-        DrawDottedFrame(canvas, body.Left - 2, body.Top - 2, body.Right + 2,
-                        body.Bottom - d.CategoryBottomPaddingPixels() + 2);
+        DrawDottedFrame(canvas, body.Left - Px(2), body.Top - Px(2), body.Right + Px(2),
+                        body.Bottom - d.CategoryBottomPaddingPixels() + Px(2));
     }
 }
 

@@ -102,6 +102,8 @@ private:
         QFont Category, Header, Data, Positive, Negative, Number, Text, Action, ActionItalic;
     };
 
+    // An unscaled length of the design in device pixels.
+    int32_t Px(double length) const { return NearestInt(Scaled(length)); }
     QAction* ActionAt(int32_t index) const;
     int32_t ActionCount() const;
     bool ActionRectsMatch() const;

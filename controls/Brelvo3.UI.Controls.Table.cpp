@@ -222,12 +222,14 @@ void TBrelvo3Table::CalculateHeight() {
     renderer.SetDesignSettings(FDesignSettings);
     renderer.SetRuntimeSettings(FRuntimeSettings);
     // The layout needs the width; the content height follows from it.
-    renderer.SetControl(NearestInt(width() * FRendererScale), renderer.Height());
+    renderer.SetDevicePixelRatio(DevicePixelRatio());
+    renderer.SetControl(LayerSize().width(), renderer.Height());
     const int32_t h = renderer.GetControlHeight();
     const int32_t extra = NearestInt(ExtraHeight * ScreenPixelsPerInchY() / 96.0);
-    FContentHeight = static_cast<int32_t>(std::ceil((h + extra) / FRendererScale));
+    FContentHeight = h + extra; // device pixels
     if (Align() != alClient)
-        SetBounds(x(), y(), width(), FContentHeight);
+        SetBounds(x(), y(), width(),
+                  static_cast<int>(std::ceil(FContentHeight / DevicePixelRatio() - 1e-9)));
     UpdateScrollbar();
     InvalidateBaseBitmap();
     update();
@@ -271,7 +273,7 @@ void TBrelvo3Table::MakeVisible(int32_t y) {
     if (!box || box->viewport() != viewport)
         return;
     QScrollBar* bar = box->verticalScrollBar();
-    const int logicalY = static_cast<int>(std::floor(y / FRendererScale));
+    const int logicalY = static_cast<int>(std::floor(y / DevicePixelRatio()));
     if (logicalY < bar->value() || logicalY > bar->value() + box->height())
         bar->setValue(logicalY);
 }
@@ -285,16 +287,12 @@ void TBrelvo3Table::AssignRuntimeProperties() {
     TBrelvo3TableBitmapCreator& renderer = Renderer();
     renderer.SetRuntimeSettings(FRuntimeSettings);
     if (ScrollBar())
-        renderer.ScrollOffset = NearestInt(ScrollPosition() * FRendererScale);
-}
-
-int32_t TBrelvo3Table::ScrollPosition() const {
-    return ScrollBar() ? ScrollBar()->value() : 0;
+        renderer.ScrollOffset = LayerScrollOffset();
 }
 
 void TBrelvo3Table::DoScroll(TScrollCode scrollCode, int& scrollPos) {
     TCustomBrelvoBGRAControl::DoScroll(scrollCode, scrollPos);
-    Renderer().ScrollOffset = NearestInt(scrollPos * FRendererScale);
+    Renderer().ScrollOffset = NearestInt(scrollPos * DevicePixelRatio());
     Renderer().MoveContainers();
 }
 
@@ -303,34 +301,36 @@ void TBrelvo3Table::paintEvent(QPaintEvent* event) {
         return;
     AssignRuntimeProperties();
     TBrelvo3TableBitmapCreator& renderer = Renderer();
-    const double scale = FRendererScale;
-    // Only the exposed part is drawn; inside a scroll box that is the visible window.
+    const double ratio = DevicePixelRatio();
     const QRect exposed = event->rect().intersected(rect());
     if (exposed.isEmpty())
         return;
-    const int32_t contentTop = exposed.top() + ScrollPosition();
-    renderer.SetControl(NearestInt(width() * scale), NearestInt(FContentHeight * scale));
-    renderer.SetViewport(NearestInt(contentTop * scale), NearestInt(exposed.height() * scale));
+    // The view is the visible part of the table (inside a scroll box the box's window), so the
+    // layers keep their size while the box scrolls and exposes only strips of it.
+    const QRect visible = visibleRegion().boundingRect();
+    const QRect area = visible.contains(exposed) ? visible : exposed;
+    const int32_t deviceTop = static_cast<int32_t>(std::floor(area.top() * ratio));
+    const int32_t deviceBottom = static_cast<int32_t>(std::ceil((area.bottom() + 1) * ratio));
+    renderer.SetDevicePixelRatio(ratio);
+    const QSize layerSize = LayerSize();
+    renderer.SetControl(layerSize.width(), layerSize.height());
+    renderer.SetViewport(deviceTop + LayerScrollOffset(), deviceBottom - deviceTop);
     renderer.SetFocused(hasFocus());
     renderer.SetHovered(Hovered());
     renderer.Update(FBaseInvalid);
     FBaseInvalid = false;
     renderer.CombineView();
+    QImage view = renderer.CombinedBitmap();
+    view.setDevicePixelRatio(ratio);
     QPainter canvas(this);
-    const QImage& view = renderer.CombinedBitmap();
-    canvas.drawImage(QRect(0, exposed.top(), width(), exposed.height()), view,
-                     QRect(0, 0, view.width(), view.height()));
-}
-
-QPoint TBrelvo3Table::ToContent(QPointF position) const {
-    return QPoint(static_cast<int>(std::floor(position.x() * FRendererScale)),
-                  static_cast<int>(std::floor((position.y() + ScrollPosition()) * FRendererScale)));
+    canvas.setClipRect(exposed);
+    canvas.drawImage(QPointF(0, deviceTop / ratio), view);
 }
 
 void TBrelvo3Table::mouseMoveEvent(QMouseEvent* event) {
     TCustomBrelvoBGRAControl::mouseMoveEvent(event);
     FLastMousePosition = event->globalPosition().toPoint();
-    const QPoint p = ToContent(event->position());
+    const QPoint p = DevicePoint(event->position());
     TBrelvo3TableBitmapCreator& renderer = Renderer();
     const TBrelvoTableSelection hit = renderer.GetFieldAtMousePosition(p.x(), p.y());
     if (!renderer.HoverSelection.SameAs(hit)) {
@@ -342,7 +342,7 @@ void TBrelvo3Table::mouseMoveEvent(QMouseEvent* event) {
 void TBrelvo3Table::mouseReleaseEvent(QMouseEvent* event) {
     TCustomBrelvoBGRAControl::mouseReleaseEvent(event);
     FLastMousePosition = event->globalPosition().toPoint();
-    const QPoint p = ToContent(event->position());
+    const QPoint p = DevicePoint(event->position());
     const TBrelvoTableSelection hit = Renderer().GetFieldAtMousePosition(p.x(), p.y());
     switch (hit.Kind) {
     case tskHeader:
@@ -358,8 +358,7 @@ void TBrelvo3Table::mouseReleaseEvent(QMouseEvent* event) {
         TBrelvo3TableDataEntry* entry = FData->GetCategory(hit.Category)->GetEntry(hit.Entry);
         PerformEntryClick(entry);
         if (hit.Column >= 0)
-            PerformEntryColumnClick(entry, hit.Column, static_cast<int32_t>(event->position().x()),
-                                    static_cast<int32_t>(event->position().y()) + ScrollPosition());
+            PerformEntryColumnClick(entry, hit.Column, p.x(), p.y());
         break;
     }
     case tskEntryIcon:

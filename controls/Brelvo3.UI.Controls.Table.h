@@ -144,15 +144,15 @@ public:
     std::function<void(TBrelvo3TableDataEntry*)> OnEntryClick;
     std::function<void(TBrelvo3TableDataEntry*)> OnEntryIconClick;
 
+    // Renderer (device) pixels per widget pixel.
+    double RendererScale() const { return DevicePixelRatio(); }
+
     // The last pointer position over the table, in global coordinates.
     QPoint LastMousePosition() const { return FLastMousePosition; }
 
-    // Renderer pixels per widget pixel.
-    double RendererScale() const { return FRendererScale; }
-
 protected:
     virtual void PerformEntryClick(TBrelvo3TableDataEntry* entry);
-    // x in the control, y in content coordinates.
+    // x in the control, y in content coordinates, both in device pixels like the layout.
     virtual void PerformEntryColumnClick(TBrelvo3TableDataEntry* entry, int32_t column, int32_t x,
                                          int32_t y);
     virtual void PerformEntryIconClick(TBrelvo3TableDataEntry* entry);
@@ -165,9 +165,6 @@ protected:
 
 private:
     void Construct();
-    int32_t ScrollPosition() const;
-    // Widget coordinates to renderer content coordinates.
-    QPoint ToContent(QPointF position) const;
 
     TBrelvoTableDesignSettings FDesignSettings;
     TBrelvoTableRuntimeSettings FRuntimeSettings;
@@ -176,6 +173,5 @@ private:
     std::unique_ptr<TBrelvo3TableHeader> FHeader;
     bool FUpdating = false;
     bool FBaseInvalid = true;
-    double FRendererScale = 1.0;
     QPoint FLastMousePosition;
 };

@@ -6,7 +6,9 @@
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
 #include "Brelvo3.Settings.h"
+#include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.Base.h"
+#include "Brelvo3.UI.Frame.ChangeLog.h"
 #include "Brelvo3.UI.Frame.Manual.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
@@ -27,6 +29,7 @@
 #include "Kalvum.Files.Paths.Fillers.h"
 #include "Kalvum.Files.Paths.h"
 #include "Kalvum.Localizer.h"
+#include "Kalvum.Windows.UI.XP.h"
 
 namespace {
 
@@ -63,7 +66,11 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo.UpgradeCheck", &InitializeBrelvoUpgradeCheck, &FinalizeBrelvoUpgradeCheck},
         // Frame base and screen classes, style file reader, product settings.
         {"Brelvo3.UI.Frame.Base", &InitializeBrelvo3UIFrameBase, &FinalizeBrelvo3UIFrameBase},
+        {"Kalvum.Windows.UI.XP", &InitializeKalvumWindowsUIXP, &FinalizeKalvumWindowsUIXP},
+        {"Brelvo3.UI.Form.Base", &InitializeBrelvo3UIFormBase, &FinalizeBrelvo3UIFormBase},
         {"Brelvo3.UI.Frame.Manual", &InitializeBrelvo3UIFrameManual, &FinalizeBrelvo3UIFrameManual},
+        {"Brelvo3.UI.Frame.ChangeLog", &InitializeBrelvo3UIFrameChangeLog,
+         &FinalizeBrelvo3UIFrameChangeLog},
         {"Helmvane.UI.Frame.Accounts", &InitializeHelmvaneUIFrameAccounts,
          &FinalizeHelmvaneUIFrameAccounts},
         {"Helmvane.UI.Frame.BreachedSites", &InitializeHelmvaneUIFrameBreachedSites,

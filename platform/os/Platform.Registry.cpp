@@ -356,10 +356,11 @@ template <typename F> bool Transaction(F&& change) {
 }
 
 const TRegValue* FindValue(TRegistryRoot root, const std::vector<std::string>& path, bool open,
-                           const std::string& name, std::shared_ptr<const TRegistryTree>& hold) {
+                           const std::string& name, std::shared_ptr<const TRegistryTree>& hold,
+                           const std::shared_ptr<const TRegistryTree>& snapshot) {
     if (!open)
         return nullptr;
-    hold = LoadTree();
+    hold = snapshot ? snapshot : LoadTree();
     const TRegKey* key = FindKey(*hold, root, path);
     if (!key)
         return nullptr;
@@ -420,6 +421,7 @@ bool TRegistry::OpenKeyReadOnly(const std::string& path) {
     FCurrentKey = std::move(parts);
     FKeyOpen = true;
     FReadOnly = true;
+    FSnapshot = std::move(tree);
     return true;
 }
 
@@ -442,12 +444,14 @@ bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
     FCurrentKey = std::move(parts);
     FKeyOpen = true;
     FReadOnly = false;
+    FSnapshot.reset();
     return true;
 }
 
 void TRegistry::CloseKey() {
     FCurrentKey.clear();
     FKeyOpen = false;
+    FSnapshot.reset();
     FReadOnly = true;
 }
 
@@ -476,12 +480,12 @@ std::string TRegistry::CurrentPath() const {
 
 bool TRegistry::ValueExists(const std::string& name) {
     std::shared_ptr<const TRegistryTree> hold;
-    return FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold) != nullptr;
+    return FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold, FSnapshot) != nullptr;
 }
 
 TRegDataType TRegistry::GetDataType(const std::string& name) {
     std::shared_ptr<const TRegistryTree> hold;
-    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold);
+    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold, FSnapshot);
     return value ? value->Type : TRegDataType::rdUnknown;
 }
 
@@ -489,7 +493,7 @@ std::vector<std::string> TRegistry::GetValueNames() {
     std::vector<std::string> names;
     if (!FKeyOpen)
         return names;
-    auto tree = LoadTree();
+    auto tree = FSnapshot ? FSnapshot : LoadTree();
     if (const TRegKey* key = FindKey(*tree, FRootKey, FCurrentKey))
         for (const auto& [lower, value] : key->Values)
             if (!value.Malformed)
@@ -501,7 +505,7 @@ std::vector<std::string> TRegistry::GetKeyNames() {
     std::vector<std::string> names;
     if (!FKeyOpen)
         return names;
-    auto tree = LoadTree();
+    auto tree = FSnapshot ? FSnapshot : LoadTree();
     if (const TRegKey* key = FindKey(*tree, FRootKey, FCurrentKey))
         for (const auto& [lower, sub] : key->Keys)
             names.push_back(sub.Name);
@@ -521,7 +525,7 @@ bool TRegistry::DeleteValue(const std::string& name) {
 
 std::string TRegistry::ReadString(const std::string& name) {
     std::shared_ptr<const TRegistryTree> hold;
-    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold);
+    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold, FSnapshot);
     if (!value)
         return std::string();
     if (value->Type != TRegDataType::rdString)
@@ -531,7 +535,7 @@ std::string TRegistry::ReadString(const std::string& name) {
 
 int32_t TRegistry::ReadInteger(const std::string& name) {
     std::shared_ptr<const TRegistryTree> hold;
-    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold);
+    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold, FSnapshot);
     if (!value || value->Type != TRegDataType::rdInteger)
         throw ERegistryException("Invalid registry data type for value \"" + name + "\"");
     return value->Integer;
@@ -539,7 +543,7 @@ int32_t TRegistry::ReadInteger(const std::string& name) {
 
 std::vector<uint8_t> TRegistry::ReadBinaryData(const std::string& name) {
     std::shared_ptr<const TRegistryTree> hold;
-    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold);
+    const TRegValue* value = FindValue(FRootKey, FCurrentKey, FKeyOpen, name, hold, FSnapshot);
     if (!value || value->Type != TRegDataType::rdBinary)
         throw ERegistryException("Invalid registry data type for value \"" + name + "\"");
     return value->Bytes;

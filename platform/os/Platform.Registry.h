@@ -3,7 +3,9 @@
 // together in "reg.xml" in the per-user configuration folder.
 //
 // Key paths use backslashes; a path that begins with one starts at the root, any other is
-// relative to the open key. Key and value names compare without regard to case and keep the
+// relative to the open key. A key opened read-only is read as the store was when it was opened
+// (one consistent view for the reads that follow); a key opened for writing is read as the file
+// is at each call. Key and value names compare without regard to case and keep the
 // case they were created with.
 //
 // File format:
@@ -99,4 +101,5 @@ private:
     std::vector<std::string> FCurrentKey;
     bool FKeyOpen = false;
     bool FReadOnly = true;
+    std::shared_ptr<const TRegistryTree> FSnapshot; // the store as a read-only key saw it
 };

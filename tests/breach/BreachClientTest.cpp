@@ -391,14 +391,28 @@ TEST_F(BreachClientTest, LoadsStoredAnswers) {
         {"", false, ""}, // a stored 404 answer
         {ThirdIsNumber, false, "A;B;"},
         {"{}", false, ""},
+        {" \r\n[ ]\t", true, ""},
+        {R"([{"Name":"A"},{"Name":"B","DataClasses":[null]},{"Name":"C"}])", false, "A;"},
+        // Text that is no JSON at all gives no records, wherever the fault lies.
+        {R"([{"Name":"A"},3,{"Name":)", false, ""},
+        {R"([{"Name":"A"},{"Name":"B"}] trailing)", false, ""},
+        {R"([{"Name":"A"}{"Name":"B"}])", false, ""},
+        {R"([{"Name":"A"},])", false, ""},
+        {"[{\"Name\":\"A\"},{\"Name\":\"B\xFF\"}]", false, ""}, // not UTF-8
+        {R"([{"Name":"A"},{"Name":tru}])", false, ""},
     };
-    for (const auto& c : cases) {
-        THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
-        const std::string file = WriteTempFile("email-a@b.example.json", c.Content);
-        EXPECT_EQ(accounts.LoadFromFile(file), c.Result) << c.Content;
-        EXPECT_EQ(Names(accounts), c.Names) << c.Content;
-        EXPECT_EQ(accounts.Data.str(), c.Content);
-    }
+    // Each text also after 9 MB of blanks, which makes it large enough to be read element by
+    // element: both readers must agree.
+    const std::string blanks(9 << 20, ' ');
+    for (const auto& c : cases)
+        for (const std::string& content : {c.Content, blanks + c.Content}) {
+            THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
+            const std::string file = WriteTempFile("email-a@b.example.json", content);
+            EXPECT_EQ(accounts.LoadFromFile(file), c.Result)
+                << c.Content << " after " << content.size() - c.Content.size() << " blanks";
+            EXPECT_EQ(Names(accounts), c.Names) << c.Content;
+            EXPECT_TRUE(accounts.Data.str() == content);
+        }
     THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
     EXPECT_FALSE(accounts.LoadFromFile(TempDir() + "missing.json"));
     EXPECT_TRUE(Service.RequestedTargets().empty());

@@ -298,26 +298,34 @@ TEST_F(ControllerTest, ListsWithNulAreStoredWhole) {
     for (int i = 0; i < 25; ++i)
         stored.push_back("user" + std::to_string(i));
     stored.insert(stored.begin() + 4, std::string("old\0name", 8));
-    Stored().AccountsUsernames.SetValue(WriteCommaText(stored));
     Service.Answer(Jdoe, 200,
                    Answer({Breach("A", "2014-01-01T00:00:00Z"),
                            Breach("Bad\\u0000Name", "2014-01-01T00:00:00Z"),
                            Breach("C", "2014-01-01T00:00:00Z")}));
-    TBrelvo3HelmvaneController* c = HelmvaneController();
-    ASSERT_EQ(c->Accounts->Count(), 26u);
-    THelmvaneAccount* jdoe = c->Accounts->AddAccount("jdoe", hvatUsername);
-    ASSERT_EQ(jdoe->Breaches->Count(), 3u);
-    ASSERT_EQ(jdoe->Breaches->GetAccount(1)->Name, std::string("Bad\0Name", 8));
-    for (size_t i = 0; i < 3; ++i)
-        c->AddAcknowledgedBreach(*jdoe, *jdoe->Breaches->GetAccount(i));
+    for (const bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "portable" : "registry");
+        if (portable) {
+            FinalizeHelmvaneControllerDirect();
+            UsePortableMode();
+            InitializeHelmvaneControllerDirect();
+        }
+        Stored().AccountsUsernames.SetValue(WriteCommaText(stored));
+        TBrelvo3HelmvaneController* c = HelmvaneController();
+        ASSERT_EQ(c->Accounts->Count(), 26u);
+        THelmvaneAccount* jdoe = c->Accounts->AddAccount("jdoe", hvatUsername);
+        ASSERT_EQ(jdoe->Breaches->Count(), 3u);
+        ASSERT_EQ(jdoe->Breaches->GetAccount(1)->Name, std::string("Bad\0Name", 8));
+        for (size_t i = 0; i < 3; ++i)
+            c->AddAcknowledgedBreach(*jdoe, *jdoe->Breaches->GetAccount(i));
 
-    NextRun();
-    TRegistry::FlushCache();
-    c = HelmvaneController();
-    ASSERT_EQ(c->Accounts->Count(), 27u);
-    EXPECT_EQ(c->Accounts->GetAccount(4)->Identifier, std::string("old\0name", 8));
-    EXPECT_EQ(c->Accounts->GetAccount(26)->Identifier, "jdoe");
-    EXPECT_EQ(c->GetNewBreachCount(), 0);
+        NextRun();
+        TRegistry::FlushCache();
+        c = HelmvaneController();
+        ASSERT_EQ(c->Accounts->Count(), 27u);
+        EXPECT_EQ(c->Accounts->GetAccount(4)->Identifier, std::string("old\0name", 8));
+        EXPECT_EQ(c->Accounts->GetAccount(26)->Identifier, "jdoe");
+        EXPECT_EQ(c->GetNewBreachCount(), 0);
+    }
 }
 
 TEST_F(ControllerTest, PortableItemWithALineBreakDoesNotBlockTheOthers) {

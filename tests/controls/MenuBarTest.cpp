@@ -20,8 +20,10 @@ class TTestWindow : public QWidget {
 public:
     TTestWindow() { setGeometry(100, 100, 880, 495); }
     int CloseCount = 0;
+    int PressCount = 0;
 
 protected:
+    void mousePressEvent(QMouseEvent*) override { ++PressCount; }
     void closeEvent(QCloseEvent* event) override {
         ++CloseCount;
         event->ignore();
@@ -212,6 +214,7 @@ TEST_F(MenuBarTest, PressActsAtOnceWhateverTheButton) {
         Release(*bar, QPoint(c.X, 30), c.Button);
         EXPECT_FALSE(bar->Dragging());
     }
+    EXPECT_EQ(Window.PressCount, 0) << "the bar keeps its presses";
 }
 
 TEST_F(MenuBarTest, DraggingMovesTheMainWindowUntilReleaseOrFocusLoss) {

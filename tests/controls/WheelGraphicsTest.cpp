@@ -318,6 +318,7 @@ TEST_F(WheelRenderTest, ReferenceImages) {
         {"progress-100", 1, tmStatus, txmLevel, "100%", "Security Level"},
         {"two-lines", 0.6, tmStatus, txmTwoLines, "3 of 5", "breaches acknowledged"},
         {"ticks", 0.8, tmProgress, txmOneLine, "Scanning", ""},
+        {"spin", 0.8, tmContinuous, txmTwoLines, "Checking", "3 accounts"},
     };
     // A few of the pictures are kept as references; all of them go to the shots folder.
     const std::set<std::string> Kept = {
@@ -338,6 +339,14 @@ TEST_F(WheelRenderTest, ReferenceImages) {
                 runtime.Title = c.Title;
                 runtime.Subtitle = c.Subtitle;
                 const QImage image = Render(design, runtime);
+                if (c.TickMode == tmProgress) {
+                    // The frosty shadow of the days between the years, for a look.
+                    TBrelvoWheelDesignSettings frosty = design;
+                    frosty.OuterShadow = wsmFrostyWheel;
+                    Shot(Render(frosty, runtime), std::string("wheel-frosty-") +
+                                                      (critical ? "critical" : "standard") + "-" +
+                                                      std::to_string(ppi));
+                }
                 const std::string name = std::string("wheel-") + c.Name + "-" +
                                          (critical ? "critical" : "standard") + "-" +
                                          std::to_string(ppi);

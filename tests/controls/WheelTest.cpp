@@ -1,4 +1,5 @@
 #include "Brelvo3.UI.Controls.Wheel.h"
+#include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiDialogs.h"
 
@@ -259,6 +260,29 @@ TEST_F(WheelTest, HandleFilesOpensTheFileDialog) {
     ASSERT_EQ(selections.size(), 1u);
     EXPECT_EQ(selections[0], (std::vector<std::string>{"/tmp/a.txt", "/tmp/b.txt"}));
     EXPECT_EQ(clicks, 0);
+}
+
+// The whole paint path: the widget shows its renderer's wheel at the screen's density.
+TEST_F(WheelTest, PaintsAtTheScreensDensity) {
+    SetScreenPixelsPerInchOverride(192, 192);
+    SetScreenDevicePixelRatioOverride(2);
+    Wheel->SetDesignSettings(TBrelvoWheelDesignSettings{});
+    Wheel->SetOuterProgress(1);
+    QImage image(Wheel->size() * 2, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::black);
+    Wheel->render(&image);
+    SetScreenPixelsPerInchOverride(0, 0);
+    SetScreenDevicePixelRatioOverride(0);
+    image.setDevicePixelRatio(1);
+    ASSERT_EQ(image.width(), 564);
+    const TColor window = MainWindowColor();
+    // Corner and centre show the window; the ring at 9 o'clock its gradient's end colour.
+    EXPECT_EQ(QColorToColor(image.pixelColor(2, 2)), ColorToRGB(window));
+    EXPECT_EQ(QColorToColor(image.pixelColor(282, 282)), ColorToRGB(window));
+    const QColor ring = image.pixelColor(12, 282);
+    EXPECT_GT(ring.blue(), 200);
+    EXPECT_GT(ring.green(), 150);
 }
 
 // Messages still queued when the wheel goes are not delivered to it.

@@ -88,8 +88,14 @@ TEST_F(RegistryTest, ChangeByAnotherWriterIsSeenByNextRead) {
     const auto at = content.find(">1<");
     ASSERT_NE(at, std::string::npos);
     content.replace(at, 3, ">2<");
+    TRegistry reader;
+    ASSERT_TRUE(reader.OpenKeyReadOnly("\\K"));
     WriteFileAtomic(file, content);
     EXPECT_EQ(reg.ReadInteger("V"), 2);
+    // A key opened read-only keeps the view it opened; opening it again sees the change.
+    EXPECT_EQ(reader.ReadInteger("V"), 1);
+    ASSERT_TRUE(reader.OpenKeyReadOnly("\\K"));
+    EXPECT_EQ(reader.ReadInteger("V"), 2);
 }
 
 TEST_F(RegistryTest, CrashBetweenWriteAndRenameKeepsOldFile) {
