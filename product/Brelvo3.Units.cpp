@@ -6,7 +6,9 @@
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
 #include "Brelvo3.Settings.h"
+#include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.Base.h"
+#include "Brelvo3.UI.Frame.ChangeLog.h"
 #include "Brelvo3.UI.Frame.Manual.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
@@ -16,6 +18,10 @@
 #include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.Frame.Account.Details.h"
+#include "Helmvane.UI.Frame.Account.Overview.h"
+#include "Helmvane.UI.Frame.Accounts.h"
+#include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
@@ -23,6 +29,7 @@
 #include "Kalvum.Files.Paths.Fillers.h"
 #include "Kalvum.Files.Paths.h"
 #include "Kalvum.Localizer.h"
+#include "Kalvum.Windows.UI.XP.h"
 
 namespace {
 
@@ -59,7 +66,19 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo.UpgradeCheck", &InitializeBrelvoUpgradeCheck, &FinalizeBrelvoUpgradeCheck},
         // Frame base and screen classes, style file reader, product settings.
         {"Brelvo3.UI.Frame.Base", &InitializeBrelvo3UIFrameBase, &FinalizeBrelvo3UIFrameBase},
+        {"Kalvum.Windows.UI.XP", &InitializeKalvumWindowsUIXP, &FinalizeKalvumWindowsUIXP},
+        {"Brelvo3.UI.Form.Base", &InitializeBrelvo3UIFormBase, &FinalizeBrelvo3UIFormBase},
         {"Brelvo3.UI.Frame.Manual", &InitializeBrelvo3UIFrameManual, &FinalizeBrelvo3UIFrameManual},
+        {"Brelvo3.UI.Frame.ChangeLog", &InitializeBrelvo3UIFrameChangeLog,
+         &FinalizeBrelvo3UIFrameChangeLog},
+        {"Helmvane.UI.Frame.Accounts", &InitializeHelmvaneUIFrameAccounts,
+         &FinalizeHelmvaneUIFrameAccounts},
+        {"Helmvane.UI.Frame.BreachedSites", &InitializeHelmvaneUIFrameBreachedSites,
+         &FinalizeHelmvaneUIFrameBreachedSites},
+        {"Helmvane.UI.Frame.Account.Overview", &InitializeHelmvaneUIFrameAccountOverview,
+         &FinalizeHelmvaneUIFrameAccountOverview},
+        {"Helmvane.UI.Frame.Account.Details", &InitializeHelmvaneUIFrameAccountDetails,
+         &FinalizeHelmvaneUIFrameAccountDetails},
         {"Brelvo3.UI.Style.FileIO.XML", &InitializeBrelvo3UIStyleFileIOXML,
          &FinalizeBrelvo3UIStyleFileIOXML},
         // Breach client and accounts controller.
