@@ -69,7 +69,8 @@ std::map<std::string, std::string> SourceKeys() {
                     text.substr(lineStart == std::string::npos ? 0 : lineStart, open - lineStart)
                         .find("//") != std::string::npos;
                 if (!inComment && dot != std::string::npos && dot > 0 &&
-                    IsTextName(literal.substr(dot + 1)) && literal.find(' ') == std::string::npos)
+                    IsTextName(Lower(literal.substr(dot + 1))) &&
+                    literal.find(' ') == std::string::npos)
                     keys.emplace(Lower(literal), file);
                 open = text.find('"', close + 1);
             }
@@ -85,7 +86,7 @@ std::map<std::string, std::string> SourceKeys() {
                 while (end < text.size() && IsWordChar(text[end]))
                     ++end;
                 const std::string name = text.substr(begin, end - begin);
-                if (IsTextName(name) && end < text.size() && text[end] == ',')
+                if (IsTextName(Lower(name)) && end < text.size() && text[end] == ',')
                     keys.emplace(Lower(path.stem().string() + "." + name), file);
             }
         }
