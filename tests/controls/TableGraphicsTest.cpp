@@ -7,6 +7,7 @@
 #include "TestSupport.TempHome.h"
 
 #include <QAction>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
 #include <cstdlib>
@@ -438,6 +439,84 @@ TEST_F(TableGraphicsTest, ActionMarks) {
                 marked = qAlpha(overlay.pixel(x, y)) != 0;
         EXPECT_EQ(marked, mode == 1) << mode;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The widget in a window-sized parent, scrolled, at 96 and 192 dpi: BRELVO_SHOTS_DIR gets them.
+TEST_F(TableGraphicsTest, WidgetShots) {
+    if (!std::getenv("BRELVO_SHOTS_DIR"))
+        GTEST_SKIP();
+    const TBrelvo3Style critical = DeriveBrelvo3Style(Brelvo3Style, ColorsCritical);
+    for (bool dark : {false, true}) {
+        const TBrelvo3Style& style = dark ? critical : Brelvo3Style;
+        SetMainWindowColor(style.Window.BackgroundColor);
+        for (double ratio : {1.0, 2.0}) {
+            TScreenResolutionScope screen(96, ratio);
+            QWidget parent;
+            parent.resize(880, 400);
+            TBrelvo3Table table(&parent);
+            table.SetAlign(alClient);
+            table.SetDesignSettings(style.Table);
+            QAction add("Add email address...");
+            QAction remove("Remove");
+            SetActionImageIndex(add, siActionStart);
+            SetActionImageIndex(remove, siActionDelete);
+            FillSampleTable(table, add, remove);
+            table.BeginUpdate();
+            TBrelvo3TableDataCategory* more = table.Data().AddCategory("Breached services");
+            for (int i = 0; i < 30; ++i)
+                more->AddEntry()->Items().Assign({"Service " + std::to_string(i), "2020-01-01",
+                                                  "{progress:" + std::to_string(i * 4) + "}",
+                                                  i % 3 ? "{checkbox:false}" : "{checkbox:true}"});
+            more->SetOpened(true);
+            table.EndUpdate();
+            parent.show();
+            table.ScrollBar()->setValue(60);
+            table.Renderer().HoverSelection = {tskEntry, 0, 2, 0};
+            SaveShot(RenderControlImage(table), std::string("table-widget-") +
+                                                    (dark ? "critical-" : "standard-") +
+                                                    std::to_string(int(96 * ratio)) + ".png");
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Inside a scroll box the view is the box's window; a strip exposed by scrolling is drawn from
+// it without resizing the layers.
+TEST_F(TableGraphicsTest, ScrollBoxStripsKeepTheView) {
+    QScrollArea box;
+    box.resize(880, 200);
+    box.setFrameShape(QFrame::NoFrame);
+    box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* table = new TBrelvo3Table;
+    table->resize(880, 10);
+    QAction add("Add");
+    QAction remove("Remove");
+    FillSampleTable(*table, add, remove);
+    table->BeginUpdate();
+    TBrelvo3TableDataCategory* more = table->Data().AddCategory("More");
+    for (int i = 0; i < 40; ++i)
+        more->AddEntry()->Items().Assign({"Row " + std::to_string(i), "x", "", "y"});
+    more->SetOpened(true);
+    table->EndUpdate();
+    box.setWidget(table);
+    box.show();
+    const QImage full = RenderTableView(*table, 96, 0, 0);
+    box.verticalScrollBar()->setValue(300);
+    ASSERT_EQ(table->visibleRegion().boundingRect(), QRect(0, 300, 880, 200));
+
+    QImage strip(880, 50, QImage::Format_ARGB32_Premultiplied);
+    table->render(&strip, QPoint(), QRegion(0, 450, 880, 50));
+    EXPECT_EQ(table->Renderer().ViewTop(), 300);
+    EXPECT_EQ(table->Renderer().ViewHeight(), 200);
+    EXPECT_TRUE(strip == full.copy(0, 450, 880, 50));
 }
 
 } // namespace
