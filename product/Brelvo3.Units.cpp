@@ -5,9 +5,11 @@
 #include "Brelvo3.LibraryPath.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
+#include "Brelvo3.Settings.UI.h"
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Brelvo3.UI.Frame.Manual.h"
+#include "Brelvo3.UI.Frame.Setting.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
 #include "Brelvo3.UI.Style.FileIO.XML.h"
@@ -16,6 +18,7 @@
 #include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.Settings.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
@@ -60,6 +63,10 @@ const std::vector<TUnitEntry>& StartupUnits() {
         // Frame base and screen classes, style file reader, product settings.
         {"Brelvo3.UI.Frame.Base", &InitializeBrelvo3UIFrameBase, &FinalizeBrelvo3UIFrameBase},
         {"Brelvo3.UI.Frame.Manual", &InitializeBrelvo3UIFrameManual, &FinalizeBrelvo3UIFrameManual},
+        {"Brelvo3.UI.Frame.Setting", &InitializeBrelvo3UIFrameSetting,
+         &FinalizeBrelvo3UIFrameSetting},
+        {"Brelvo3.Settings.UI", &InitializeBrelvo3SettingsUI, &FinalizeBrelvo3SettingsUI},
+        {"Helmvane.UI.Settings", &InitializeHelmvaneUISettings, &FinalizeHelmvaneUISettings},
         {"Brelvo3.UI.Style.FileIO.XML", &InitializeBrelvo3UIStyleFileIOXML,
          &FinalizeBrelvo3UIStyleFileIOXML},
         // Breach client and accounts controller.
