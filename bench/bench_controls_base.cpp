@@ -1,8 +1,10 @@
-// Paint cost of the layer scheme and of drawing icons from the cache.
+// Paint cost of the layer scheme and of drawing icons from the cache, at device pixel ratios 1
+// and 2, against the floor of any repaint of the same area: fill a layer, copy it to the screen.
 #include "Brelvo3.UI.Controls.Base.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
 #include "Brelvo3.UI.Style.FontHelper.h"
+#include "Platform.Gui.Screen.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -55,29 +57,59 @@ protected:
     void AssignRuntimeProperties() override {}
 };
 
+// The screen a control of 880 x 495 logical pixels paints on at the ratio of the benchmark.
+QImage ScreenFor(double ratio) {
+    QImage screen(NearestInt(880 * ratio), NearestInt(495 * ratio),
+                  QImage::Format_ARGB32_Premultiplied);
+    screen.setDevicePixelRatio(ratio);
+    return screen;
+}
+
+double RatioOf(const benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    SetScreenDevicePixelRatioOverride(ratio);
+    SetScreenPixelsPerInchOverride(NearestInt(96 * ratio), NearestInt(96 * ratio));
+    return ratio;
+}
+
+void BM_FloorFillAndCopy(benchmark::State& state) {
+    const double ratio = RatioOf(state);
+    QImage screen = ScreenFor(ratio);
+    QImage layer(screen.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    for (auto _ : state) {
+        layer.fill(Qt::white);
+        QPainter canvas(&screen);
+        canvas.drawImage(QPointF(0, 0), layer);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+BENCHMARK(BM_FloorFillAndCopy)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 void BM_PaintWithCachedBaseLayer(benchmark::State& state) {
+    QImage screen = ScreenFor(RatioOf(state));
     TBenchControl control;
-    QImage screen(880, 495, QImage::Format_ARGB32_Premultiplied);
     control.PaintTo(screen);
     for (auto _ : state) {
         control.PaintTo(screen);
         benchmark::DoNotOptimize(screen.constBits());
     }
 }
-BENCHMARK(BM_PaintWithCachedBaseLayer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintWithCachedBaseLayer)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintWithBaseLayerRedrawn(benchmark::State& state) {
+    QImage screen = ScreenFor(RatioOf(state));
     TBenchControl control;
-    QImage screen(880, 495, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         control.InvalidateBaseBitmap();
         control.PaintTo(screen);
         benchmark::DoNotOptimize(screen.constBits());
     }
 }
-BENCHMARK(BM_PaintWithBaseLayerRedrawn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintWithBaseLayerRedrawn)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawCachedIcon(benchmark::State& state) {
+    RatioOf(state);
     QImage target(48, 48, QImage::Format_ARGB32_Premultiplied);
     QPainter canvas(&target);
     canvas.setRenderHint(QPainter::Antialiasing);
@@ -85,9 +117,10 @@ void BM_DrawCachedIcon(benchmark::State& state) {
     for (auto _ : state)
         Brelvo3IconCache().Draw(siActionDelete, canvas, Rect(12, 12, 36, 36));
 }
-BENCHMARK(BM_DrawCachedIcon)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawCachedIcon)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ColorizeIcon(benchmark::State& state) {
+    RatioOf(state);
     const QImage icon = *Brelvo3IconCache().GetBitmap(siActionStart);
     for (auto _ : state) {
         QImage copy = icon.copy();
@@ -95,7 +128,7 @@ void BM_ColorizeIcon(benchmark::State& state) {
         benchmark::DoNotOptimize(copy.constBits());
     }
 }
-BENCHMARK(BM_ColorizeIcon)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColorizeIcon)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

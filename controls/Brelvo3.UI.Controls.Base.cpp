@@ -750,14 +750,22 @@ void TCustomBrelvoBGRAControl::Paint(QPainter& canvas) {
     FBitmapCreator->SetHovered(Hovered());
     FBitmapCreator->Update(FBaseBitmapInvalid);
     const QRect client = rect();
-    canvas.fillRect(client, ColorToQColor(MainWindowColor()));
     FBitmapCreator->CombineBitmaps();
     // The combined layer carries the ratio: its device pixels land 1:1 on the screen's.
     const QImage& combined = FBitmapCreator->CombinedBitmap();
     const double ratio = combined.devicePixelRatio();
-    canvas.drawImage(
-        QPointF(0, 0), combined,
-        QRectF(0, LayerScrollOffset(), client.width() * ratio, client.height() * ratio));
+    const QRectF source(0, LayerScrollOffset(), client.width() * ratio, client.height() * ratio);
+    const QColor window = ColorToQColor(MainWindowColor());
+    canvas.save();
+    if (window.alpha() == 255 && QRectF(combined.rect()).contains(source)) {
+        // The combined layer is opaque (it starts from the window's colour) and covers the
+        // client area: a plain copy shows the same as filling first and blending over it.
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    } else {
+        canvas.fillRect(client, window);
+    }
+    canvas.drawImage(QPointF(0, 0), combined, source);
+    canvas.restore();
     FBaseBitmapInvalid = false;
 }
 

@@ -63,6 +63,26 @@ int AlignmentFlags(TBrelvo3Alignment alignment) {
     }
 }
 
+// Icons come from screens and rows; one without a picture draws nothing instead of failing the
+// paint.
+void DrawIcon(TBrelvo3Icon icon, QPainter& canvas, const TRect& rect, bool stretched) {
+    try {
+        if (stretched)
+            Brelvo3IconCache().DrawStretched(icon, canvas, rect);
+        else
+            Brelvo3IconCache().Draw(icon, canvas, rect);
+    } catch (const std::exception&) {
+    }
+}
+
+const QImage* IconBitmap(TBrelvo3Icon icon) {
+    try {
+        return Brelvo3IconCache().GetBitmap(icon);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 bool Inside(const TRect& r, int32_t x, int32_t y) {
     return r.Left <= x && x < r.Right && r.Top <= y && y < r.Bottom;
 }
@@ -350,7 +370,7 @@ void TBrelvo3TableBitmapCreator::CalculateActionRects() {
         TRect iconRect = Rect(0, b - capHeight - capHeight / 4, x, b + capHeight / 4);
         int32_t iw = 0;
         if (icon != siNone && iconRect.Height() >= 1) {
-            const QImage* bitmap = Brelvo3IconCache().GetBitmap(icon);
+            const QImage* bitmap = IconBitmap(icon);
             if (bitmap && bitmap->height() > 0)
                 iw = NearestInt(static_cast<double>(bitmap->width()) / bitmap->height() *
                                 iconRect.Height());
@@ -621,7 +641,7 @@ void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
             }
             DrawActionCaption(canvas, k, h.ActionFont.FontColor);
             if (icon != siNone)
-                Brelvo3IconCache().Draw(icon, canvas, ActionIconRects[k]);
+                DrawIcon(icon, canvas, ActionIconRects[k], false);
         }
     }
     DrawLine(canvas, HeaderRect.Left, HeaderRect.Right, HeaderRect.Bottom,
@@ -659,8 +679,8 @@ void TBrelvo3TableBitmapCreator::DrawCategory(QPainter& canvas, int32_t i) {
     if (category->ShowCategoryCaption() && Intersects(CaptionRects[i].Top, CaptionRects[i].Bottom))
         DrawCategoryText(canvas, i, d.TableCategoryFont.FontColor);
     if (category->Collapsible() && Intersects(ArrowRects[i].Top, ArrowRects[i].Bottom))
-        Brelvo3IconCache().Draw(category->Opened() ? siTableArrowUp : siTableArrowDown, canvas,
-                                ArrowRects[i]);
+        DrawIcon(category->Opened() ? siTableArrowUp : siTableArrowDown, canvas, ArrowRects[i],
+                 false);
     if (category->Opened()) {
         const TRect& body = CategoryRects[i];
         switch (category->Kind) {
@@ -733,7 +753,7 @@ void TBrelvo3TableBitmapCreator::DrawEntry(QPainter& canvas, int32_t i, int32_t 
             r = Rect(r.Left + shrink, r.Top + shrink, r.Right - shrink, r.Bottom - shrink);
             const TBrelvo3Icon shown = icon == siIndividual ? entry->Icon() : icon;
             if (shown != siNone && shown != siIndividual && !r.IsEmpty())
-                Brelvo3IconCache().DrawStretched(shown, canvas, r);
+                DrawIcon(shown, canvas, r, true);
         }
         if (FRuntimeSettings.ShowEntryNumbers) {
             canvas.setFont(FFonts.Data);

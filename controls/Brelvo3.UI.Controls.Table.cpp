@@ -302,12 +302,15 @@ void TBrelvo3Table::paintEvent(QPaintEvent* event) {
     AssignRuntimeProperties();
     TBrelvo3TableBitmapCreator& renderer = Renderer();
     const double ratio = DevicePixelRatio();
-    // Only the exposed part is drawn; inside a scroll box that is the visible window.
     const QRect exposed = event->rect().intersected(rect());
     if (exposed.isEmpty())
         return;
-    const int32_t deviceTop = static_cast<int32_t>(std::floor(exposed.top() * ratio));
-    const int32_t deviceBottom = static_cast<int32_t>(std::ceil((exposed.bottom() + 1) * ratio));
+    // The view is the visible part of the table (inside a scroll box the box's window), so the
+    // layers keep their size while the box scrolls and exposes only strips of it.
+    const QRect visible = visibleRegion().boundingRect();
+    const QRect area = visible.contains(exposed) ? visible : exposed;
+    const int32_t deviceTop = static_cast<int32_t>(std::floor(area.top() * ratio));
+    const int32_t deviceBottom = static_cast<int32_t>(std::ceil((area.bottom() + 1) * ratio));
     renderer.SetDevicePixelRatio(ratio);
     const QSize layerSize = LayerSize();
     renderer.SetControl(layerSize.width(), layerSize.height());
@@ -320,6 +323,7 @@ void TBrelvo3Table::paintEvent(QPaintEvent* event) {
     QImage view = renderer.CombinedBitmap();
     view.setDevicePixelRatio(ratio);
     QPainter canvas(this);
+    canvas.setClipRect(exposed);
     canvas.drawImage(QPointF(0, deviceTop / ratio), view);
 }
 

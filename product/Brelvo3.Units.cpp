@@ -7,7 +7,9 @@
 #include "Brelvo3.Options.h"
 #include "Brelvo3.Settings.UI.h"
 #include "Brelvo3.Settings.h"
+#include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.Base.h"
+#include "Brelvo3.UI.Frame.ChangeLog.h"
 #include "Brelvo3.UI.Frame.Manual.h"
 #include "Brelvo3.UI.Frame.Setting.h"
 #include "Brelvo3.UI.Icons.h"
@@ -18,6 +20,10 @@
 #include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.Frame.Account.Details.h"
+#include "Helmvane.UI.Frame.Account.Overview.h"
+#include "Helmvane.UI.Frame.Accounts.h"
+#include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Helmvane.UI.Settings.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
@@ -26,6 +32,7 @@
 #include "Kalvum.Files.Paths.Fillers.h"
 #include "Kalvum.Files.Paths.h"
 #include "Kalvum.Localizer.h"
+#include "Kalvum.Windows.UI.XP.h"
 
 namespace {
 
@@ -62,10 +69,22 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo.UpgradeCheck", &InitializeBrelvoUpgradeCheck, &FinalizeBrelvoUpgradeCheck},
         // Frame base and screen classes, style file reader, product settings.
         {"Brelvo3.UI.Frame.Base", &InitializeBrelvo3UIFrameBase, &FinalizeBrelvo3UIFrameBase},
+        {"Kalvum.Windows.UI.XP", &InitializeKalvumWindowsUIXP, &FinalizeKalvumWindowsUIXP},
+        {"Brelvo3.UI.Form.Base", &InitializeBrelvo3UIFormBase, &FinalizeBrelvo3UIFormBase},
         {"Brelvo3.UI.Frame.Manual", &InitializeBrelvo3UIFrameManual, &FinalizeBrelvo3UIFrameManual},
         {"Brelvo3.UI.Frame.Setting", &InitializeBrelvo3UIFrameSetting,
          &FinalizeBrelvo3UIFrameSetting},
         {"Brelvo3.Settings.UI", &InitializeBrelvo3SettingsUI, &FinalizeBrelvo3SettingsUI},
+        {"Brelvo3.UI.Frame.ChangeLog", &InitializeBrelvo3UIFrameChangeLog,
+         &FinalizeBrelvo3UIFrameChangeLog},
+        {"Helmvane.UI.Frame.Accounts", &InitializeHelmvaneUIFrameAccounts,
+         &FinalizeHelmvaneUIFrameAccounts},
+        {"Helmvane.UI.Frame.BreachedSites", &InitializeHelmvaneUIFrameBreachedSites,
+         &FinalizeHelmvaneUIFrameBreachedSites},
+        {"Helmvane.UI.Frame.Account.Overview", &InitializeHelmvaneUIFrameAccountOverview,
+         &FinalizeHelmvaneUIFrameAccountOverview},
+        {"Helmvane.UI.Frame.Account.Details", &InitializeHelmvaneUIFrameAccountDetails,
+         &FinalizeHelmvaneUIFrameAccountDetails},
         {"Helmvane.UI.Settings", &InitializeHelmvaneUISettings, &FinalizeHelmvaneUISettings},
         {"Brelvo3.UI.Style.FileIO.XML", &InitializeBrelvo3UIStyleFileIOXML,
          &FinalizeBrelvo3UIStyleFileIOXML},

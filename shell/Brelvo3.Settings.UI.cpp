@@ -1,11 +1,11 @@
 #include "Brelvo3.Settings.UI.h"
 
+#include "Brelvo3.UI.Form.Base.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
+#include "Platform.Gui.Application.h"
 
-#include <QScrollBar>
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -45,8 +45,6 @@ const TResourceString& rsDarkModeSettingAlwaysOn() {
     return s;
 }
 
-std::function<void()> GUpdateDarkModeHook;
-
 } // namespace
 
 QPoint SettingsRowMenuPoint(TBrelvo3TableDataEntry& entry) {
@@ -82,8 +80,8 @@ TBrelvo3TableDataEntrySettingsDarkMode::BrelvoSetting() {
 
 void TBrelvo3TableDataEntrySettingsDarkMode::MenuClick(QObject* sender) {
     TBrelvo3TableDataEntrySettingsWithDropDown::MenuClick(sender);
-    if (GUpdateDarkModeHook)
-        GUpdateDarkModeHook();
+    if (auto* form = qobject_cast<TBrelvo3FramesForm*>(ApplicationMainForm()))
+        form->UpdateDarkMode();
 }
 
 std::string TBrelvo3TableDataEntrySettingsDarkMode::TranslateEnumName(const std::string& name) {
@@ -106,10 +104,6 @@ bool TBrelvo3TableDataEntrySettingsDarkMode::SettingAvailable(const std::string&
            name != "b3DarkModeThreatLevel" && name != "b3DarkModeNightTime";
 }
 
-void SetBrelvo3UpdateDarkModeHook(std::function<void()> hook) {
-    GUpdateDarkModeHook = std::move(hook);
-}
-
 void InitializeBrelvo3SettingsUI() {
     LogEnterUnitInitialization(DebugLogger(), "Brelvo3.Settings.UI");
     rsSettingsDarkMode();
@@ -121,6 +115,4 @@ void InitializeBrelvo3SettingsUI() {
     LogLeaveUnitInitialization(DebugLogger(), "Brelvo3.Settings.UI");
 }
 
-void FinalizeBrelvo3SettingsUI() {
-    GUpdateDarkModeHook = nullptr;
-}
+void FinalizeBrelvo3SettingsUI() {}

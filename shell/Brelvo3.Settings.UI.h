@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QPoint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,9 +113,6 @@ public:
     // Threat level and night time are not offered.
     bool SettingAvailable(const std::string& name) override;
 };
-
-// Restyles the window for the current dark-mode choice; set by the frames window while it exists.
-void SetBrelvo3UpdateDarkModeHook(std::function<void()> hook);
 
 void InitializeBrelvo3SettingsUI();
 void FinalizeBrelvo3SettingsUI();

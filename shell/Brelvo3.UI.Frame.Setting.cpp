@@ -138,4 +138,5 @@ void InitializeBrelvo3UIFrameSetting() {
 
 void FinalizeBrelvo3UIFrameSetting() {
     GSettingAutomationClasses.clear();
+    UnRegisterClass(TFrameBrelvo3Setting::Class());
 }

@@ -101,6 +101,18 @@ TEST_F(ControlPlacementTest, HiddenOrDeletedSiblingsLeaveTheirSpace) {
     EXPECT_EQ(client.geometry(), QRect(0, 0, 300, 200));
 }
 
+TEST_F(ControlPlacementTest, AParentFreesItsAlignedChildrenCleanly) {
+    auto parent = std::make_unique<QWidget>();
+    parent->resize(100, 100);
+    parent->show();
+    new TPlacedControl(parent.get(), alTop, 10);
+    new TPlacedControl(parent.get(), alClient);
+    auto* anchored = new TPlacedControl(parent.get());
+    anchored->SetAnchors(akRight | akBottom);
+    new TPlacedControl(parent.get(), alBottom, 10);
+    parent.reset(); // no use of a freed child on the way
+}
+
 TEST_F(ControlPlacementTest, PlainWidgetsTakePartToo) {
     QWidget panel(&FParent);
     panel.resize(10, 50);

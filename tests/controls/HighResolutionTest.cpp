@@ -116,6 +116,7 @@ TEST_F(HighResolutionTest, RatioTwoDrawsWhatTwiceTheResolutionDraws) {
     ASSERT_EQ(atRatio.size(), QSize(320, 96));
     EXPECT_EQ(DifferentPixels(atRatio, atPpi), 0);
     SaveShot(atRatio, "control-base-ratio2.png");
+    SaveShot(DrawProbe(160, 48), "control-base-96.png");
 }
 
 TEST_F(HighResolutionTest, LayersAreInDevicePixelsAndMatchTheGetters) {

@@ -2,6 +2,7 @@
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Resources.h"
 #include "Platform.Gui.Screen.h"
+#include "TestSupport.GuiRender.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -163,6 +164,22 @@ TEST_F(IconCacheTest, TableIconsStandOutOnTheStandardAndTheCriticalBackground) {
             EXPECT_GE(ContrastRatio(color, ColorToQColor(background)), 3.0)
                 << SBrelvo3IconResourceNames[icon] << " on " << std::hex << background;
     }
+    // A look at them, 24 and 48 pixels, on both backgrounds.
+    QImage sheet(3 * 56, 2 * 56, QImage::Format_ARGB32_Premultiplied);
+    TBrelvo3IconCache cache;
+    QPainter canvas(&sheet);
+    int row = 0;
+    for (TColor background : {standard, critical}) {
+        canvas.fillRect(0, row * 56, sheet.width(), 56, ColorToQColor(background));
+        int column = 0;
+        for (TBrelvo3Icon icon : {siTableArrowDown, siTableArrowUp, siTablerowDelete}) {
+            cache.Draw(icon, canvas, Bounds(column * 56 + 4, row * 56 + 4, 48, 48));
+            ++column;
+        }
+        ++row;
+    }
+    canvas.end();
+    SaveShot(sheet, "table-icons-standard-critical.png");
 }
 
 } // namespace

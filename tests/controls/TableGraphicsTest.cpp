@@ -7,6 +7,7 @@
 #include "TestSupport.TempHome.h"
 
 #include <QAction>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
 #include <cstdlib>
@@ -332,6 +333,190 @@ TEST_F(TableGraphicsTest, WidgetDrawsInDevicePixels) {
                         .SameAs({tskEntry, 3, 10, -1}))
             << ratio;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Whatever the model holds, layout, paint and hit test neither throw nor crash.
+TEST_F(TableGraphicsTest, OddContentPaints) {
+    QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    QImage nullPicture;
+    for (int32_t width : {880, 40, 1}) {
+        TBrelvo3Table table;
+        auto action = std::make_unique<QAction>("Gone");
+        QAction iconless("No picture");
+        SetActionImageIndex(iconless, 45); // an icon without a resource
+        table.BeginUpdate();
+        table.Header().SetShow(true);
+        table.Header().SetNumber("99999999999999999999");
+        table.Header().AddAction(action.get());
+        table.Header().AddAction(&iconless);
+        table.Headers().AddHeader("", -7, haLeft);
+        table.Headers().AddHeader("", ColumnWidthFit, static_cast<TBrelvo3Alignment>(9));
+        table.Headers().AddHeader("", 100000, haRight)->MaxWidth = 0;
+        table.RuntimeSettings().EntryIcon = siIndividual;
+        table.RuntimeSettings().ShowEntryIcons = true;
+        table.RuntimeSettings().ShowEntryNumbers = true;
+        table.RuntimeSettings().StatusColumns = {-1, 0, 1, 50};
+        TBrelvo3TableDataCategory* rows = table.Data().AddCategory(std::string(500, 'x'));
+        const char* texts[] = {"{",
+                               "{progress:",
+                               "{progress:}",
+                               "{progress:1e308/1e-308}",
+                               "{progress:\"|\"|\"}",
+                               "{checkbox:",
+                               "{CheckBox:False}",
+                               "",
+                               "\xff\xfe broken UTF-8",
+                               "{progress:-1|}"};
+        for (const char* text : texts) {
+            TBrelvo3TableDataEntry* entry = rows->AddEntry();
+            entry->Items().Assign({text, text, text, text, text});
+            entry->Status = 2;
+            entry->SetIcon(static_cast<TBrelvo3Icon>(entry->GetIndex() * 13 - 20));
+        }
+        rows->AddEntry();
+        rows->SetOpened(true);
+        TBrelvo3TableDataCategory* pictures = table.Data().AddCategory("");
+        pictures->Kind = tckPicture;
+        pictures->Picture = &picture;
+        pictures->SetOpened(true);
+        TBrelvo3TableDataCategory* empty = table.Data().AddCategory("");
+        empty->Kind = tckPicture;
+        empty->Picture = &nullPicture;
+        empty->SetOpened(true);
+        TBrelvo3TableDataCategory* strange = table.Data().AddCategory("");
+        strange->Kind = 7;
+        strange->SetOpened(true);
+        table.SetRowExpanding(width == 40);
+        table.EndUpdate();
+        action.reset(); // the screen freed an action it had listed
+
+        TBrelvo3TableBitmapCreator& r = table.Renderer();
+        for (const TBrelvoTableSelection& s :
+             {TBrelvoTableSelection{tskEntry, 0, 3, 0}, TBrelvoTableSelection{tskEntry, 9, 99, 0},
+              TBrelvoTableSelection{tskPicture, 1, 0, 0},
+              TBrelvoTableSelection{tskHeader, -1, 7, 0},
+              TBrelvoTableSelection{tskHeader, -1, 0, 0},
+              TBrelvoTableSelection{tskCategory, -4, 0, 0},
+              TBrelvoTableSelection{tskEntryIcon, 0, 1, 0}}) {
+            for (int mode = 0; mode < 3; ++mode) {
+                TBrelvoTableDesignSettings design = table.DesignSettings();
+                design.ActionFocusMode = design.CategoryFocusMode = design.RowFocusMode = mode;
+                design.DebugRects = mode == 1;
+                table.SetDesignSettings(design);
+                r.HoverSelection = s;
+                r.FocusSelection = s;
+                table.resize(width, 300);
+                EXPECT_NO_THROW(RenderTableView(table, 96, 0, 0, true, width));
+            }
+        }
+        for (int32_t y = -10; y < r.LayoutHeight + 10; y += 7)
+            EXPECT_NO_THROW(r.GetFieldAtMousePosition(width / 2, y));
+    }
+}
+
+// Focus and hover marks: coloured text of enabled actions only, frames for any.
+TEST_F(TableGraphicsTest, ActionMarks) {
+    for (int mode : {1, 2}) {
+        TBrelvo3Table table;
+        TBrelvoTableDesignSettings design = table.DesignSettings();
+        design.ActionFocusMode = mode;
+        table.SetDesignSettings(design);
+        QAction disabled("Disabled");
+        disabled.setEnabled(false);
+        table.Header().SetShow(true);
+        table.Header().AddAction(&disabled);
+        table.Renderer().HoverSelection = {tskHeader, -1, 0, -1};
+        RenderTableView(table, 96, 0, 0);
+        const QImage& overlay = table.Renderer().OverlayBitmap();
+        bool marked = false;
+        for (int y = 0; y < overlay.height() && !marked; ++y)
+            for (int x = 0; x < overlay.width() && !marked; ++x)
+                marked = qAlpha(overlay.pixel(x, y)) != 0;
+        EXPECT_EQ(marked, mode == 1) << mode;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The widget in a window-sized parent, scrolled, at 96 and 192 dpi: BRELVO_SHOTS_DIR gets them.
+TEST_F(TableGraphicsTest, WidgetShots) {
+    if (!std::getenv("BRELVO_SHOTS_DIR"))
+        GTEST_SKIP();
+    const TBrelvo3Style critical = DeriveBrelvo3Style(Brelvo3Style, ColorsCritical);
+    for (bool dark : {false, true}) {
+        const TBrelvo3Style& style = dark ? critical : Brelvo3Style;
+        SetMainWindowColor(style.Window.BackgroundColor);
+        for (double ratio : {1.0, 2.0}) {
+            TScreenResolutionScope screen(96, ratio);
+            QWidget parent;
+            parent.resize(880, 400);
+            TBrelvo3Table table(&parent);
+            table.SetAlign(alClient);
+            table.SetDesignSettings(style.Table);
+            QAction add("Add email address...");
+            QAction remove("Remove");
+            SetActionImageIndex(add, siActionStart);
+            SetActionImageIndex(remove, siActionDelete);
+            FillSampleTable(table, add, remove);
+            table.BeginUpdate();
+            TBrelvo3TableDataCategory* more = table.Data().AddCategory("Breached services");
+            for (int i = 0; i < 30; ++i)
+                more->AddEntry()->Items().Assign({"Service " + std::to_string(i), "2020-01-01",
+                                                  "{progress:" + std::to_string(i * 4) + "}",
+                                                  i % 3 ? "{checkbox:false}" : "{checkbox:true}"});
+            more->SetOpened(true);
+            table.EndUpdate();
+            parent.show();
+            table.ScrollBar()->setValue(60);
+            table.Renderer().HoverSelection = {tskEntry, 0, 2, 0};
+            SaveShot(RenderControlImage(table), std::string("table-widget-") +
+                                                    (dark ? "critical-" : "standard-") +
+                                                    std::to_string(int(96 * ratio)) + ".png");
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Inside a scroll box the view is the box's window; a strip exposed by scrolling is drawn from
+// it without resizing the layers.
+TEST_F(TableGraphicsTest, ScrollBoxStripsKeepTheView) {
+    QScrollArea box;
+    box.resize(880, 200);
+    box.setFrameShape(QFrame::NoFrame);
+    box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* table = new TBrelvo3Table;
+    table->resize(880, 10);
+    QAction add("Add");
+    QAction remove("Remove");
+    FillSampleTable(*table, add, remove);
+    table->BeginUpdate();
+    TBrelvo3TableDataCategory* more = table->Data().AddCategory("More");
+    for (int i = 0; i < 40; ++i)
+        more->AddEntry()->Items().Assign({"Row " + std::to_string(i), "x", "", "y"});
+    more->SetOpened(true);
+    table->EndUpdate();
+    box.setWidget(table);
+    box.show();
+    const QImage full = RenderTableView(*table, 96, 0, 0);
+    box.verticalScrollBar()->setValue(300);
+    ASSERT_EQ(table->visibleRegion().boundingRect(), QRect(0, 300, 880, 200));
+
+    QImage strip(880, 50, QImage::Format_ARGB32_Premultiplied);
+    table->render(&strip, QPoint(), QRegion(0, 450, 880, 50));
+    EXPECT_EQ(table->Renderer().ViewTop(), 300);
+    EXPECT_EQ(table->Renderer().ViewHeight(), 200);
+    EXPECT_TRUE(strip == full.copy(0, 450, 880, 50));
 }
 
 } // namespace

@@ -56,17 +56,17 @@ inline void FillSampleTable(TBrelvo3Table& table, QAction& first, QAction& secon
 }
 
 // The renderer's combined layer for content rows [top, top + height) at `ppi`, drawn as the
-// control would draw it, without a widget (its width is 880 logical pixels).
+// control would draw it, without a widget (`width` logical pixels wide).
 inline QImage RenderTableView(TBrelvo3Table& table, int ppi, int32_t top, int32_t height,
-                              bool focused = false) {
+                              bool focused = false, int32_t width = 880) {
     SetScreenPixelsPerInchOverride(ppi, ppi);
     TBrelvo3TableBitmapCreator& renderer = table.Renderer();
     renderer.SetDevicePixelRatio(ScreenDevicePixelRatio());
     table.AssignRuntimeProperties();
     renderer.SetDesignSettings(table.DesignSettings());
-    renderer.SetControl(880 * ppi / 96, 1);
+    renderer.SetControl(width * ppi / 96, 1);
     const int32_t contentHeight = renderer.GetControlHeight();
-    renderer.SetControl(880 * ppi / 96, contentHeight);
+    renderer.SetControl(width * ppi / 96, contentHeight);
     renderer.SetViewport(top, height > 0 ? height : contentHeight);
     renderer.SetFocused(focused);
     renderer.Update(true);

@@ -206,13 +206,6 @@ TEST_P(SettingScreen, TheDarkModeMenuOffersThreeChoicesBuiltOnceAtTheRowsCorner)
     window.move(0, 0);
     window.resize(600, 400); // inside the offscreen screen, so the menu is not pushed back in
     TBrelvo3SettingsTable& table = *OpenScreen(window)->GetMainTable();
-    int restyled = 0;
-    SetBrelvo3UpdateDarkModeHook([&] {
-        ++restyled;
-        // The window restyles from the stored choice, as the frames window does.
-        EXPECT_EQ(Brelvo3Settings()->UI->DarkMode.GetValue(), b3DarkModeAlwaysOn);
-        window.SetStyle(Brelvo3StyleCritical);
-    });
     TBrelvo3TableDataEntry& row = *table.UserInterfaceCategory()->GetEntry(0);
     auto& darkRow = *static_cast<TBrelvo3TableDataEntrySettingsDarkMode*>(row.DataObject());
     QMenu& menu = *darkRow.PopupMenu();
@@ -242,19 +235,47 @@ TEST_P(SettingScreen, TheDarkModeMenuOffersThreeChoicesBuiltOnceAtTheRowsCorner)
     EXPECT_EQ(menu.actions(), items);
     menu.hide();
 
-    items[2]->trigger();
-    EXPECT_EQ(Stored("UI", "DarkMode"), "4");
-    EXPECT_EQ(row.Items().Text(1), "Always on" + Arrow);
-    EXPECT_EQ(restyled, 1);
-    EXPECT_EQ(window.Style, &Brelvo3StyleCritical);
-    EXPECT_EQ(table.DesignSettings().TableDataFont.FontColor,
-              Brelvo3StyleCritical.Table.TableDataFont.FontColor);
-    SetBrelvo3UpdateDarkModeHook(nullptr);
+    items[1]->trigger();
+    EXPECT_EQ(Stored("UI", "DarkMode"), "2");
+    EXPECT_EQ(row.Items().Text(1), "Always off" + Arrow);
 
     // Not a menu item: nothing is stored.
     QObject other;
     darkRow.MenuClick(&other);
+    EXPECT_EQ(Stored("UI", "DarkMode"), "2");
+}
+
+TEST_P(SettingScreen, ChoosingAlwaysOnRestylesTheWindowBeforeTheMenuHandlerReturns) {
+    TFrameBrelvo3Setting::AddSetting(TBrelvo3TableDataEntrySettingsDarkMode::Class());
+    SetSystemDarkModeOverride(false);
+    TSettingsWindow window;
+    SetApplicationMainForm(&window);
+    window.show();
+    QApplication::processEvents();
+    auto* frame = static_cast<TFrameBrelvo3Setting*>(window.MainFrame());
+    ASSERT_NE(frame, nullptr);
+    TBrelvo3SettingsTable& table = *frame->GetMainTable();
+    TBrelvo3TableDataEntry& row = *table.UserInterfaceCategory()->GetEntry(0);
+    EXPECT_EQ(table.DesignSettings().TableDataFont.FontColor,
+              Brelvo3Style.Table.TableDataFont.FontColor);
+
+    ReleaseOver(table, row, 1);
+    QMenu& menu =
+        *static_cast<TBrelvo3TableDataEntrySettingsDarkMode*>(row.DataObject())->PopupMenu();
+    ASSERT_EQ(menu.actions().size(), 3);
+    menu.hide();
+    menu.actions()[2]->trigger();
     EXPECT_EQ(Stored("UI", "DarkMode"), "4");
+    EXPECT_EQ(row.Items().Text(1), "Always on" + Arrow);
+    EXPECT_EQ(table.DesignSettings().TableDataFont.FontColor,
+              Brelvo3StyleCritical.Table.TableDataFont.FontColor);
+    EXPECT_EQ(MainWindowColor(), Brelvo3StyleCritical.Window.BackgroundColor);
+
+    menu.actions()[0]->trigger(); // the system's choice: light here
+    EXPECT_EQ(Stored("UI", "DarkMode"), "1");
+    EXPECT_EQ(table.DesignSettings().TableDataFont.FontColor,
+              Brelvo3Style.Table.TableDataFont.FontColor);
+    SetSystemDarkModeOverride(std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, SettingScreen,

@@ -4,13 +4,30 @@
 
 #include "../foundation/SettingsTestSupport.h"
 #include "Brelvo3.Settings.UI.h"
+#include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.Setting.h"
+#include "Platform.Gui.DarkMode.h"
 #include "Platform.IniFiles.h"
 #include "ShellTestSupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <string>
+
+// The family's window with the settings screen as its start screen.
+class TSettingsWindow : public TBrelvo3FramesForm {
+public:
+    struct TClass : TBrelvo3FramesFormClassOf<TSettingsWindow, TBrelvo3FramesForm> {
+        const TBrelvo3FrameClass* AppMainFrame() const override {
+            return &TFrameBrelvo3Setting::Class();
+        }
+    };
+    static const TClass& Class() {
+        static const TClass descriptor;
+        return descriptor;
+    }
+    TSettingsWindow() : TBrelvo3FramesForm(Class()) {}
+};
 
 enum class TSettingsStorage { Registry, Portable };
 
@@ -39,6 +56,7 @@ protected:
         SetBrelvo3StyleClock(nullptr);
         SetApplicationMainForm(nullptr);
         SetMainWindowColor(FMainWindowColor);
+        SetSystemDarkModeOverride(std::nullopt);
         TSettingsTest::TearDown();
     }
 

@@ -1,0 +1,398 @@
+#include "Brelvo3.UI.Form.Base.h"
+
+#include "Brelvo.UpgradeCheck.h"
+#include "Brelvo3.Settings.h"
+#include "Brelvo3.UI.Controls.ButtonBar.h"
+#include "Brelvo3.UI.Controls.MenuBar.h"
+#include "Brelvo3.UI.Controls.Wheel.h"
+#include "Brelvo3.UI.Frame.ChangeLog.h"
+#include "Brelvo3.UI.Frame.Manual.h"
+#include "Brelvo3.UI.Style.FormHelper.h"
+#include "Brelvo3.UI.Style.h"
+#include "Kalvum.Console.Help.h"
+#include "Kalvum.Debug.h"
+#include "Kalvum.ResourceStrings.h"
+#include "Platform.Files.h"
+#include "Platform.Gui.DarkMode.h"
+#include "Platform.OpenURL.h"
+#include "Platform.Process.h"
+#include "Platform.Registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+
+namespace {
+
+const TResourceString& rsMenuItemHelp() {
+    static const TResourceString& s = ResourceString("Brelvo3.UI.Form.Base.rsMenuItemHelp", "Help");
+    return s;
+}
+
+const TResourceString& rsMenuItemSettings() {
+    static const TResourceString& s =
+        ResourceString("Brelvo3.UI.Form.Base.rsMenuItemSettings", "Settings");
+    return s;
+}
+
+const TResourceString& rsMenuItemChangeLog() {
+    static const TResourceString& s =
+        ResourceString("Brelvo3.UI.Form.Base.rsMenuItemChangeLog", "Changes");
+    return s;
+}
+
+} // namespace
+
+const TBrelvo3FramesForm::TClass& TBrelvo3FramesForm::Class() {
+    static const TClass descriptor;
+    return descriptor;
+}
+
+TBrelvo3FramesForm::TBrelvo3FramesForm(const TBrelvo3FramesFormClass& formClass, QWidget* parent)
+    : TWindowsXPForm(parent), FClass(formClass) {
+    FHelpAction = new QAction(QString::fromStdString(rsMenuItemHelp().Text()), this);
+    connect(FHelpAction, &QAction::triggered, this, [this] { OpenManual(); });
+    FChangesAction = new QAction(QString::fromStdString(rsMenuItemChangeLog().Text()), this);
+    connect(FChangesAction, &QAction::triggered, this, [this] { OpenChangeLog(); });
+    FSettingsAction = new QAction(QString::fromStdString(rsMenuItemSettings().Text()), this);
+    connect(FSettingsAction, &QAction::triggered, this, [this] { OpenSettings(); });
+
+    setWindowFlag(Qt::FramelessWindowHint);
+    setMinimumHeight(WindowHeight);
+    setFixedWidth(WindowWidth);
+    resize(WindowWidth, WindowHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    setMouseTracking(true);
+    // Escape must reach the window before a control that consumes it (the button bar).
+    qApp->installEventFilter(this);
+}
+
+TBrelvo3FramesForm::~TBrelvo3FramesForm() {
+    qApp->removeEventFilter(this);
+}
+
+TBrelvo3Frame* TBrelvo3FramesForm::GetBrelvo3Frame(const TBrelvo3FrameClass& frameClass) {
+    return FrameCache().GetOrCreateFrame(frameClass, this);
+}
+
+TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(const TBrelvo3FrameClass* frameClass,
+                                                    QAction* caller, bool showPageView,
+                                                    TBrelvo3FrameParameters* parameters) {
+    if (!frameClass)
+        return nullptr;
+    TBrelvo3Frame* frame = nullptr;
+    try {
+        frame = GetBrelvo3Frame(*frameClass);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return OpenBrelvo3Frame(frame, caller, showPageView, parameters);
+}
+
+TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QAction* caller,
+                                                    bool showPageView,
+                                                    TBrelvo3FrameParameters* parameters) {
+    if (!frame)
+        return nullptr;
+    try {
+        const TBrelvo3FrameClass* previous = nullptr;
+        if (FCurrentFrame) {
+            FCurrentFrame->setVisible(false);
+            previous = &FCurrentFrame->ClassType();
+        }
+        if (parameters) {
+            if (!frame->Parameters) {
+                const auto* parametersClass =
+                    FindFrameParametersClass(parameters->ClassType().ClassName());
+                if (!parametersClass)
+                    throw EClassNotFound("Class " + parameters->ClassType().ClassName() +
+                                         " not found");
+                frame->Parameters = parametersClass->Create();
+            }
+            frame->Parameters->AssignParameters(*parameters);
+        }
+        frame->SetParent(this);
+        PlaceFrame(*frame);
+        frame->setVisible(true);
+        frame->CallerAction = caller;
+        FCurrentFrame = frame;
+        frame->OnFrameChangeRequest = [this](const TBrelvo3FrameClass* c, bool pageView,
+                                             TBrelvo3FrameParameters* p) {
+            DoFrameChangeRequest(c, pageView, p);
+        };
+        frame->OnFrameCloseRequest = [this](TBrelvo3Frame* f) { DoFrameCloseRequest(f); };
+        frame->OnFrameMouseMove = [this](TBrelvo3Frame* s, Qt::KeyboardModifiers m,
+                                         Qt::MouseButtons b, int x,
+                                         int y) { DoFrameMouseMove(s, m, b, x, y); };
+        const TBrelvo3FrameClass& frameClass = frame->ClassType();
+        if (TBrelvo3Wheel* wheel = frame->Wheel()) {
+            wheel->SetVerticalPosition(frameClass.WheelVerticalPosition());
+            wheel->SetHandleFiles(frameClass.AcceptsDroppedFiles());
+            wheel->SetDesignSettings(Brelvo3Style.Wheel);
+            QPointer<TBrelvo3Frame> target = frame;
+            wheel->OnFilesSelected = [target](TBrelvo3Wheel* sender,
+                                              const std::vector<std::string>& files) {
+                if (target)
+                    target->ProcessFiles(sender, files);
+            };
+        }
+        setAcceptDrops(frameClass.AcceptsDroppedFiles());
+        if (FButtonBar) {
+            if (showPageView)
+                FButtonBar->ShowPageView(frame->GetPageViewCaption());
+            else
+                FButtonBar->Collapse();
+            FButtonBar->raise();
+        }
+        if (FrameStack().Peek() != frame) {
+            frame->PageViewShown = showPageView;
+            FrameStack().Push(frame);
+        }
+        if (FButtonBar)
+            FButtonBar->SetCloseButtonAvailable(FrameStack().Count() > 1);
+        if (frame->Parameters)
+            frame->DoParametersAssigned();
+        frame->DoFrameOpened(previous);
+        AssignNewStyle(frame, GetCurrentStyle());
+    } catch (const std::exception&) {
+        // An opening that fails is abandoned silently; what was done stays done.
+    }
+    return frame;
+}
+
+void TBrelvo3FramesForm::PlaceFrame(TBrelvo3Frame& frame) {
+    const int top = FMenuBar ? FMenuBar->height() : 0;
+    frame.SetBounds(0, top, width(), std::max(0, height() - top - FrameBottomSpacing));
+}
+
+void TBrelvo3FramesForm::OpenManual() {
+    OpenBrelvo3Frame(&TFrameBrelvo3Manual::Class(), nullptr, true, nullptr);
+}
+
+void TBrelvo3FramesForm::OpenChangeLog() {
+    OpenBrelvo3Frame(&TFrameBrelvo3ChangeLog::Class(), nullptr, true, nullptr);
+}
+
+void TBrelvo3FramesForm::OpenSettings() {
+    OpenBrelvo3Frame(FindBrelvo3FrameClass("TFrameBrelvo3Setting"), nullptr, true, nullptr);
+}
+
+void TBrelvo3FramesForm::DoFrameCloseRequest(TBrelvo3Frame* frame) {
+    (void)frame; // the top of the stack is what goes, whoever asks
+    if (FrameStack().Count() == 1)
+        return;
+    GoBack();
+}
+
+void TBrelvo3FramesForm::DoPageViewClosed(QObject* sender) {
+    (void)sender;
+    if (FrameStack().Count() <= 1 && (!FButtonBar || FButtonBar->Items().Count() == 0))
+        return;
+    GoBack();
+}
+
+void TBrelvo3FramesForm::GoBack() {
+    FrameStack().Pop();
+    if (TBrelvo3Frame* top = FrameStack().Peek())
+        OpenBrelvo3Frame(top, nullptr, top->PageViewShown, nullptr);
+}
+
+void TBrelvo3FramesForm::FormKeyPress(QObject* sender, int key) {
+    (void)sender;
+    if (key == 27)
+        DoFrameCloseRequest(nullptr);
+}
+
+void TBrelvo3FramesForm::DoOtherInstance(QObject* sender, int paramCount,
+                                         const std::vector<std::string>& parameters) {
+    (void)sender;
+    (void)paramCount;
+    (void)parameters;
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TBrelvo3FramesForm::DoFrameChangeRequest(const TBrelvo3FrameClass* frameClass,
+                                              bool showPageView,
+                                              TBrelvo3FrameParameters* parameters) {
+    (void)showPageView;
+    OpenBrelvo3Frame(frameClass, nullptr, true, parameters);
+}
+
+void TBrelvo3FramesForm::DoFrameMouseMove(TBrelvo3Frame* sender, Qt::KeyboardModifiers shift,
+                                          Qt::MouseButtons buttons, int x, int y) {
+    (void)sender;
+    (void)shift;
+    (void)buttons;
+    (void)x;
+    (void)y;
+}
+
+void TBrelvo3FramesForm::DoGetButtonBarBackground(const TRect& rect, QImage& bitmap) {
+    if (FCurrentFrame)
+        FCurrentFrame->GetButtonBarBackground(rect.ToQRect(), bitmap);
+}
+
+void TBrelvo3FramesForm::CreateStatusButtonControls() {
+    if (!UpgradeTestEnabled() && !FindCmdLineSwitch("forcereinstall"))
+        return;
+    QPointer<TBrelvo3FramesForm> self = this;
+    TCheckForUpgradesThread::Create(
+        UpgradeTestName(), [self](int32_t result, const std::string& version,
+                                  const std::string& changeLog, const std::string& link) {
+            if (self)
+                self->DoUpdateCheckResult(result, version, changeLog, link);
+        });
+}
+
+void TBrelvo3FramesForm::DoUpdateCheckResult(int32_t result, const std::string& version,
+                                             const std::string& changeLog,
+                                             const std::string& downloadLink) {
+    if (FindCmdLineSwitch("forcereinstall"))
+        result = 2;
+    (void)result;
+    TFrameBrelvo3ChangeLog::Link = downloadLink;
+    TFrameBrelvo3ChangeLog::Changes = changeLog;
+    TFrameBrelvo3ChangeLog::Version = version;
+}
+
+void TBrelvo3FramesForm::DoStatusButtonUpgradeClick(QObject* sender) {
+    (void)sender;
+    DoFrameChangeRequest(&TFrameBrelvo3ChangeLog::Class(), true, nullptr);
+}
+
+void TBrelvo3FramesForm::DoUpgradeReview(QObject* sender) {
+    (void)sender;
+    OpenBrelvo3Frame(&TFrameBrelvo3ChangeLog::Class(), nullptr, true, nullptr);
+}
+
+const TBrelvo3Style& TBrelvo3FramesForm::GetCurrentStyle() const {
+    switch (Brelvo3Settings()->UI->DarkMode.GetValue()) {
+    case b3DarkModeSystemSetting:
+        return SystemIsInDarkMode() ? Brelvo3StyleCritical : Brelvo3Style;
+    case b3DarkModeAlwaysOn:
+        return Brelvo3StyleCritical;
+    default:
+        return Brelvo3Style;
+    }
+}
+
+void TBrelvo3FramesForm::UpdateDarkMode() {
+    const TBrelvo3Style& style = GetCurrentStyle();
+    AssignNewStyle(this, style);
+    AssignNewStyle(FMenuBar.get(), style);
+    AssignNewStyle(FButtonBar.get(), style);
+    AssignNewStyle(FMainFrame, style);
+    for (size_t i = 0; i < FrameStack().Count(); ++i)
+        AssignNewStyle(FrameStack()[i], style);
+}
+
+void TBrelvo3FramesForm::RunInnoSetupInstalledExecutable(const std::string& appId,
+                                                         const std::string& executableName,
+                                                         const std::string& fallbackURL) {
+    std::string path;
+    try {
+        TRegistry registry(HKEY_LOCAL_MACHINE);
+        if (registry.OpenKeyReadOnly("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+                                     appId)) {
+            path = registry.ReadString("Inno Setup: App Path");
+            if (!path.empty() && path.back() != '/')
+                path += '/';
+            path += executableName;
+        }
+    } catch (const std::exception&) {
+        path.clear();
+    }
+    if (path.empty() || !FileExists(path)) {
+        OpenURL(fallbackURL);
+        return;
+    }
+    LogError(DebugLogger(), "Cannot start " + path + " on this platform", 4);
+}
+
+void TBrelvo3FramesForm::DoAfterShown() {
+    TWindowsXPForm::DoAfterShown();
+    if (FMenuBar) {
+        FMenuBar->Items().Add(FSettingsAction);
+        if (TFrameBrelvo3Manual::Class().IsResourceAvailable())
+            FMenuBar->Items().Add(FHelpAction);
+        FMenuBar->InvalidateBaseBitmap();
+        FMenuBar->update();
+    }
+    QFont menuFont = QApplication::font("QMenu");
+    menuFont.setFamily(font().family());
+    if (font().pixelSize() > 0)
+        menuFont.setPixelSize(font().pixelSize());
+    else
+        menuFont.setPointSizeF(font().pointSizeF());
+    QApplication::setFont(menuFont, "QMenu");
+}
+
+void TBrelvo3FramesForm::DoShow() {
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, ColorToQColor(Brelvo3Style.Window.BackgroundColor));
+    windowPalette.setColor(QPalette::WindowText, ColorToQColor(Brelvo3Style.Window.FontColor));
+    setPalette(windowPalette);
+    setAutoFillBackground(true);
+    if (!FMenuBar) {
+        FMenuBar =
+            std::make_unique<TBrelvo3MenuBar>(this, TBrelvo3MenuBarActions{}, Brelvo3Style.MenuBar);
+        FMenuBar->SetBrelvoIcon(FClass.AppBrelvoIcon());
+        FMenuBar->SetBrelvoIconNegative(FClass.AppBrelvoIconDark());
+        FMenuBar->SetDesignSettings(Brelvo3Style.MenuBar);
+        FMenuBar->show();
+    }
+    if (!FButtonBar) {
+        FButtonBar = std::make_unique<TBrelvo3ButtonBar>(this, Brelvo3Style.ButtonBar);
+        FButtonBar->SetDesignSettings(Brelvo3Style.ButtonBar);
+        FButtonBar->OnGetBackground = [this](const TRect& r, QImage& b) {
+            DoGetButtonBarBackground(r, b);
+        };
+        FButtonBar->OnPageViewClosed = [this](QObject* sender) { DoPageViewClosed(sender); };
+        FButtonBar->SetBounds(0, height() - FButtonBar->height(), width(), FButtonBar->height());
+        FButtonBar->show();
+        CreateButtonBarData();
+        CreateStatusButtonControls();
+    }
+    if (!FMainFrame)
+        FMainFrame = OpenBrelvo3Frame(FClass.AppMainFrame(), nullptr,
+                                      FButtonBar->Items().Count() == 0, nullptr);
+    UpdateDarkMode();
+}
+
+void TBrelvo3FramesForm::showEvent(QShowEvent* event) {
+    DoShow();
+    TWindowsXPForm::showEvent(event);
+}
+
+void TBrelvo3FramesForm::resizeEvent(QResizeEvent* event) {
+    TWindowsXPForm::resizeEvent(event);
+    if (FCurrentFrame)
+        PlaceFrame(*FCurrentFrame);
+}
+
+bool TBrelvo3FramesForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        // Once per key press: where Qt delivers it first (the focus widget, else the window),
+        // not again while it travels up to the parents.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (widget == target && widget->window() == this)
+            FormKeyPress(this, static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape ? 27 : 0);
+    }
+    return TWindowsXPForm::eventFilter(watched, event);
+}
+
+void InitializeBrelvo3UIFormBase() {
+    LogEnterUnitInitialization(DebugLogger(), "Brelvo3.UI.Form.Base");
+    RegisterClass(TBrelvo3FramesForm::Class());
+    LogLeaveUnitInitialization(DebugLogger(), "Brelvo3.UI.Form.Base");
+}
+
+void FinalizeBrelvo3UIFormBase() {}
