@@ -4,6 +4,17 @@
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Frame.Setting.h"
 #include "Kalvum.Debug.h"
+#include "Kalvum.ResourceStrings.h"
+
+namespace {
+
+const TResourceString& rsSettingsUpgradeCheck() {
+    static const TResourceString& s = ResourceString("Helmvane.UI.Settings.rsSettingsUpgradeCheck",
+                                                     "Check for updates on program start");
+    return s;
+}
+
+} // namespace
 
 const TBrelvo3TableDataEntrySettingsHelmvaneUpgradeCheck::TClass&
 TBrelvo3TableDataEntrySettingsHelmvaneUpgradeCheck::Class() {
@@ -12,7 +23,7 @@ TBrelvo3TableDataEntrySettingsHelmvaneUpgradeCheck::Class() {
 }
 
 std::string TBrelvo3TableDataEntrySettingsHelmvaneUpgradeCheck::GetSettingsDisplayName() {
-    return "Check for updates on program start";
+    return rsSettingsUpgradeCheck().Text();
 }
 
 TBrelvo3SettingBooleanValue& TBrelvo3TableDataEntrySettingsHelmvaneUpgradeCheck::BrelvoSetting() {
@@ -21,6 +32,7 @@ TBrelvo3SettingBooleanValue& TBrelvo3TableDataEntrySettingsHelmvaneUpgradeCheck:
 
 void InitializeHelmvaneUISettings() {
     LogEnterUnitInitialization(DebugLogger(), "Helmvane.UI.Settings");
+    rsSettingsUpgradeCheck();
     TFrameBrelvo3Setting::AddSetting(TBrelvo3TableDataEntrySettingsHelmvaneUpgradeCheck::Class());
     TFrameBrelvo3Setting::AddSetting(TBrelvo3TableDataEntrySettingsDarkMode::Class());
     LogLeaveUnitInitialization(DebugLogger(), "Helmvane.UI.Settings");
