@@ -10,6 +10,7 @@
 #include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Brelvo3.UI.Frame.ChangeLog.h"
+#include "Brelvo3.UI.Frame.Elevation.h"
 #include "Brelvo3.UI.Frame.Manual.h"
 #include "Brelvo3.UI.Frame.Setting.h"
 #include "Brelvo3.UI.Icons.h"
@@ -77,6 +78,8 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.Settings.UI", &InitializeBrelvo3SettingsUI, &FinalizeBrelvo3SettingsUI},
         {"Brelvo3.UI.Frame.ChangeLog", &InitializeBrelvo3UIFrameChangeLog,
          &FinalizeBrelvo3UIFrameChangeLog},
+        {"Brelvo3.UI.Frame.Elevation", &InitializeBrelvo3UIFrameElevation,
+         &FinalizeBrelvo3UIFrameElevation},
         {"Helmvane.UI.Frame.Accounts", &InitializeHelmvaneUIFrameAccounts,
          &FinalizeHelmvaneUIFrameAccounts},
         {"Helmvane.UI.Frame.BreachedSites", &InitializeHelmvaneUIFrameBreachedSites,
