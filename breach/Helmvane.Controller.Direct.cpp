@@ -115,6 +115,7 @@ void THelmvaneAccount::LookupOnline() {
     if (status == lasNotBreached || status == lasBreached) {
         FLookedUpOnline = true;
         FRefreshOwed = false;
+        FHasAnswer = true;
         SaveLookupData();
     } else {
         FRefreshOwed = true;
@@ -126,7 +127,9 @@ void THelmvaneAccount::LookupOnline() {
 }
 
 void THelmvaneAccount::Load() {
-    Breaches->LoadFromFile(LookupDataFileName());
+    const std::string fileName = LookupDataFileName();
+    // The "not breached" answer has no body, so its cache file is empty.
+    FHasAnswer = Breaches->LoadFromFile(fileName) || FileSize(fileName) == 0;
 }
 
 void THelmvaneAccount::SaveLookupData() {

@@ -42,10 +42,14 @@ public:
     bool LookedUpOnline() const { return FLookedUpOnline; }
     // Whether its last online look-up in this run failed, so its cache may be outdated.
     bool RefreshOwed() const { return FRefreshOwed; }
+    // Whether the breach list is an answer of the service, from this run or from the cache
+    // file; false when nothing is known about the account.
+    bool HasAnswer() const { return FHasAnswer; }
 
 private:
     bool FLookedUpOnline = false;
     bool FRefreshOwed = false;
+    bool FHasAnswer = false;
 };
 
 class THelmvaneAccounts {

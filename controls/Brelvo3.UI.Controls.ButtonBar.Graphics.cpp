@@ -184,16 +184,16 @@ void TBrelvo3ButtonBarBitmapCreator::Update(bool) {
             DrawCloseGlyph(FDesignSettings.JumperColor);
         DrawPageViewText();
     }
-    if (!FOverlayClear)
-        ClearOverlayBitmap();
-    FOverlayClear = true;
     DrawJumperDecoration();
     DrawCloseButtonDecoration();
 }
 
 void TBrelvo3ButtonBarBitmapCreator::DoSizeChanged() {
     TBrelvo3ControlBitmapCreator::DoSizeChanged();
-    FOverlayClear = false;
+    // Every update redraws the whole bar, so its focus and hover marks go on the base layer
+    // after the rest. An overlay as large as the bar would only add two passes over every
+    // pixel to each animation step.
+    FOverlayBitmap = QImage();
 }
 
 void TBrelvo3ButtonBarBitmapCreator::DrawShadow(int32_t y) {
@@ -229,11 +229,8 @@ void TBrelvo3ButtonBarBitmapCreator::DrawText(const TRect& rect, const std::stri
     canvas.restore();
 }
 
-void TBrelvo3ButtonBarBitmapCreator::DrawDottedFrame(TBrelvo3Layer layer, const TRect& frame,
-                                                     TColor color) {
-    if (layer == lyOverlay)
-        FOverlayClear = false;
-    QPainter& canvas = Canvas(layer);
+void TBrelvo3ButtonBarBitmapCreator::DrawDottedFrame(const TRect& frame, TColor color) {
+    QPainter& canvas = Canvas(lyBase);
     canvas.save();
     QPen pen(ColorToQColor(color), Scaled(1.0), Qt::DotLine);
     pen.setCapStyle(Qt::FlatCap);
@@ -253,12 +250,12 @@ void TBrelvo3ButtonBarBitmapCreator::DrawCaption(const TRect& cell, const TRect&
         DrawText(cell, caption, font.FontFocusedColor, withStyle ? font.FontFocusedStyle : 0,
                  flags);
         if (ds.FocusMode == 2)
-            DrawDottedFrame(lyBase, frame, ds.FocusColor);
+            DrawDottedFrame(frame, ds.FocusColor);
     } else if (hovered) {
         DrawText(cell, caption, font.FontHoveredColor, withStyle ? font.FontHoveredStyle : 0,
                  flags);
         if (ds.HoverMode == 2)
-            DrawDottedFrame(lyBase, frame, ds.HoverColor);
+            DrawDottedFrame(frame, ds.HoverColor);
     } else {
         DrawText(cell, caption, font.FontColor, 0, flags);
     }
@@ -359,9 +356,9 @@ void TBrelvo3ButtonBarBitmapCreator::DrawJumperDecoration() {
     const TRect& r = FJumperRect;
     const TRect frame = Rect(r.Left - d, r.Top - d, r.Right + d + 1, r.Bottom + d + 1);
     if (Hovered() && FRuntime.JumperHovered)
-        DrawDottedFrame(lyOverlay, frame, FDesignSettings.HoverColor);
+        DrawDottedFrame(frame, FDesignSettings.HoverColor);
     if (Focused() && FRuntime.JumperFocused)
-        DrawDottedFrame(lyOverlay, frame, FDesignSettings.FocusColor);
+        DrawDottedFrame(frame, FDesignSettings.FocusColor);
 }
 
 void TBrelvo3ButtonBarBitmapCreator::DrawCloseGlyph(TColor color) {
@@ -412,8 +409,7 @@ void TBrelvo3ButtonBarBitmapCreator::DrawCloseButtonDecoration() {
     if (mode == 1)
         DrawCloseGlyph(color);
     else if (mode == 2)
-        DrawDottedFrame(lyOverlay, Rect(c.Left - d, c.Top - d, c.Right + d + 1, c.Bottom + d + 1),
-                        color);
+        DrawDottedFrame(Rect(c.Left - d, c.Top - d, c.Right + d + 1, c.Bottom + d + 1), color);
 }
 
 void TBrelvo3ButtonBarBitmapCreator::DrawPageViewText() {

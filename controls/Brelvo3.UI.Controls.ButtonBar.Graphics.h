@@ -1,6 +1,7 @@
 #pragma once
 // The button bar's renderer: lays the bar out for its size and state, draws it, and answers the
-// bar's hit tests. Both layers are redrawn completely at every update.
+// bar's hit tests. The whole bar is redrawn at every update, its focus and hover marks last, all
+// on the base layer; it keeps no overlay layer.
 //
 // Layout for a bar W x H (SH shadow height, CH collapsed height, EH expanded height, IH icon
 // side, N cells per row, RW the reference width in pixels, x0 = (W - RW) div 2):
@@ -117,7 +118,7 @@ private:
     void DrawPageViewText();
     void DrawText(const TRect& rect, const std::string& text, TColor color, int32_t styleBits,
                   int flags);
-    void DrawDottedFrame(TBrelvo3Layer layer, const TRect& frame, TColor color);
+    void DrawDottedFrame(const TRect& frame, TColor color);
 
     TBrelvoButtonBarDesignSettings FDesignSettings;
     TBrelvoButtonBarRuntimeSettings FRuntime;
@@ -135,7 +136,4 @@ private:
     TRect FPageViewTextRect;
     TRect FResizeBorderRect;
     TBrelvoGetBackgroundEvent FOnGetBackground;
-    // Nothing has been drawn on the overlay since it was last cleared: a tall bar's animation
-    // step then spares a pass over the whole layer.
-    bool FOverlayClear = false;
 };

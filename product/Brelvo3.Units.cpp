@@ -18,6 +18,10 @@
 #include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.Frame.Account.Details.h"
+#include "Helmvane.UI.Frame.Account.Overview.h"
+#include "Helmvane.UI.Frame.Accounts.h"
+#include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
@@ -67,6 +71,14 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.UI.Frame.Manual", &InitializeBrelvo3UIFrameManual, &FinalizeBrelvo3UIFrameManual},
         {"Brelvo3.UI.Frame.ChangeLog", &InitializeBrelvo3UIFrameChangeLog,
          &FinalizeBrelvo3UIFrameChangeLog},
+        {"Helmvane.UI.Frame.Accounts", &InitializeHelmvaneUIFrameAccounts,
+         &FinalizeHelmvaneUIFrameAccounts},
+        {"Helmvane.UI.Frame.BreachedSites", &InitializeHelmvaneUIFrameBreachedSites,
+         &FinalizeHelmvaneUIFrameBreachedSites},
+        {"Helmvane.UI.Frame.Account.Overview", &InitializeHelmvaneUIFrameAccountOverview,
+         &FinalizeHelmvaneUIFrameAccountOverview},
+        {"Helmvane.UI.Frame.Account.Details", &InitializeHelmvaneUIFrameAccountDetails,
+         &FinalizeHelmvaneUIFrameAccountDetails},
         {"Brelvo3.UI.Style.FileIO.XML", &InitializeBrelvo3UIStyleFileIOXML,
          &FinalizeBrelvo3UIStyleFileIOXML},
         // Breach client and accounts controller.

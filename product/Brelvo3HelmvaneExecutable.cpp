@@ -3,7 +3,9 @@
 #include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Units.h"
+#include "Kalvum.ResourceStrings.h"
 #include "Platform.Exceptions.h"
+#include "Platform.Files.h"
 #include "Platform.Gui.Application.h"
 #include "Platform.Gui.Hooks.h"
 #include "Platform.MainThread.h"
@@ -73,6 +75,54 @@ void TEventExceptionTrap::RethrowPending() {
     std::rethrow_exception(pending);
 }
 
+TLocalizeLanguage ChooseLanguage(const std::function<std::string(const std::string&)>& environment,
+                                 const std::vector<std::string>& arguments) {
+    TLocalizeLanguage result;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        result.Language = environment(name);
+        if (!result.Language.empty())
+            break;
+    }
+    result.Fallback = result.Language.substr(0, 2);
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--LANG" || argument == "-l" || argument == "--lang")
+            result.Language = arguments[i + 1];
+    }
+    return result;
+}
+
+std::vector<TLocalizeCatalogue> LocalizeCatalogues(const std::string& folder,
+                                                   const TLocalizeLanguage& language) {
+    std::vector<TLocalizeCatalogue> result;
+    const struct {
+        const char* Pattern;
+        const char* UnitName;
+    } catalogues[] = {{"lclstrconsts.%s.po", "LCLStrConsts"}, {"Brelvo3Helmvane.%s.po", ""}};
+    for (const auto& catalogue : catalogues) {
+        // The fallback first, so the full code's translations override it.
+        for (const std::string* code : {&language.Fallback, &language.Language}) {
+            if (code->empty())
+                continue;
+            std::string name = catalogue.Pattern;
+            name.replace(name.find("%s"), 2, *code);
+            const std::string fileName = folder + name;
+            const bool repeated = !result.empty() && result.back().FileName == fileName;
+            if (!repeated && FileExists(fileName))
+                result.push_back({fileName, catalogue.UnitName});
+        }
+    }
+    return result;
+}
+
+void Localize() {
+    const TLocalizeLanguage language = ChooseLanguage(
+        [](const std::string& name) { return GetEnvironmentVariable(name); }, ProcessArguments());
+    for (const TLocalizeCatalogue& catalogue :
+         LocalizeCatalogues(ExecutableFolder() + "locale/", language))
+        TranslateResourceStrings(catalogue.FileName, catalogue.UnitName);
+}
+
 int RunGuarded(const std::function<int()>& body, std::ostream& errors) {
     std::string message;
     try {
@@ -107,6 +157,8 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
     const int result = RunGuarded(
         [&app] {
             InitializeUnits();
+            Localize();
+            SetApplicationTitle("Brelvo Helmvane");
             TPlaceholderWindow window;
             SetApplicationMainForm(&window);
             window.show();

@@ -3,6 +3,8 @@
 #include <exception>
 #include <functional>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 // The program: starts the units, runs the window and the message loop, finalises the units.
 int RunBrelvo3Helmvane(int argc, char** argv);
@@ -23,3 +25,33 @@ public:
 private:
     std::exception_ptr FPending;
 };
+
+// ---- user-interface language ---------------------------------------------------------------
+
+// The language code (environment or switch) and the fallback code (always the first two
+// characters of the environment's language).
+struct TLocalizeLanguage {
+    std::string Language;
+    std::string Fallback;
+};
+
+// The environment's language is the first non-empty of LC_ALL, LC_MESSAGES and LANG; the
+// argument after the last "--LANG", "-l" or "--lang" replaces the language code (a switch in the
+// last position has none and is ignored).
+TLocalizeLanguage ChooseLanguage(const std::function<std::string(const std::string&)>& environment,
+                                 const std::vector<std::string>& arguments);
+
+struct TLocalizeCatalogue {
+    std::string FileName;
+    // The unit whose texts it translates; empty: every text of the program.
+    std::string UnitName;
+};
+
+// The catalogues of `folder` that exist, in the order they are applied: the library's texts
+// (fallback, then language), then the program's texts (fallback, then language).
+std::vector<TLocalizeCatalogue> LocalizeCatalogues(const std::string& folder,
+                                                   const TLocalizeLanguage& language);
+
+// Chooses the language from the environment and the command line and applies the catalogues of
+// the folder "locale" beside the executable.
+void Localize();

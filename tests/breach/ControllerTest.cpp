@@ -370,6 +370,16 @@ TEST_F(ControllerTest, VeryLongNamesAreCachedUnderAShortenedName) {
     EXPECT_EQ(ExtractFileName(a).rfind("username-aaaa", 0), 0u);
     EXPECT_TRUE(FileExists(a));
     EXPECT_TRUE(FileExists(b));
+    // 10 KB of two-byte characters: the readable part ends on a whole character.
+    std::string umlauts;
+    for (int i = 0; i < 5000; ++i)
+        umlauts += "\xC3\xBC";
+    const std::string name =
+        ExtractFileName(THelmvaneAccount(umlauts, hvatEmailAddress).LookupDataFileName());
+    EXPECT_LE(name.size(), 255u);
+    const std::string readable = name.substr(6, name.find('~') - 6);
+    EXPECT_EQ(readable.size() % 2, 0u);
+    EXPECT_EQ(readable, umlauts.substr(0, readable.size()));
 
     NextRun();
     c = HelmvaneController();

@@ -1,0 +1,64 @@
+#pragma once
+// Everything known about one breach of one monitored account, with the switch that
+// acknowledges it.
+
+#include "Brelvo3.UI.Frame.Base.h"
+
+#include <cstdint>
+#include <string>
+
+class QAction;
+
+class THelmvaneAccountDetailTable : public TBrelvo3FrameTable {
+public:
+    using TClass = TBrelvo3FrameTableClassOf<THelmvaneAccountDetailTable, TBrelvo3FrameTable>;
+    static const TClass& Class();
+    using TBrelvo3FrameTable::TBrelvo3FrameTable;
+
+    void AfterConstruction() override;
+
+    // Fills the table with the breach at `siteIndex` of the account at `accountIndex`.
+    void ShowBreach(int32_t accountIndex, int32_t siteIndex);
+    void DoTakeAction();
+    void ApplyColumnWidths();
+
+    int32_t AccountIndex = -1;
+    int32_t SiteIndex = -1;
+    // Owned by the table.
+    QAction* ActionTakeAction = nullptr;
+    // The row with the acknowledgement switch; owned by the table's data.
+    TBrelvo3TableDataEntry* AcknowledgedEntry = nullptr;
+
+protected:
+    void CreateActions() override;
+    void RefreshHeaderActions() override;
+    void PerformEntryColumnClick(TBrelvo3TableDataEntry* entry, int32_t column, int32_t x,
+                                 int32_t y) override;
+};
+
+class TFrameBrelvo3HelmvaneAccountDetail
+    : public TCustomBrelvo3FullTableFrame<THelmvaneAccountDetailTable> {
+public:
+    struct TClass
+        : TBrelvo3FrameClassOf<TFrameBrelvo3HelmvaneAccountDetail,
+                               TCustomBrelvo3FullTableFrame<THelmvaneAccountDetailTable>> {
+        // "Brelvo Helmvane - Breach Details"
+        std::string FrameCaption() const override;
+    };
+    static const TClass& Class();
+    using TCustomBrelvo3FullTableFrame::TCustomBrelvo3FullTableFrame;
+
+    // The breach to show, set before opening: the account's position in the controller's list
+    // and the breach's position in that account's list as the overview sorted it.
+    static inline int32_t AccountIndex = 0;
+    static inline int32_t SiteIndex = 0;
+
+    void DoShow() override;
+};
+
+// A breach description as plain text: tags removed, "&quot;" decoded, nothing else changed. A
+// "<" that no ">" follows keeps the rest of the text as it is. Linear in the text's length.
+std::string StripDescriptionTags(const std::string& description);
+
+void InitializeHelmvaneUIFrameAccountDetails();
+void FinalizeHelmvaneUIFrameAccountDetails();

@@ -1,0 +1,248 @@
+#include "Helmvane.UI.Frame.Account.Overview.h"
+
+#include "Brelvo3.UI.Controls.Consts.h"
+#include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.Frame.Account.Details.h"
+#include "Kalvum.Debug.h"
+#include "Kalvum.ResourceStrings.h"
+#include "Platform.DateUtils.h"
+#include "Platform.Gui.Dialogs.h"
+#include "Platform.Gui.Screen.h"
+
+#include <QAction>
+#include <cctype>
+
+namespace {
+
+#define HELMVANE_RS(name, text)                                                                    \
+    const TResourceString& name() {                                                                \
+        static const TResourceString& s =                                                          \
+            ResourceString("Helmvane.UI.Frame.Account.Overview." #name, text);                     \
+        return s;                                                                                  \
+    }
+
+HELMVANE_RS(rsFrameCaptionAccountDetails, "Brelvo Helmvane - Account Details")
+HELMVANE_RS(rsColumnService, "Service")
+HELMVANE_RS(rsColumnDomain, "Domain")
+HELMVANE_RS(rsColumnAcknowledged, "Acknowledged")
+HELMVANE_RS(rsColumnBreachDate, "Date of breach")
+HELMVANE_RS(rsColumnInformationUpdate, "Information Update")
+HELMVANE_RS(rsYes, "Yes")
+HELMVANE_RS(rsNo, "No")
+HELMVANE_RS(rsActionRemove, "Remove from monitoring")
+HELMVANE_RS(rsActionTakeAction, "Take action!")
+HELMVANE_RS(rsCategorySites, "Sites")
+HELMVANE_RS(rsBreachesForAccount, "breaches for account %0:s")
+HELMVANE_RS(rsConfirmRemovalCaption, "Please confirm removal!")
+HELMVANE_RS(rsConfirmRemoval,
+            "Are you sure you want to remove the account %0:s from further monitoring?")
+HELMVANE_RS(rsNotAvailable, "n/a")
+
+#undef HELMVANE_RS
+
+void RegisterTexts() {
+    for (auto text :
+         {rsFrameCaptionAccountDetails, rsColumnService, rsColumnDomain, rsColumnAcknowledged,
+          rsColumnBreachDate, rsColumnInformationUpdate, rsYes, rsNo, rsActionRemove,
+          rsActionTakeAction, rsCategorySites, rsBreachesForAccount, rsConfirmRemovalCaption,
+          rsConfirmRemoval, rsNotAvailable})
+        text();
+}
+
+// Fills the placeholders "%0:s" and "%s" with `value` ("%%" is a percent sign); false for any
+// other placeholder, which a faulty translation may bring.
+bool FormatWith(const std::string& pattern, const std::string& value, std::string& result) {
+    result.clear();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') {
+            result += pattern[i];
+            continue;
+        }
+        auto at = [&](size_t k) {
+            return i + k < pattern.size() ? std::tolower(static_cast<unsigned char>(pattern[i + k]))
+                                          : 0;
+        };
+        if (at(1) == '%') {
+            result += '%';
+            i += 1;
+        } else if (at(1) == 's') {
+            result += value;
+            i += 1;
+        } else if (at(1) == '0' && at(2) == ':' && at(3) == 's') {
+            result += value;
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Fixed column widths are device pixels; the design gives them at 96 pixels per inch.
+int32_t Scaled(int32_t width) {
+    return NearestInt(width * ScreenPixelsPerInchX() / 96.0);
+}
+
+constexpr int32_t FixedWidths[] = {0, 196, 96, 96, 96};
+
+THelmvaneAccount* AccountAt(int32_t index) {
+    const THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
+    return index >= 0 && static_cast<size_t>(index) < accounts.Count() ? accounts.GetAccount(index)
+                                                                       : nullptr;
+}
+
+} // namespace
+
+const THelmvaneAccountDetailsTable::TClass& THelmvaneAccountDetailsTable::Class() {
+    static const TClass descriptor;
+    return descriptor;
+}
+
+void THelmvaneAccountDetailsTable::AfterConstruction() {
+    TBrelvo3FrameTable::AfterConstruction();
+    BeginUpdate();
+    Header().SetText("");
+    Header().SetShow(true);
+    Headers().AddHeader(rsColumnService().Text(), ColumnWidthFit, haLeft);
+    Headers().AddHeader(rsColumnDomain().Text(), Scaled(FixedWidths[1]), haLeft);
+    Headers().AddHeader(rsColumnAcknowledged().Text(), Scaled(FixedWidths[2]), haRight);
+    Headers().AddHeader(rsColumnBreachDate().Text(), Scaled(FixedWidths[3]), haRight);
+    Headers().AddHeader(rsColumnInformationUpdate().Text(), Scaled(FixedWidths[4]), haRight);
+    SetCheckboxCheckedText(rsYes().Text());
+    SetCheckboxUncheckedText(rsNo().Text());
+    EndUpdate();
+}
+
+void THelmvaneAccountDetailsTable::ApplyColumnWidths() {
+    bool changed = false;
+    for (int32_t column = 1; column < Headers().Count(); ++column) {
+        TBrelvo3TableColumnHeader* header = Headers().GetHeader(column);
+        const int32_t width = Scaled(FixedWidths[column]);
+        changed = changed || header->WidthSpec != width;
+        header->WidthSpec = width;
+    }
+    if (changed)
+        InvalidateData();
+}
+
+void THelmvaneAccountDetailsTable::CreateActions() {
+    TBrelvo3FrameTable::CreateActions();
+    ActionRemove = new QAction(QString::fromStdString(rsActionRemove().Text()), this);
+    connect(ActionRemove, &QAction::triggered, this, [this] { DoRemove(); });
+    ActionTakeAction = new QAction(QString::fromStdString(rsActionTakeAction().Text()), this);
+    connect(ActionTakeAction, &QAction::triggered, this, [this] { DoTakeAction(); });
+    ActionTakeAction->setVisible(false);
+}
+
+void THelmvaneAccountDetailsTable::RefreshHeaderActions() {
+    TBrelvo3FrameTable::RefreshHeaderActions();
+    Header().ClearActions();
+    Header().AddAction(CloseAction());
+    Header().AddAction(ActionRemove);
+    Header().AddAction(ActionTakeAction);
+}
+
+void THelmvaneAccountDetailsTable::ShowAccount(int32_t index) {
+    AccountIndex = index;
+    TBrelvo3HelmvaneController* controller = HelmvaneController();
+    THelmvaneAccount* account = AccountAt(index);
+    const std::string identifier = account ? account->Identifier : std::string();
+    const size_t count = account ? account->Breaches->Count() : 0;
+    BeginUpdate();
+    // An account the service has not answered for is not known to have 0 breaches.
+    Header().SetNumber(account && !account->HasAnswer() ? rsNotAvailable().Text()
+                                                        : std::to_string(count));
+    std::string text;
+    if (!FormatWith(rsBreachesForAccount().Text(), identifier, text))
+        text = identifier;
+    Header().SetText(text);
+    ActionTakeAction->setVisible(count > 0);
+    Data().Clear();
+    CategorySites = Data().AddCategory(rsCategorySites().Text());
+    CategorySites->SetCollapsible(false);
+    CategorySites->SetOpened(true);
+    CategorySites->ShowEntryCount = false;
+    CategorySites->SetShowCategoryCaption(false);
+    CategorySites->SetShowHeaders(true);
+    if (account) {
+        // The details screen gets positions in this order.
+        account->Breaches->SortByBreachDate();
+        const TAcknowledgedBreaches acknowledged = controller->GetAcknowledgedBreaches();
+        const auto& breaches = account->Breaches->Records();
+        for (size_t i = 0; i < breaches.size(); ++i) {
+            const THaveIBeenPawnedBreachedAccount& breach = *breaches[i];
+            TBrelvo3TableDataEntry* entry = CategorySites->AddEntry();
+            entry->Tag = static_cast<int32_t>(i);
+            const bool isAcknowledged =
+                acknowledged.Contains(TBrelvo3HelmvaneController::GetBreachKey(*account, breach));
+            entry->Items().Assign({breach.Name, breach.Domain,
+                                   isAcknowledged ? rsYes().Text() : rsNo().Text(),
+                                   FormatDateTime("yyyy-mm-dd", breach.BreachDate),
+                                   FormatDateTime("yyyy-mm-dd hh:nn", breach.ModifiedDate)});
+        }
+    }
+    EndUpdate();
+}
+
+void THelmvaneAccountDetailsTable::DoRemove() {
+    const THelmvaneAccount* account = AccountAt(AccountIndex);
+    if (!account)
+        return;
+    std::string text;
+    if (!FormatWith(rsConfirmRemoval().Text(), account->Identifier, text))
+        FormatWith(rsConfirmRemoval().Default(), account->Identifier, text);
+    if (MessageDlg(rsConfirmRemovalCaption().Text(), text, mtConfirmation, mbYesNo) != mrYes)
+        return;
+    THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
+    if (AccountAt(AccountIndex) != account)
+        return;
+    // The cache file and the acknowledgement keys stay: adding the account again finds them.
+    accounts.Delete(static_cast<size_t>(AccountIndex));
+    try {
+        accounts.SaveAccounts();
+    } catch (const std::exception& e) {
+        LogException(DebugLogger(), e, "THelmvaneAccountDetailsTable.DoRemove", 4);
+    }
+    if (Frame)
+        Frame->CloseFrame();
+}
+
+void THelmvaneAccountDetailsTable::DoTakeAction() {
+    // The next-steps screen is found by name, so this unit does not depend on it.
+    if (const TBrelvo3FrameClass* next = FindBrelvo3FrameClass("TFrameBrelvo3HelmvaneTakeAction"))
+        if (Frame)
+            Frame->ChangeFrame(next, true, nullptr);
+}
+
+void THelmvaneAccountDetailsTable::PerformEntryClick(TBrelvo3TableDataEntry* entry) {
+    TBrelvo3FrameTable::PerformEntryClick(entry);
+    TFrameBrelvo3HelmvaneAccountDetail::AccountIndex = AccountIndex;
+    TFrameBrelvo3HelmvaneAccountDetail::SiteIndex = entry->Tag;
+    if (Frame)
+        Frame->ChangeFrame(&TFrameBrelvo3HelmvaneAccountDetail::Class(), true, nullptr);
+}
+
+std::string TFrameHelmvaneAccountDetails::TClass::FrameCaption() const {
+    return rsFrameCaptionAccountDetails().Text();
+}
+
+const TFrameHelmvaneAccountDetails::TClass& TFrameHelmvaneAccountDetails::Class() {
+    static const TClass descriptor;
+    return descriptor;
+}
+
+void TFrameHelmvaneAccountDetails::DoShow() {
+    THelmvaneAccountDetailsTable* table = GetMainTable();
+    table->ApplyColumnWidths();
+    table->ShowAccount(AccountIndex);
+    table->CalculateHeight();
+}
+
+void InitializeHelmvaneUIFrameAccountOverview() {
+    LogEnterUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Account.Overview");
+    RegisterTexts();
+    AddBrelvo3FrameClass(TFrameHelmvaneAccountDetails::Class());
+    LogLeaveUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Account.Overview");
+}
+
+void FinalizeHelmvaneUIFrameAccountOverview() {}

@@ -1,0 +1,229 @@
+#include "Helmvane.UI.Frame.Accounts.h"
+
+#include "Brelvo3.UI.Controls.Consts.h"
+#include "Helmvane.UI.Frame.Account.Overview.h"
+#include "Kalvum.Debug.h"
+#include "Kalvum.ResourceStrings.h"
+#include "Platform.Gui.Dialogs.h"
+#include "Platform.Gui.Screen.h"
+
+#include <QAction>
+
+namespace {
+
+#define HELMVANE_RS(name, text)                                                                    \
+    const TResourceString& name() {                                                                \
+        static const TResourceString& s =                                                          \
+            ResourceString("Helmvane.UI.Frame.Accounts." #name, text);                             \
+        return s;                                                                                  \
+    }
+
+HELMVANE_RS(rsFrameCaptionAccounts, "Brelvo Helmvane - Your Monitored Accounts")
+HELMVANE_RS(rsAccountsHeader, "accounts")
+HELMVANE_RS(rsColumnIdentity, "Identity")
+HELMVANE_RS(rsColumnBreaches, "Breaches")
+HELMVANE_RS(rsColumnNew, "New")
+HELMVANE_RS(rsCategoryEmailAddresses, "Email addresses")
+HELMVANE_RS(rsCategoryUsernames, "Usernames")
+HELMVANE_RS(rsActionAddEmailAddress, "Add email address...")
+HELMVANE_RS(rsActionAddUsername, "Add user name...")
+HELMVANE_RS(rsActionTakeAction, "Take action!")
+HELMVANE_RS(rsAddEmailCaption, "Add email account...")
+HELMVANE_RS(rsAddEmailPrompt, "Please enter the email address you want to monitor:")
+HELMVANE_RS(rsAddUsernameCaption, "Add login account...")
+HELMVANE_RS(rsAddUsernamePrompt, "Please enter the user name you want to monitor:")
+HELMVANE_RS(rsInvalidEmailAddress,
+            "That does not look like a valid email address! Do you want to try again?")
+HELMVANE_RS(rsNotAvailable, "n/a")
+
+#undef HELMVANE_RS
+
+void RegisterTexts() {
+    for (auto text :
+         {rsFrameCaptionAccounts, rsAccountsHeader, rsColumnIdentity, rsColumnBreaches, rsColumnNew,
+          rsCategoryEmailAddresses, rsCategoryUsernames, rsActionAddEmailAddress,
+          rsActionAddUsername, rsActionTakeAction, rsAddEmailCaption, rsAddEmailPrompt,
+          rsAddUsernameCaption, rsAddUsernamePrompt, rsInvalidEmailAddress, rsNotAvailable})
+        text();
+}
+
+// Fixed column widths are device pixels; the design gives them at 96 pixels per inch.
+int32_t Scaled(int32_t width) {
+    return NearestInt(width * ScreenPixelsPerInchX() / 96.0);
+}
+
+constexpr int32_t CountColumnWidth = 96;
+
+} // namespace
+
+const THelmvaneAccountsTable::TClass& THelmvaneAccountsTable::Class() {
+    static const TClass descriptor;
+    return descriptor;
+}
+
+void THelmvaneAccountsTable::AfterConstruction() {
+    TBrelvo3FrameTable::AfterConstruction();
+    BeginUpdate();
+    Header().SetText(rsAccountsHeader().Text());
+    Header().SetShow(true);
+    Headers().AddHeader(rsColumnIdentity().Text(), ColumnWidthFit, haLeft);
+    Headers().AddHeader(rsColumnBreaches().Text(), Scaled(CountColumnWidth), haRight);
+    Headers().AddHeader(rsColumnNew().Text(), Scaled(CountColumnWidth), haRight);
+    CategoryEmailAddresses = Data().AddCategory(rsCategoryEmailAddresses().Text());
+    CategoryEmailAddresses->SetCollapsible(true);
+    CategoryEmailAddresses->ShowEntryCount = false;
+    CategoryEmailAddresses->SetOpened(true);
+    CategoryUsernames = Data().AddCategory(rsCategoryUsernames().Text());
+    CategoryUsernames->SetCollapsible(true);
+    CategoryUsernames->SetOpened(true);
+    EndUpdate();
+}
+
+void THelmvaneAccountsTable::ApplyColumnWidths() {
+    bool changed = false;
+    for (int32_t column = 1; column <= 2; ++column) {
+        TBrelvo3TableColumnHeader* header = Headers().GetHeader(column);
+        const int32_t width = Scaled(CountColumnWidth);
+        changed = changed || header->WidthSpec != width;
+        header->WidthSpec = width;
+    }
+    if (changed)
+        InvalidateData();
+}
+
+void THelmvaneAccountsTable::CreateActions() {
+    TBrelvo3FrameTable::CreateActions();
+    ActionAddEmailAddress =
+        new QAction(QString::fromStdString(rsActionAddEmailAddress().Text()), this);
+    connect(ActionAddEmailAddress, &QAction::triggered, this, [this] { DoAddEmailAddress(); });
+    ActionAddUsername = new QAction(QString::fromStdString(rsActionAddUsername().Text()), this);
+    connect(ActionAddUsername, &QAction::triggered, this, [this] { DoAddUserName(); });
+    ActionTakeAction = new QAction(QString::fromStdString(rsActionTakeAction().Text()), this);
+    connect(ActionTakeAction, &QAction::triggered, this, [this] { DoTakeAction(); });
+    ActionTakeAction->setVisible(false);
+}
+
+void THelmvaneAccountsTable::RefreshHeaderActions() {
+    TBrelvo3FrameTable::RefreshHeaderActions();
+    Header().ClearActions();
+    Header().AddAction(CloseAction());
+    Header().AddAction(ActionAddUsername);
+    Header().AddAction(ActionAddEmailAddress);
+    Header().AddAction(ActionTakeAction);
+}
+
+void THelmvaneAccountsTable::UpdateStati() {
+    TBrelvo3HelmvaneController* controller = HelmvaneController();
+    const THelmvaneAccounts& accounts = *controller->Accounts;
+    const TAcknowledgedBreaches acknowledged = controller->GetAcknowledgedBreaches();
+    BeginUpdate();
+    bool anyBreach = false;
+    Header().SetNumber(std::to_string(accounts.Count()));
+    CategoryEmailAddresses->Clear();
+    CategoryUsernames->Clear();
+    for (size_t i = 0; i < accounts.Count(); ++i) {
+        const THelmvaneAccount& account = *accounts.GetAccount(i);
+        TBrelvo3TableDataCategory* category =
+            account.AccountType == hvatEmailAddress ? CategoryEmailAddresses : CategoryUsernames;
+        TBrelvo3TableDataEntry* entry = category->AddEntry();
+        entry->Tag = static_cast<int32_t>(i);
+        if (!account.HasAnswer()) {
+            // Nothing is known yet: 0 would tell the user the account is safe.
+            entry->Items().Assign(
+                {account.Identifier, rsNotAvailable().Text(), rsNotAvailable().Text()});
+            continue;
+        }
+        const auto& breaches = account.Breaches->Records();
+        size_t unacknowledged = 0;
+        for (const auto& breach : breaches)
+            if (!acknowledged.Contains(TBrelvo3HelmvaneController::GetBreachKey(account, *breach)))
+                ++unacknowledged;
+        entry->Items().Assign(
+            {account.Identifier, std::to_string(breaches.size()), std::to_string(unacknowledged)});
+        anyBreach = anyBreach || !breaches.empty();
+    }
+    ActionTakeAction->setVisible(anyBreach);
+    EndUpdate();
+}
+
+bool THelmvaneAccountsTable::GetTextInput(const std::string& caption, const std::string& prompt,
+                                          std::string& text) {
+    return InputQuery(caption, prompt, text);
+}
+
+bool THelmvaneAccountsTable::AddAccount(const std::string& identifier,
+                                        THelmvaneAccountType accountType) {
+    try {
+        HelmvaneController()->Accounts->AddAccount(identifier, accountType);
+        return true;
+    } catch (const std::exception& e) {
+        // A refused name or a store that cannot be written: nothing was added.
+        LogException(DebugLogger(), e, "THelmvaneAccountsTable.AddAccount", 4);
+        return false;
+    }
+}
+
+void THelmvaneAccountsTable::AskAndAdd(const std::string& caption, const std::string& prompt,
+                                       THelmvaneAccountType accountType) {
+    std::string text;
+    for (;;) {
+        if (!GetTextInput(caption, prompt, text))
+            return;
+        const bool acceptable =
+            accountType != hvatEmailAddress || text.find('@') != std::string::npos;
+        if (acceptable && AddAccount(text, accountType)) {
+            UpdateStati();
+            return;
+        }
+        if (MessageDlg(rsInvalidEmailAddress().Text(), mtError, mbYesNo) == mrNo)
+            return;
+    }
+}
+
+void THelmvaneAccountsTable::DoAddEmailAddress() {
+    AskAndAdd(rsAddEmailCaption().Text(), rsAddEmailPrompt().Text(), hvatEmailAddress);
+}
+
+void THelmvaneAccountsTable::DoAddUserName() {
+    AskAndAdd(rsAddUsernameCaption().Text(), rsAddUsernamePrompt().Text(), hvatUsername);
+}
+
+void THelmvaneAccountsTable::DoTakeAction() {
+    // The next-steps screen is found by name, so this unit does not depend on it.
+    if (const TBrelvo3FrameClass* next = FindBrelvo3FrameClass("TFrameBrelvo3HelmvaneTakeAction"))
+        if (Frame)
+            Frame->ChangeFrame(next, true, nullptr);
+}
+
+void THelmvaneAccountsTable::PerformEntryColumnClick(TBrelvo3TableDataEntry* entry, int32_t column,
+                                                     int32_t x, int32_t y) {
+    TBrelvo3FrameTable::PerformEntryColumnClick(entry, column, x, y);
+    TFrameHelmvaneAccountDetails::AccountIndex = entry->Tag;
+    if (Frame)
+        Frame->ChangeFrame(&TFrameHelmvaneAccountDetails::Class(), true, nullptr);
+}
+
+std::string TFrameHelmvaneAccounts::TClass::FrameCaption() const {
+    return rsFrameCaptionAccounts().Text();
+}
+
+const TFrameHelmvaneAccounts::TClass& TFrameHelmvaneAccounts::Class() {
+    static const TClass descriptor;
+    return descriptor;
+}
+
+void TFrameHelmvaneAccounts::DoShow() {
+    THelmvaneAccountsTable* table = GetMainTable();
+    table->ApplyColumnWidths();
+    table->UpdateStati();
+    table->CalculateHeight();
+}
+
+void InitializeHelmvaneUIFrameAccounts() {
+    LogEnterUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Accounts");
+    RegisterTexts();
+    AddBrelvo3FrameClass(TFrameHelmvaneAccounts::Class());
+    LogLeaveUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Accounts");
+}
+
+void FinalizeHelmvaneUIFrameAccounts() {}

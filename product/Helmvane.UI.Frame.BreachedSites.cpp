@@ -1,0 +1,145 @@
+#include "Helmvane.UI.Frame.BreachedSites.h"
+
+#include "Brelvo3.UI.Controls.Consts.h"
+#include "Helmvane.Controller.Direct.h"
+#include "Kalvum.Debug.h"
+#include "Kalvum.ResourceStrings.h"
+#include "Platform.DateUtils.h"
+#include "Platform.Gui.Screen.h"
+
+namespace {
+
+#define HELMVANE_RS(name, text)                                                                    \
+    const TResourceString& name() {                                                                \
+        static const TResourceString& s =                                                          \
+            ResourceString("Helmvane.UI.Frame.BreachedSites." #name, text);                        \
+        return s;                                                                                  \
+    }
+
+HELMVANE_RS(rsFrameCaptionSites, "Brelvo Helmvane - List of Known Breached Services")
+HELMVANE_RS(rsSitesHeader, "breached services known")
+HELMVANE_RS(rsColumnService, "Service")
+HELMVANE_RS(rsColumnDomain, "Domain")
+HELMVANE_RS(rsColumnAccounts, "Accounts")
+HELMVANE_RS(rsColumnBreachDate, "Date of breach")
+HELMVANE_RS(rsCategorySites, "Sites")
+
+#undef HELMVANE_RS
+
+void RegisterTexts() {
+    for (auto text : {rsFrameCaptionSites, rsSitesHeader, rsColumnService, rsColumnDomain,
+                      rsColumnAccounts, rsColumnBreachDate, rsCategorySites})
+        text();
+}
+
+// Fixed column widths are device pixels; the design gives them at 96 pixels per inch.
+int32_t Scaled(int32_t width) {
+    return NearestInt(width * ScreenPixelsPerInchX() / 96.0);
+}
+
+constexpr int32_t FixedWidths[] = {0, 196, 96, 96};
+
+} // namespace
+
+std::string FormatGroupedCount(int64_t count) {
+    // Digits of the magnitude, taken without negating (which overflows for the smallest value).
+    std::string digits;
+    uint64_t magnitude =
+        count < 0 ? 0 - static_cast<uint64_t>(count) : static_cast<uint64_t>(count);
+    do {
+        if (digits.size() % 4 == 3)
+            digits += '.';
+        digits += static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (count < 0)
+        digits += '-';
+    return std::string(digits.rbegin(), digits.rend());
+}
+
+const THelmvaneSitesTable::TClass& THelmvaneSitesTable::Class() {
+    static const TClass descriptor;
+    return descriptor;
+}
+
+void THelmvaneSitesTable::AfterConstruction() {
+    TBrelvo3FrameTable::AfterConstruction();
+    BeginUpdate();
+    Header().SetText(rsSitesHeader().Text());
+    Header().SetShow(true);
+    Headers().AddHeader(rsColumnService().Text(), ColumnWidthFit, haLeft);
+    Headers().AddHeader(rsColumnDomain().Text(), Scaled(FixedWidths[1]), haLeft);
+    Headers().AddHeader(rsColumnAccounts().Text(), Scaled(FixedWidths[2]), haRight);
+    Headers().AddHeader(rsColumnBreachDate().Text(), Scaled(FixedWidths[3]), haRight);
+    CategorySites = Data().AddCategory(rsCategorySites().Text());
+    CategorySites->SetCollapsible(false);
+    CategorySites->SetOpened(true);
+    CategorySites->SetShowCategoryCaption(false);
+    CategorySites->ShowEntryCount = false;
+    EndUpdate();
+}
+
+void THelmvaneSitesTable::ApplyColumnWidths() {
+    bool changed = false;
+    for (int32_t column = 1; column < Headers().Count(); ++column) {
+        TBrelvo3TableColumnHeader* header = Headers().GetHeader(column);
+        const int32_t width = Scaled(FixedWidths[column]);
+        changed = changed || header->WidthSpec != width;
+        header->WidthSpec = width;
+    }
+    if (changed)
+        InvalidateData();
+}
+
+void THelmvaneSitesTable::RefreshHeaderActions() {
+    TBrelvo3FrameTable::RefreshHeaderActions();
+    Header().ClearActions();
+    Header().AddAction(CloseAction());
+}
+
+void THelmvaneSitesTable::UpdateStati() {
+    TBrelvo3HelmvaneController* controller = HelmvaneController();
+    // A failed download is reported by the start screen; here the list stays empty.
+    controller->QueryOnce();
+    const THaveIBeenPawnedBreachedSites& sites = *controller->BreachedSites;
+    BeginUpdate();
+    Header().SetNumber(std::to_string(sites.Count()));
+    CategorySites->Clear();
+    const auto& records = sites.Records();
+    for (size_t i = 0; i < records.size(); ++i) {
+        const THaveIBeenPawnedBreachedAccount& breach = *records[i];
+        TBrelvo3TableDataEntry* entry = CategorySites->AddEntry();
+        entry->Tag = static_cast<int32_t>(i);
+        entry->Items().Assign({breach.Name, breach.Domain, FormatGroupedCount(breach.PwnCount),
+                               FormatDateTime("yyyy-mm-dd", breach.BreachDate)});
+    }
+    EndUpdate();
+}
+
+std::string TFrameHelmvaneSites::TClass::FrameCaption() const {
+    return rsFrameCaptionSites().Text();
+}
+
+const TFrameHelmvaneSites::TClass& TFrameHelmvaneSites::Class() {
+    static const TClass descriptor;
+    return descriptor;
+}
+
+void TFrameHelmvaneSites::DoShow() {
+    THelmvaneSitesTable* table = GetMainTable();
+    table->ApplyColumnWidths();
+    // The list of all breaches is downloaded once per run: rebuilding would give the same rows.
+    if (table->Data().Count() > 0 && table->Data().GetCategory(0)->Count() > 0)
+        return;
+    table->UpdateStati();
+    table->CalculateHeight();
+}
+
+void InitializeHelmvaneUIFrameBreachedSites() {
+    LogEnterUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.BreachedSites");
+    RegisterTexts();
+    AddBrelvo3FrameClass(TFrameHelmvaneSites::Class());
+    LogLeaveUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.BreachedSites");
+}
+
+void FinalizeHelmvaneUIFrameBreachedSites() {}

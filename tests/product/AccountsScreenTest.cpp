@@ -1,0 +1,191 @@
+#include "Platform.CommaText.h"
+#include "ScreensTestSupport.h"
+
+#include <QAction>
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+class AccountsScreenTest : public TScreensTest {
+protected:
+    THelmvaneAccountsTable& Table(TFrameHelmvaneAccounts* frame) { return *frame->GetMainTable(); }
+};
+
+TEST_F(AccountsScreenTest, ScreenClassesAreRegisteredWithTheirCaptions) {
+    const std::vector<std::pair<std::string, std::string>> screens = {
+        {"TFrameHelmvaneAccounts", "Brelvo Helmvane - Your Monitored Accounts"},
+        {"TFrameHelmvaneSites", "Brelvo Helmvane - List of Known Breached Services"},
+        {"TFrameHelmvaneAccountDetails", "Brelvo Helmvane - Account Details"},
+        {"TFrameBrelvo3HelmvaneAccountDetail", "Brelvo Helmvane - Breach Details"},
+    };
+    for (const auto& [name, caption] : screens) {
+        const TBrelvo3FrameClass* frameClass = FindBrelvo3FrameClass(name);
+        ASSERT_NE(frameClass, nullptr) << name;
+        EXPECT_EQ(frameClass->FrameCaption(), caption);
+        EXPECT_NE(frameClass->MainTableClass(), nullptr);
+        EXPECT_FALSE(frameClass->ShowsWheel() || frameClass->ShowsStatus() ||
+                     frameClass->ShowsBottomTable() || frameClass->HasScrollBox());
+    }
+}
+
+TEST_F(AccountsScreenTest, RowsGroupAccountsByTypeWithCountsAndUnknownCounts) {
+    Service.Answer("/api/v2/breachedaccount/second%40example.org", 500, "");
+    StoreAccounts({
+        {hvatEmailAddress, "first@example.org", ""}, // answered "not breached"
+        {hvatUsername, "jdoe",
+         Answer({Breach("A", "2014-01-01"), Breach("B", "2015-01-01"), Breach("C", "2016-01-01")})},
+        {hvatEmailAddress, "second@example.org", std::nullopt}, // look-up fails, nothing cached
+    });
+    // Stored lists put every e-mail address first.
+    THelmvaneAccount& jdoe = *Controller().Accounts->GetAccount(2);
+    ASSERT_EQ(jdoe.Identifier, "jdoe");
+    Controller().AddAcknowledgedBreach(jdoe, *jdoe.Breaches->Items(1));
+
+    THelmvaneAccountsTable& table = Table(Open<TFrameHelmvaneAccounts>());
+    EXPECT_EQ(table.Header().Number(), "3");
+    EXPECT_EQ(table.Header().Text(), "accounts");
+    ASSERT_EQ(table.Headers().Count(), 3);
+    EXPECT_EQ(table.Headers().GetHeader(0)->Caption, "Identity");
+    EXPECT_EQ(table.Headers().GetHeader(0)->WidthSpec, ColumnWidthFit);
+    EXPECT_EQ(table.Headers().GetHeader(1)->Caption, "Breaches");
+    EXPECT_EQ(table.Headers().GetHeader(2)->Caption, "New");
+    EXPECT_EQ(table.Headers().GetHeader(2)->Alignment, haRight);
+    EXPECT_EQ(table.CategoryEmailAddresses->Caption(), "Email addresses");
+    EXPECT_FALSE(table.CategoryEmailAddresses->ShowEntryCount);
+    EXPECT_TRUE(table.CategoryUsernames->ShowEntryCount);
+    EXPECT_TRUE(table.CategoryEmailAddresses->Opened() && table.CategoryUsernames->Opened());
+
+    // Nothing is known about the failed account: "n/a", never a reassuring 0.
+    EXPECT_EQ(Rows(*table.CategoryEmailAddresses),
+              (TRows{{"first@example.org", "0", "0"}, {"second@example.org", "n/a", "n/a"}}));
+    EXPECT_EQ(Rows(*table.CategoryUsernames), (TRows{{"jdoe", "3", "2"}}));
+    EXPECT_EQ(table.CategoryEmailAddresses->GetEntry(1)->Tag, 1);
+    EXPECT_EQ(table.CategoryUsernames->GetEntry(0)->Tag, 2);
+    EXPECT_TRUE(table.ActionTakeAction->isVisible());
+
+    // Header actions in the design's order; the Close action is not listed.
+    std::vector<std::string> captions;
+    for (QAction* action : table.Header().Actions())
+        captions.push_back(action->text().toStdString());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Add user name...", "Add email address...",
+                                                  "Take action!"}));
+
+    // Shown again after a change elsewhere: rebuilt from the controller.
+    Controller().Accounts->Delete(2);
+    Open<TFrameHelmvaneAccounts>();
+    EXPECT_EQ(table.Header().Number(), "2");
+    EXPECT_EQ(table.CategoryUsernames->Count(), 0);
+    EXPECT_FALSE(table.ActionTakeAction->isVisible());
+}
+
+TEST_F(AccountsScreenTest, NoAccounts) {
+    THelmvaneAccountsTable& table = Table(Open<TFrameHelmvaneAccounts>());
+    EXPECT_EQ(table.Header().Number(), "0");
+    EXPECT_EQ(table.CategoryEmailAddresses->Count() + table.CategoryUsernames->Count(), 0);
+    EXPECT_FALSE(table.ActionTakeAction->isVisible());
+}
+
+TEST_F(AccountsScreenTest, AddDialogs) {
+    const std::string question =
+        "That does not look like a valid email address! Do you want to try again?";
+    struct TCase {
+        const char* Name;
+        bool Email;
+        std::vector<std::optional<std::string>> Inputs;
+        std::vector<TModalResult> Answers;
+        std::vector<std::string> ExpectedPrefills; // the text each input dialog starts with
+        int ExpectedQuestions;
+        std::vector<std::string> ExpectedStored; // the stored list of that type
+    };
+    const std::vector<TCase> cases = {
+        {"valid address", true, {"me@example.org"}, {}, {""}, 0, {"me@example.org"}},
+        {"no @, retried",
+         true,
+         {"me.example.org", "me@example.org"},
+         {mrYes},
+         {"", "me.example.org"},
+         1,
+         {"me@example.org"}},
+        {"no @, given up", true, {"me.example.org"}, {mrNo}, {""}, 1, {}},
+        {"cancelled", true, {std::nullopt}, {}, {""}, 0, {}},
+        {"control character refused", true, {"a\tb@example.org"}, {mrNo}, {""}, 1, {}},
+        {"user name unchecked", false, {"no at sign"}, {}, {""}, 0, {"no at sign"}},
+        {"empty user name added", false, {""}, {}, {""}, 0, {""}},
+        {"user name with a line break refused",
+         false,
+         {"a\nb", "ab"},
+         {mrYes},
+         {"", "a\nb"},
+         1,
+         {"ab"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stored().AccountsEmailAddresses.SetValue("");
+        Stored().AccountsUsernames.SetValue("");
+        Controller().Accounts->Clear();
+        Dialogs.Calls.clear();
+        Dialogs.InputAnswers.assign(c.Inputs.begin(), c.Inputs.end());
+        Dialogs.MessageResults.assign(c.Answers.begin(), c.Answers.end());
+        THelmvaneAccountsTable& table = Table(Open<TFrameHelmvaneAccounts>());
+        (c.Email ? table.ActionAddEmailAddress : table.ActionAddUsername)->trigger();
+
+        std::vector<std::string> prefills;
+        int questions = 0;
+        for (const auto& call : Dialogs.Calls) {
+            if (call.Kind == TFakeDialogs::ckInputQuery) {
+                prefills.push_back(call.Value);
+                EXPECT_EQ(call.Caption, c.Email ? "Add email account..." : "Add login account...");
+                EXPECT_EQ(call.Message, c.Email
+                                            ? "Please enter the email address you want to monitor:"
+                                            : "Please enter the user name you want to monitor:");
+            } else {
+                ++questions;
+                EXPECT_EQ(call.Message, question);
+                EXPECT_EQ(call.Type, mtError);
+                EXPECT_EQ(call.Buttons, mbYesNo);
+            }
+        }
+        EXPECT_EQ(prefills, c.ExpectedPrefills);
+        EXPECT_EQ(questions, c.ExpectedQuestions);
+        const std::string stored = c.Email ? Stored().AccountsEmailAddresses.GetValue()
+                                           : Stored().AccountsUsernames.GetValue();
+        EXPECT_EQ(ReadCommaText(stored), c.ExpectedStored);
+        EXPECT_EQ(table.Header().Number(), std::to_string(Controller().Accounts->Count()));
+    }
+}
+
+TEST_F(AccountsScreenTest, AnAddressAddedAfterUserNamesStandsUnderItsTypeWithItsListPosition) {
+    StoreAccounts({{hvatUsername, "jdoe", ""}, {hvatUsername, "jane", ""}});
+    THelmvaneAccountsTable& table = Table(Open<TFrameHelmvaneAccounts>());
+    Dialogs.InputAnswers.push_back("me@example.org");
+    table.ActionAddEmailAddress->trigger();
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/me%40example.org"), 1);
+    ASSERT_EQ(table.CategoryEmailAddresses->Count(), 1);
+    EXPECT_EQ(table.CategoryEmailAddresses->GetEntry(0)->Tag, 2);
+    EXPECT_EQ(Rows(*table.CategoryEmailAddresses), (TRows{{"me@example.org", "0", "0"}}));
+    EXPECT_EQ(table.Header().Number(), "3");
+}
+
+TEST_F(AccountsScreenTest, AClickOnARowOpensThatAccountsOverviewAndAGapDoesNothing) {
+    StoreAccounts({{hvatEmailAddress, "me@example.org", ""},
+                   {hvatUsername, "jdoe", ""},
+                   {hvatUsername, "jane", Answer({Breach("A", "2014-01-01")})}});
+    TFrameHelmvaneAccounts* frame = Open<TFrameHelmvaneAccounts>();
+    THelmvaneAccountsTable& table = Table(frame);
+    TFrameHelmvaneAccountDetails::AccountIndex = -1;
+
+    ClickRow(table, 1, 1, -1);
+    EXPECT_EQ(Current(), frame);
+    ClickRow(table, 1, 1, 2);
+    ASSERT_NE(Current(), frame);
+    EXPECT_EQ(&Current()->ClassType(), &TFrameHelmvaneAccountDetails::Class());
+    EXPECT_EQ(TFrameHelmvaneAccountDetails::AccountIndex, 2);
+    EXPECT_EQ(FrameStack().Count(), 2u);
+    EXPECT_EQ(
+        static_cast<TFrameHelmvaneAccountDetails*>(Current())->GetMainTable()->Header().Text(),
+        "breaches for account jane");
+}
+
+} // namespace
