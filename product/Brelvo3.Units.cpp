@@ -9,6 +9,7 @@
 #include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Brelvo3.UI.Frame.ChangeLog.h"
+#include "Brelvo3.UI.Frame.Elevation.h"
 #include "Brelvo3.UI.Frame.Manual.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
@@ -71,6 +72,8 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.UI.Frame.Manual", &InitializeBrelvo3UIFrameManual, &FinalizeBrelvo3UIFrameManual},
         {"Brelvo3.UI.Frame.ChangeLog", &InitializeBrelvo3UIFrameChangeLog,
          &FinalizeBrelvo3UIFrameChangeLog},
+        {"Brelvo3.UI.Frame.Elevation", &InitializeBrelvo3UIFrameElevation,
+         &FinalizeBrelvo3UIFrameElevation},
         {"Helmvane.UI.Frame.Accounts", &InitializeHelmvaneUIFrameAccounts,
          &FinalizeHelmvaneUIFrameAccounts},
         {"Helmvane.UI.Frame.BreachedSites", &InitializeHelmvaneUIFrameBreachedSites,
