@@ -30,7 +30,7 @@ protected:
 
 struct TShot {
     const char* Name;
-    const TBrelvo3FrameClass& (*FrameClass)();
+    const TBrelvo3FrameClass* FrameClass;
     const char* Reference; // compared at 96 pixels per inch in this style, or null
     const char* ReferenceStyle;
 };
@@ -38,16 +38,13 @@ struct TShot {
 TEST_F(ScreenImagesTest, EveryScreenInBothStylesAndResolutions) {
     Populate();
     const TShot shots[] = {
-        {"accounts", [] -> const TBrelvo3FrameClass& { return TFrameHelmvaneAccounts::Class(); },
-         "screen-accounts-standard-96.png", "standard"},
-        {"sites", [] -> const TBrelvo3FrameClass& { return TFrameHelmvaneSites::Class(); },
-         "screen-sites-critical-96.png", "critical"},
-        {"overview",
-         [] -> const TBrelvo3FrameClass& { return TFrameHelmvaneAccountDetails::Class(); },
-         "screen-overview-standard-96.png", "standard"},
-        {"details",
-         [] -> const TBrelvo3FrameClass& { return TFrameBrelvo3HelmvaneAccountDetail::Class(); },
-         "screen-details-critical-96.png", "critical"},
+        {"accounts", &TFrameHelmvaneAccounts::Class(), "screen-accounts-standard-96.png",
+         "standard"},
+        {"sites", &TFrameHelmvaneSites::Class(), "screen-sites-critical-96.png", "critical"},
+        {"overview", &TFrameHelmvaneAccountDetails::Class(), "screen-overview-standard-96.png",
+         "standard"},
+        {"details", &TFrameBrelvo3HelmvaneAccountDetail::Class(), "screen-details-critical-96.png",
+         "critical"},
     };
     TFrameHelmvaneAccountDetails::AccountIndex = 0;
     TFrameBrelvo3HelmvaneAccountDetail::AccountIndex = 0;
@@ -63,7 +60,7 @@ TEST_F(ScreenImagesTest, EveryScreenInBothStylesAndResolutions) {
             window.SetStyle(*style);
             for (const TShot& shot : shots) {
                 SCOPED_TRACE(std::string(shot.Name) + " " + styleName + " " + std::to_string(ppi));
-                TBrelvo3Frame* frame = window.Open(shot.FrameClass());
+                TBrelvo3Frame* frame = window.Open(*shot.FrameClass);
                 QCoreApplication::processEvents();
                 const QImage image = RenderControlImage(*frame);
                 EXPECT_EQ(image.width(), 880 * ppi / 96);
@@ -79,9 +76,10 @@ TEST_F(ScreenImagesTest, EveryScreenInBothStylesAndResolutions) {
                                                              std::to_string(ppi) + ".png");
                     bar->setValue(0);
                 }
-                if (ppi == 96 && std::string(styleName) == shot.ReferenceStyle)
+                if (ppi == 96 && std::string(styleName) == shot.ReferenceStyle) {
                     EXPECT_TRUE(MatchesReferenceImage(
                         image, TestDataPath(std::string("images/") + shot.Reference), 24, 60));
+                }
             }
             SetApplicationMainForm(nullptr);
         }
