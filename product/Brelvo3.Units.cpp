@@ -18,10 +18,12 @@
 #include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.Form.h"
 #include "Helmvane.UI.Frame.Account.Details.h"
 #include "Helmvane.UI.Frame.Account.Overview.h"
 #include "Helmvane.UI.Frame.Accounts.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
+#include "Helmvane.UI.Frame.Main.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
@@ -79,6 +81,8 @@ const std::vector<TUnitEntry>& StartupUnits() {
          &FinalizeHelmvaneUIFrameAccountOverview},
         {"Helmvane.UI.Frame.Account.Details", &InitializeHelmvaneUIFrameAccountDetails,
          &FinalizeHelmvaneUIFrameAccountDetails},
+        {"Helmvane.UI.Frame.Main", &InitializeHelmvaneUIFrameMain, &FinalizeHelmvaneUIFrameMain},
+        {"Helmvane.UI.Form", &InitializeHelmvaneUIForm, &FinalizeHelmvaneUIForm},
         {"Brelvo3.UI.Style.FileIO.XML", &InitializeBrelvo3UIStyleFileIOXML,
          &FinalizeBrelvo3UIStyleFileIOXML},
         // Breach client and accounts controller.
