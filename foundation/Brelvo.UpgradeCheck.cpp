@@ -255,6 +255,20 @@ void TCheckForUpgradesThread::Deliver(int32_t resultCode, const std::string& ver
     });
 }
 
+namespace {
+
+// The downloader's reason for an exchange that ended without an answer (refused, time-out,
+// TLS): the line after its status and size lines.
+std::string DownloadFailureReason(const std::string& statusText) {
+    const size_t size = statusText.find("\r\nContent Size: ");
+    if (size == std::string::npos)
+        return {};
+    const size_t next = statusText.find("\r\n", size + 2);
+    return next == std::string::npos ? std::string() : statusText.substr(next + 2);
+}
+
+} // namespace
+
 void TCheckForUpgradesThread::Execute() {
     std::ostringstream stream;
     std::unique_ptr<TCustomDownloader> downloader = TCustomDownloader::CreateInstance();
@@ -267,8 +281,11 @@ void TCheckForUpgradesThread::Execute() {
     try {
         // An error page is no answer, even when it happens to be JSON.
         const uint16_t status = downloader->StatusCode;
-        if (status == 0)
-            throw Exception("The version service did not answer.");
+        if (status == 0) {
+            const std::string reason = DownloadFailureReason(downloader->StatusText);
+            throw Exception("The version service did not answer." +
+                            (reason.empty() ? std::string() : " " + reason));
+        }
         if (status < 200 || status >= 300)
             throw Exception("The version service answered with HTTP status " +
                             std::to_string(status) + ".");

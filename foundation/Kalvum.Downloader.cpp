@@ -21,6 +21,15 @@ constexpr int MaxRedirects = 10;
 // How long the main thread waits for the network before it looks at window messages again.
 constexpr std::chrono::milliseconds MessageInterval(10);
 
+// Guarded: the update check downloads on a worker thread.
+std::mutex GTestCALock;
+std::string GTestCAFile;
+
+std::string TestCertificateAuthority() {
+    std::lock_guard guard(GTestCALock);
+    return GTestCAFile;
+}
+
 void InitializeCurl() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -338,6 +347,10 @@ void Fetch(const std::string& url, TCurlDownloader& downloader, long& status, st
     SetOption(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(downloader.ConnectTimeout.count()));
     // A declared size beyond the limit is refused before any of the body arrives.
     SetOption(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(downloader.MaxBodySize));
+    if (const std::string caFile = TestCertificateAuthority(); !caFile.empty()) {
+        SetOption(c, CURLOPT_CAINFO, caFile.c_str());
+        SetOption(c, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
     if (!downloader.UserAgent.empty())
         SetOption(c, CURLOPT_USERAGENT, downloader.UserAgent.c_str());
     SetOption(c, CURLOPT_WRITEFUNCTION, &WriteBody);
@@ -425,6 +438,11 @@ bool TCurlDownloader::Download(const std::string& URL, std::ostream& Stream, boo
         StatusText += e.what();
         return false;
     }
+}
+
+void SetDownloaderTestCertificateAuthority(const std::string& CAFile) {
+    std::lock_guard guard(GTestCALock);
+    GTestCAFile = CAFile;
 }
 
 std::string EscapeURL(const std::string& URL) {

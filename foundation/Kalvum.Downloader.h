@@ -58,6 +58,11 @@ public:
     size_t MaxBodySize = 64 * 1024 * 1024;
 };
 
+// Tests only (no option, switch or setting of the program calls it): trust the certificates of
+// this PEM file instead of the system's, so a local HTTPS service with a certificate made for
+// the test is accepted; an empty name goes back to the system's. Verification stays on.
+void SetDownloaderTestCertificateAuthority(const std::string& CAFile);
+
 // Percent-escapes what cannot stand in a URL as it is (blanks, quotes, "%", control characters,
 // bytes outside ASCII as their UTF-8 bytes), keeping the characters that give a URL its shape.
 std::string EscapeURL(const std::string& URL);

@@ -5,11 +5,14 @@
 #include "Brelvo3.LibraryPath.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
+#include "Brelvo3.Settings.UI.h"
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Brelvo3.UI.Frame.ChangeLog.h"
+#include "Brelvo3.UI.Frame.Elevation.h"
 #include "Brelvo3.UI.Frame.Manual.h"
+#include "Brelvo3.UI.Frame.Setting.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
 #include "Brelvo3.UI.Style.FileIO.XML.h"
@@ -24,6 +27,7 @@
 #include "Helmvane.UI.Frame.Accounts.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Helmvane.UI.Frame.Main.h"
+#include "Helmvane.UI.Settings.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
@@ -71,8 +75,13 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Kalvum.Windows.UI.XP", &InitializeKalvumWindowsUIXP, &FinalizeKalvumWindowsUIXP},
         {"Brelvo3.UI.Form.Base", &InitializeBrelvo3UIFormBase, &FinalizeBrelvo3UIFormBase},
         {"Brelvo3.UI.Frame.Manual", &InitializeBrelvo3UIFrameManual, &FinalizeBrelvo3UIFrameManual},
+        {"Brelvo3.UI.Frame.Setting", &InitializeBrelvo3UIFrameSetting,
+         &FinalizeBrelvo3UIFrameSetting},
+        {"Brelvo3.Settings.UI", &InitializeBrelvo3SettingsUI, &FinalizeBrelvo3SettingsUI},
         {"Brelvo3.UI.Frame.ChangeLog", &InitializeBrelvo3UIFrameChangeLog,
          &FinalizeBrelvo3UIFrameChangeLog},
+        {"Brelvo3.UI.Frame.Elevation", &InitializeBrelvo3UIFrameElevation,
+         &FinalizeBrelvo3UIFrameElevation},
         {"Helmvane.UI.Frame.Accounts", &InitializeHelmvaneUIFrameAccounts,
          &FinalizeHelmvaneUIFrameAccounts},
         {"Helmvane.UI.Frame.BreachedSites", &InitializeHelmvaneUIFrameBreachedSites,
@@ -83,6 +92,7 @@ const std::vector<TUnitEntry>& StartupUnits() {
          &FinalizeHelmvaneUIFrameAccountDetails},
         {"Helmvane.UI.Frame.Main", &InitializeHelmvaneUIFrameMain, &FinalizeHelmvaneUIFrameMain},
         {"Helmvane.UI.Form", &InitializeHelmvaneUIForm, &FinalizeHelmvaneUIForm},
+        {"Helmvane.UI.Settings", &InitializeHelmvaneUISettings, &FinalizeHelmvaneUISettings},
         {"Brelvo3.UI.Style.FileIO.XML", &InitializeBrelvo3UIStyleFileIOXML,
          &FinalizeBrelvo3UIStyleFileIOXML},
         // Breach client and accounts controller.

@@ -4,6 +4,7 @@
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Controls.ButtonBar.h"
 #include "Brelvo3.UI.Controls.MenuBar.h"
+#include "Brelvo3.UI.Controls.StatusButton.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.UI.Frame.ChangeLog.h"
 #include "Brelvo3.UI.Frame.Manual.h"
@@ -34,6 +35,30 @@ const TResourceString& rsMenuItemHelp() {
 const TResourceString& rsMenuItemSettings() {
     static const TResourceString& s =
         ResourceString("Brelvo3.UI.Form.Base.rsMenuItemSettings", "Settings");
+    return s;
+}
+
+const TResourceString& rsStatusButtonUpgradeChecking() {
+    static const TResourceString& s = ResourceString(
+        "Brelvo3.UI.Form.Base.rsStatusButtonUpgradeChecking", "Checking for updates...");
+    return s;
+}
+
+const TResourceString& rsStatusButtonUpgradeUpToDate() {
+    static const TResourceString& s = ResourceString(
+        "Brelvo3.UI.Form.Base.rsStatusButtonUpgradeUpToDate", "You are using the latest version.");
+    return s;
+}
+
+const TResourceString& rsStatusButtonUpgradeOutdated() {
+    static const TResourceString& s = ResourceString(
+        "Brelvo3.UI.Form.Base.rsStatusButtonUpgradeOutdated", "New version %s available!");
+    return s;
+}
+
+const TResourceString& rsStatusButtonUpgradeUnableTo() {
+    static const TResourceString& s = ResourceString(
+        "Brelvo3.UI.Form.Base.rsStatusButtonUpgradeUnableTo", "Unable to check for updates.");
     return s;
 }
 
@@ -128,6 +153,10 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
                                          Qt::MouseButtons b, int x,
                                          int y) { DoFrameMouseMove(s, m, b, x, y); };
         const TBrelvo3FrameClass& frameClass = frame->ClassType();
+        if (frameClass.ShowsStatus())
+            frame->SetStatusButtons(FStatusButtonPanel.get());
+        if (FStatusButtonPanel)
+            FStatusButtonPanel->Place();
         if (TBrelvo3Wheel* wheel = frame->Wheel()) {
             wheel->SetVerticalPosition(frameClass.WheelVerticalPosition());
             wheel->SetHandleFiles(frameClass.AcceptsDroppedFiles());
@@ -240,8 +269,15 @@ void TBrelvo3FramesForm::DoGetButtonBarBackground(const TRect& rect, QImage& bit
 }
 
 void TBrelvo3FramesForm::CreateStatusButtonControls() {
-    if (!UpgradeTestEnabled() && !FindCmdLineSwitch("forcereinstall"))
+    if (!UpgradeTestEnabled() && !FindCmdLineSwitch("forcereinstall")) {
+        FStatusButtonUpgrade = nullptr;
         return;
+    }
+    FStatusButtonUpgrade = FStatusButtonPanel->AddButton(rsStatusButtonUpgradeChecking().Text());
+    FStatusButtonUpgrade->SetProgress(0);
+    FStatusButtonUpgrade->OnClick = [this](TBrelvo3StatusButton* sender) {
+        DoStatusButtonUpgradeClick(sender);
+    };
     QPointer<TBrelvo3FramesForm> self = this;
     TCheckForUpgradesThread::Create(
         UpgradeTestName(), [self](int32_t result, const std::string& version,
@@ -256,10 +292,39 @@ void TBrelvo3FramesForm::DoUpdateCheckResult(int32_t result, const std::string& 
                                              const std::string& downloadLink) {
     if (FindCmdLineSwitch("forcereinstall"))
         result = 2;
-    (void)result;
+    if (!FStatusButtonUpgrade)
+        return;
     TFrameBrelvo3ChangeLog::Link = downloadLink;
     TFrameBrelvo3ChangeLog::Changes = changeLog;
     TFrameBrelvo3ChangeLog::Version = version;
+    TBrelvo3StatusButton& button = *FStatusButtonUpgrade;
+    switch (result) {
+    case 0:
+        button.SetStatusTitle(rsStatusButtonUpgradeUnableTo().Text());
+        button.SetSubtitle(changeLog);
+        button.SetProgress(0);
+        button.OnClick = nullptr;
+        break;
+    case 1:
+        button.SetStatusTitle(rsStatusButtonUpgradeUpToDate().Text());
+        button.SetSubtitle("");
+        button.SetProgress(1);
+        button.OnClick = nullptr;
+        break;
+    case 2: {
+        std::string title = rsStatusButtonUpgradeOutdated().Text();
+        const size_t at = title.find("%s");
+        if (at != std::string::npos)
+            title.replace(at, 2, version);
+        button.SetStatusTitle(title);
+        button.SetSubtitle("");
+        button.SetProgress(1.0 / 3);
+        button.OnClick = [this](TBrelvo3StatusButton* sender) { DoUpgradeReview(sender); };
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void TBrelvo3FramesForm::DoStatusButtonUpgradeClick(QObject* sender) {
@@ -358,6 +423,10 @@ void TBrelvo3FramesForm::DoShow() {
         FButtonBar->SetBounds(0, height() - FButtonBar->height(), width(), FButtonBar->height());
         FButtonBar->show();
         CreateButtonBarData();
+    }
+    if (!FStatusButtonPanel) {
+        FStatusButtonPanel =
+            TBrelvo3StatusButtonPanel::CreateWithDesignSettings(this, Brelvo3Style.Status);
         CreateStatusButtonControls();
     }
     if (!FMainFrame)

@@ -19,6 +19,8 @@
 class QAction;
 class TBrelvo3ButtonBar;
 class TBrelvo3MenuBar;
+class TBrelvo3StatusButton;
+class TBrelvo3StatusButtonPanel;
 class TBrelvo3FramesForm;
 struct TBrelvo3Style;
 
@@ -106,6 +108,9 @@ public:
 
     TBrelvo3MenuBar* MenuBar() const { return FMenuBar.get(); }
     TBrelvo3ButtonBar* ButtonBar() const { return FButtonBar.get(); }
+    TBrelvo3StatusButtonPanel* StatusButtonPanel() const { return FStatusButtonPanel.get(); }
+    // The update check's status button, or null when no check runs.
+    TBrelvo3StatusButton* StatusButtonUpgrade() const { return FStatusButtonUpgrade; }
     TBrelvo3Frame* CurrentFrame() const { return FCurrentFrame; }
     TBrelvo3Frame* MainFrame() const { return FMainFrame; }
     QAction* HelpAction() const { return FHelpAction; }
@@ -113,7 +118,8 @@ public:
     QAction* SettingsAction() const { return FSettingsAction; }
 
 protected:
-    // The update-check status button; base: started by UpgradeTestEnabled or "forcereinstall".
+    // The status buttons; the base adds the update check's button and starts the check when
+    // UpgradeTestEnabled or the switch "forcereinstall" asks for it.
     virtual void CreateStatusButtonControls();
     virtual void CreateButtonBarData() {}
     virtual bool UpgradeTestEnabled() const { return false; }
@@ -134,6 +140,8 @@ private:
     const TBrelvo3FramesFormClass& FClass;
     std::unique_ptr<TBrelvo3MenuBar> FMenuBar;
     std::unique_ptr<TBrelvo3ButtonBar> FButtonBar;
+    std::unique_ptr<TBrelvo3StatusButtonPanel> FStatusButtonPanel;
+    QPointer<TBrelvo3StatusButton> FStatusButtonUpgrade;
     QPointer<TBrelvo3Frame> FCurrentFrame;
     QPointer<TBrelvo3Frame> FMainFrame;
     QAction* FHelpAction = nullptr;

@@ -1,5 +1,6 @@
 #include "Brelvo3.UI.Frame.Base.h"
 
+#include "Brelvo3.UI.Controls.StatusButton.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.UI.Style.h"
 #include "Kalvum.Debug.h"
@@ -167,6 +168,9 @@ TBrelvo3Frame::TBrelvo3Frame(const TBrelvo3FrameClass& frameClass, QWidget* owne
 }
 
 TBrelvo3Frame::~TBrelvo3Frame() {
+    // The window's panel only visits; it must not die with the frame.
+    if (FStatusPanel && FStatusPanel->parentWidget() == this)
+        FStatusPanel->setParent(nullptr);
     // The process-wide lists must never hand out a frame that is gone (a window closed and
     // another one opened in the same process).
     ForgetFrame(this);
@@ -268,6 +272,10 @@ void TBrelvo3Frame::SetStatusButtons(TBrelvo3StatusButtonPanel* panel) {
     if (!FClass.ShowsStatus() || !panel)
         return;
     FStatusPanel = panel;
+    panel->setParent(this);
+    panel->Place();
+    panel->setVisible(true);
+    panel->raise();
 }
 
 std::string TBrelvo3Frame::GetPageViewCaption() const {

@@ -26,6 +26,7 @@
 // cannot dispatch from a constructor.
 
 #include "Brelvo3.UI.Controls.Base.h"
+#include "Brelvo3.UI.Controls.StatusButton.h"
 #include "Brelvo3.UI.Controls.Table.h"
 #include "Platform.Gui.Classes.h"
 
@@ -347,7 +348,7 @@ private:
     const TBrelvo3FrameClass& FClass;
     bool FFirstPaintPending = true;
     bool FFirstPaintQueued = false;
-    TBrelvo3StatusButtonPanel* FStatusPanel = nullptr;
+    QPointer<TBrelvo3StatusButtonPanel> FStatusPanel;
     TBrelvo3FrameTable* FMainTable = nullptr;
     TBrelvo3FrameTable* FSecondaryTable = nullptr;
     TBrelvo3Wheel* FWheel = nullptr;

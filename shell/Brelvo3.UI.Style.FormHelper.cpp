@@ -2,6 +2,8 @@
 
 #include "Brelvo3.UI.Controls.ButtonBar.h"
 #include "Brelvo3.UI.Controls.MenuBar.h"
+#include "Brelvo3.UI.Controls.NewsLabel.h"
+#include "Brelvo3.UI.Controls.StatusButton.h"
 #include "Brelvo3.UI.Controls.Table.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.UI.Frame.Base.h"
@@ -19,6 +21,10 @@ bool AssignControlStyle(QWidget* control, const TBrelvo3Style& style) {
         wheel->SetDesignSettings(style.Wheel);
     else if (auto* buttonBar = qobject_cast<TBrelvo3ButtonBar*>(control))
         buttonBar->SetDesignSettings(style.ButtonBar);
+    else if (auto* statusButton = qobject_cast<TBrelvo3StatusButton*>(control))
+        statusButton->SetDesignSettings(style.Status);
+    else if (auto* newsLabel = qobject_cast<TBrelvo3NewsLabel*>(control))
+        newsLabel->SetDesignSettings(style.NewsLabel);
     else if (auto* table = qobject_cast<TBrelvo3Table*>(control))
         table->SetDesignSettings(style.Table);
     else if (auto* menuBar = qobject_cast<TBrelvo3MenuBar*>(control))

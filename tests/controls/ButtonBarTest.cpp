@@ -1,7 +1,9 @@
 #include "Brelvo3.UI.Controls.ButtonBar.h"
+#include "Brelvo3.UI.Controls.MenuBar.h"
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiRender.h"
 #include "TestSupport.TempHome.h"
 
 #include <QAction>
@@ -659,6 +661,52 @@ TEST_F(ButtonBarTest, LooksAsTheReference) {
             EXPECT_TRUE(MatchesReferenceImage(StackImages(states),
                                               TestDataPath("images/buttonbar-" + name + ".png")));
         }
+}
+
+// Both bars in a window painted as a screen with twice the density shows them: the widgets
+// place themselves in logical pixels, the pictures come in device pixels.
+TEST_F(ButtonBarTest, BothBarsOnAScreenOfRatioTwo) {
+    TBrelvo3Style critical = DeriveBrelvo3Style(BuiltInBrelvo3Style(), ColorsCritical);
+    critical.MenuBar.NegativeLogo = true; // as the style unit's start-up sets it
+    const struct {
+        const char* Name;
+        TBrelvo3Style Style;
+    } styles[] = {{"standard", BuiltInBrelvo3Style()}, {"critical", critical}};
+    for (const auto& [name, style] : styles) {
+        TScreenResolutionScope screen(96, 2.0);
+        FinalizeBrelvo3UIIcons();
+        SetMainWindowColor(style.Window.BackgroundColor);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, ColorToQColor(style.Window.BackgroundColor));
+        window.setPalette(palette);
+        window.resize(880, 495);
+        QAction settings("Settings"), help("Help");
+        TBrelvo3MenuBar menuBar(&window, {&settings, &help}, style.MenuBar);
+        menuBar.SetBrelvoIcon(siBrelvoHelmvane);
+        menuBar.SetBrelvoIconNegative(siBrelvoHelmvaneNegative);
+        TTestButtonBar buttonBar(&window, style.ButtonBar);
+        buttonBar.SetCloseButtonAvailable(true);
+        buttonBar.ShowPageView("Brelvo Helmvane - Breached services");
+        buttonBar.Settle();
+        EXPECT_EQ(menuBar.geometry(), QRect(0, 0, 880, 42));
+        EXPECT_EQ(buttonBar.geometry(), QRect(0, 443, 880, 52));
+
+        const QImage image = RenderControlImage(window);
+        ASSERT_EQ(image.size(), QSize(1760, 990));
+        // The menu bar's bottom line is two device rows; the close glyph's upright edge
+        // stands at device x 1739 in the bar's rows 41 to 82.
+        const QRgb line = ColorToQColor(style.MenuBar.LineColor).rgb();
+        EXPECT_EQ(image.pixel(400, 82), line);
+        EXPECT_EQ(image.pixel(400, 83), line);
+        EXPECT_EQ(image.pixel(400, 84), ColorToQColor(style.Window.BackgroundColor).rgb());
+        int upright = 0;
+        for (int y = 886 + 45; y < 886 + 78; ++y)
+            upright += image.pixel(1739, y) == ColorToQColor(style.ButtonBar.JumperColor).rgb();
+        EXPECT_GT(upright, 25);
+        SaveShot(image, std::string("bars-window-") + name + "-ratio2.png");
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "../foundation/FoundationUnits.h"
+#include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Controls.ButtonBar.h"
 #include "Brelvo3.UI.Controls.MenuBar.h"
+#include "Brelvo3.UI.Controls.StatusButton.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.UI.Form.Base.h"
+#include "Brelvo3.UI.Frame.ChangeLog.h"
 #include "Brelvo3.UI.Frame.Manual.h"
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Application.h"
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -37,6 +41,7 @@ public:
             return &TStartTable::Class();
         }
         bool ShowsWheel() const override { return true; }
+        bool ShowsStatus() const override { return true; }
         bool ShowsBottomTable() const override { return true; }
         std::string FrameCaption() const override { return "Brelvo Helmvane"; }
     };
@@ -96,6 +101,13 @@ public:
     TTestWindow() : TBrelvo3FramesForm(Class()) {}
 };
 
+// A window that checks for updates on its own.
+class TCheckingWindow : public TTestWindow {
+protected:
+    bool UpgradeTestEnabled() const override { return true; }
+    std::string UpgradeTestName() const override { return "Brelvo Helmvane"; }
+};
+
 class FramesWindowTest : public TFoundationUnitsTest {
 protected:
     void SetUp() override {
@@ -106,10 +118,14 @@ protected:
         InitializeBrelvo3UIStyle();
         InitializeBrelvo3UIFrameBase();
         InitializeBrelvo3UIFrameManual();
+        InitializeBrelvoUpgradeCheck();
+        InitializeBrelvo3UIFrameChangeLog();
         SetSystemDarkModeOverride(false);
         FMainWindowColor = MainWindowColor();
     }
     void TearDown() override {
+        StopUpgradeThreads(std::chrono::milliseconds(2000));
+        unsetenv("BRELVO_VERSION_SERVICE_URL");
         SetApplicationMainForm(nullptr);
         SetMainWindowColor(FMainWindowColor);
         SetSystemDarkModeOverride(std::nullopt);
@@ -121,8 +137,8 @@ protected:
     }
 
     // A shown window that is the application's main form, its first paint handled.
-    std::unique_ptr<TTestWindow> ShowWindow() {
-        auto window = std::make_unique<TTestWindow>();
+    template <class TWindow = TTestWindow> std::unique_ptr<TWindow> ShowWindow() {
+        auto window = std::make_unique<TWindow>();
         SetApplicationMainForm(window.get());
         window->show();
         QApplication::processEvents();
@@ -319,4 +335,65 @@ TEST_F(FramesWindowTest, PicturesInBothStyles) {
             SaveShot(image, "window-" + styleName + "-192.png");
         }
     }
+}
+
+TEST_F(FramesWindowTest, StatusPanelVisitsTheScreensThatShowIt) {
+    auto window = ShowWindow();
+    TBrelvo3StatusButtonPanel* panel = window->StatusButtonPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(window->StatusButtonUpgrade(), nullptr); // no check asked for
+    EXPECT_EQ(panel->parentWidget(), window->MainFrame());
+    EXPECT_EQ(window->MainFrame()->StatusPanel(), panel);
+    window->OpenBrelvo3Frame(&TOtherFrame::Class(), nullptr, true, nullptr);
+    EXPECT_EQ(panel->parentWidget(), window->MainFrame());
+    EXPECT_EQ(window->CurrentFrame()->StatusPanel(), nullptr);
+
+    // Restyling reaches the panel's buttons through the screen.
+    panel->AddButton("Accounts");
+    Brelvo3Settings()->UI->DarkMode.SetValue(b3DarkModeAlwaysOn);
+    window->UpdateDarkMode();
+    EXPECT_EQ(panel->Button(0)->DesignSettings().IncompleteColor,
+              Brelvo3StyleCritical.Status.IncompleteColor);
+
+    // The panel belongs to the window: a screen that goes does not take it along.
+    QPointer<TBrelvo3StatusButtonPanel> guard = panel;
+    delete window->MainFrame();
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(panel->parentWidget(), nullptr);
+}
+
+TEST_F(FramesWindowTest, UpdateCheckShowsOnItsStatusButton) {
+    setenv("BRELVO_VERSION_SERVICE_URL", "http://127.0.0.1:9", 1); // nothing listens there
+    auto window = ShowWindow<TCheckingWindow>();
+    TBrelvo3StatusButton* button = window->StatusButtonUpgrade();
+    ASSERT_NE(button, nullptr);
+    for (int i = 0; i < 400 && button->StatusTitle() == "Checking for updates..."; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(button->StatusTitle(), "Unable to check for updates.");
+    EXPECT_FALSE(button->Subtitle().empty());
+    EXPECT_EQ(button->Progress(), 0);
+    EXPECT_FALSE(button->OnClick);
+
+    window->DoUpdateCheckResult(1, "3.0.0", "", "");
+    EXPECT_EQ(button->StatusTitle(), "You are using the latest version.");
+    EXPECT_EQ(button->Progress(), 1);
+
+    window->DoUpdateCheckResult(2, "3.1.0", "<p>New</p>", "https://example.org/setup.exe");
+    EXPECT_EQ(button->StatusTitle(), "New version 3.1.0 available!");
+    EXPECT_DOUBLE_EQ(button->Progress(), 1.0 / 3);
+    EXPECT_EQ(TFrameBrelvo3ChangeLog::Version, "3.1.0");
+    EXPECT_EQ(TFrameBrelvo3ChangeLog::Link, "https://example.org/setup.exe");
+    ASSERT_TRUE(button->OnClick);
+    button->OnClick(button);
+    EXPECT_EQ(&window->CurrentFrame()->ClassType(), &TFrameBrelvo3ChangeLog::Class());
+    EXPECT_EQ(window->ButtonBar()->PageViewText(), " Upgrade available");
+
+    // With "forcereinstall" every answer reads as a newer version.
+    SetCommandLine(std::vector<std::string>{"-forcereinstall"});
+    window->DoUpdateCheckResult(1, "3.0.0", "", "");
+    EXPECT_EQ(button->StatusTitle(), "New version 3.0.0 available!");
+    window->DoUpdateCheckResult(0, "", "failed", "");
+    EXPECT_EQ(button->StatusTitle(), "New version  available!");
 }

@@ -1,0 +1,168 @@
+#include "Platform.CommaText.h"
+#include "Platform.Gui.DateFormat.h"
+#include "ScreensTestSupport.h"
+
+#include <QAction>
+#include <QLocale>
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+// Puts the default locale back at the end of a test.
+class TLocaleScope {
+public:
+    explicit TLocaleScope(const char* name) { QLocale::setDefault(QLocale(name)); }
+    ~TLocaleScope() { QLocale::setDefault(FOld); }
+
+private:
+    QLocale FOld;
+};
+
+class BreachDetailsScreenTest : public TScreensTest {
+protected:
+    THelmvaneAccountDetailTable& OpenDetails(int32_t accountIndex, int32_t siteIndex) {
+        TFrameBrelvo3HelmvaneAccountDetail::AccountIndex = accountIndex;
+        TFrameBrelvo3HelmvaneAccountDetail::SiteIndex = siteIndex;
+        return *Open<TFrameBrelvo3HelmvaneAccountDetail>()->GetMainTable();
+    }
+};
+
+TEST_F(BreachDetailsScreenTest, RowsOfABreach) {
+    TLocaleScope locale("en_US");
+    // Apollo: several data classes, an updated record and a description with links and quotes;
+    // Dropbox: never updated.
+    StoreAccounts({{hvatUsername, "jdoe", ReadTestData("hibp/breachedaccount_derived_5.json")}});
+    THelmvaneAccount& jdoe = *Controller().Accounts->GetAccount(0);
+    ASSERT_EQ(jdoe.Breaches->Items(0)->Name, "Apollo");
+
+    THelmvaneAccountDetailTable& table = OpenDetails(0, 0);
+    EXPECT_EQ(table.Header().Text(), "jdoe - Apollo");
+    EXPECT_EQ(table.Header().Number(), "");
+    EXPECT_TRUE(table.RowExpanding());
+    EXPECT_TRUE(table.ColumnSpanning());
+    ASSERT_EQ(table.Data().Count(), 1);
+    const TBrelvo3TableDataCategory& category = *table.Data().GetCategory(0);
+    EXPECT_EQ(category.Caption(), "Apollo");
+    EXPECT_FALSE(category.ShowHeaders() || category.ShowCategoryCaption() ||
+                 category.ShowEntryCount);
+    const THaveIBeenPawnedBreachedAccount& apollo = *jdoe.Breaches->Items(0);
+    TRows expected = {
+        {"I have acknowledged and reacted to the breach:", "{checkbox:false}"},
+        {"Domain of breached service", "apollo.io"},
+        {"Breach Date", "2018-07-23"},
+    };
+    for (const std::string& dataClass : apollo.DataClasses)
+        expected.push_back({"My breached data", dataClass});
+    const TRows rest = {
+        {"Was the breach verified?", "Yes"},
+        {"How many accounts where affected?", "125929660"},
+        {"Breach identified since", "10/5/18 7:14:11 PM"},
+        {"Breach information updated", "10/23/18 4:01:48 AM"},
+        {StripDescriptionTags(apollo.Description), ""},
+        {"Source of information", "Have I Been Pawned"},
+    };
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(Rows(category), expected);
+    EXPECT_EQ(table.AcknowledgedEntry, category.GetEntry(0));
+    // The description lost its tags and its quote entities.
+    const std::string& description = category.GetEntry(category.Count() - 2)->Items()[0];
+    EXPECT_EQ(description.find_first_of("<>"), std::string::npos);
+    EXPECT_EQ(description.find("&quot;"), std::string::npos);
+    EXPECT_NE(description.find('"'), std::string::npos);
+
+    // Dropbox was never updated: no "updated" row.
+    THelmvaneAccountDetailTable& dropbox = OpenDetails(0, 2);
+    EXPECT_EQ(dropbox.Header().Text(), "jdoe - Dropbox");
+    for (const auto& row : Rows(*dropbox.Data().GetCategory(0)))
+        EXPECT_NE(row[0], "Breach information updated");
+}
+
+TEST_F(BreachDetailsScreenTest, TheSwitchStoresAndRemovesTheAcknowledgement) {
+    StoreAccounts({{hvatUsername, "jdoe",
+                    Answer({Breach("ExampleBreach", "2014-03-03", "2015-10-25T13:57:41Z")})}});
+    THelmvaneAccount& jdoe = *Controller().Accounts->GetAccount(0);
+    const std::string key =
+        TBrelvo3HelmvaneController::GetBreachKey(jdoe, *jdoe.Breaches->Items(0));
+    THelmvaneAccountDetailTable& table = OpenDetails(0, 0);
+    EXPECT_EQ(table.Header().Text(), "jdoe - ExampleBreach");
+
+    ClickRow(table, 0, 0, 0); // the label: nothing
+    EXPECT_EQ(Stored().AcknowledgedAccounts.GetValue(), "");
+    ClickRow(table, 0, 1, 1); // another row's value: nothing
+    EXPECT_EQ(Stored().AcknowledgedAccounts.GetValue(), "");
+    ClickRow(table, 0, 0, 1);
+    EXPECT_TRUE(table.AcknowledgedEntry->GetCheckState(1));
+    EXPECT_EQ(ReadCommaText(Stored().AcknowledgedAccounts.GetValue()),
+              (std::vector<std::string>{key}));
+    EXPECT_EQ(key, "jdoe-ExampleBreach-2015-10-25-13-57-41");
+
+    // Shown again: the switch comes from the stored keys.
+    OpenDetails(0, 0);
+    EXPECT_TRUE(table.AcknowledgedEntry->GetCheckState(1));
+    ClickRow(table, 0, 0, 1);
+    EXPECT_FALSE(table.AcknowledgedEntry->GetCheckState(1));
+    EXPECT_EQ(Stored().AcknowledgedAccounts.GetValue(), "");
+}
+
+TEST_F(BreachDetailsScreenTest, PositionsWithoutABreachShowNothing) {
+    StoreAccounts({{hvatUsername, "jdoe", ""}});
+    for (auto [account, site] : {std::pair{0, 0}, std::pair{3, 0}, std::pair{-1, -1}}) {
+        THelmvaneAccountDetailTable& table = OpenDetails(account, site);
+        EXPECT_EQ(table.Data().Count(), 0);
+        EXPECT_EQ(table.AcknowledgedEntry, nullptr);
+    }
+}
+
+TEST(StripDescriptionTagsTest, TagsGoQuotesComeBack) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"(Hackers stole <a href="https://example.com/x" target="_blank" rel="noopener">&quot;data&quot;</a>.)",
+         R"(Hackers stole "data".)"},
+        {"plain &amp; simple", "plain &amp; simple"}, // other entities stay
+        {"3 > 2 &quot;ok&quot;", "3 > 2 \"ok\""},     // a ">" alone stays
+        {"before <b>bold</b> after <unclosed rest", "before bold after <unclosed rest"},
+        {"ends in <", "ends in <"},
+        {"<<a>b>", "b>"},    // the first ">" after the first "<" closes it
+        {"&qu<i>ot;", "\""}, // a tag inside the entity: decoded after the tags are gone
+        {"&quot&quot;;", "&quot\";"},
+        {"", ""},
+    };
+    for (const auto& [description, expected] : cases)
+        EXPECT_EQ(StripDescriptionTags(description), expected) << description;
+}
+
+TEST(StripDescriptionTagsTest, HostileTextsOfAMegabyte) {
+    const size_t size = 1 << 20;
+    EXPECT_EQ(StripDescriptionTags(std::string(size, '<') + std::string(size, '>')),
+              std::string(size - 1, '>'));
+    EXPECT_EQ(StripDescriptionTags(std::string(size, '<')), std::string(size, '<'));
+    std::string tags;
+    for (size_t i = 0; i < size / 8; ++i)
+        tags += "<b>&quot;";
+    EXPECT_EQ(StripDescriptionTags(tags), std::string(size / 8, '"'));
+}
+
+TEST(LocaleDateFormatTest, ShortDateLongTimeAndLongDate) {
+    const TDateTime afternoon = EncodeDateTime(2015, 10, 25, 13, 57, 41, 0);
+    const TDateTime midnight = EncodeDateTime(2015, 10, 25, 0, 0, 0, 0);
+    const TDateTime early = EncodeDateTime(2015, 10, 25, 0, 0, 1, 0);
+    struct TCase {
+        const char* Locale;
+        const char* Afternoon;
+        const char* Midnight;
+        const char* Early;
+        const char* Long;
+    };
+    for (const TCase& c : {TCase{"en_US", "10/25/15 1:57:41 PM", "10/25/15", "10/25/15 12:00:01 AM",
+                                 "Sunday, October 25, 2015"},
+                           TCase{"de_DE", "25.10.15 13:57:41", "25.10.15", "25.10.15 00:00:01",
+                                 "Sonntag, 25. Oktober 2015"}}) {
+        TLocaleScope locale(c.Locale);
+        EXPECT_EQ(FormatLocaleDateTime(afternoon), c.Afternoon);
+        EXPECT_EQ(FormatLocaleDateTime(midnight), c.Midnight);
+        EXPECT_EQ(FormatLocaleDateTime(early), c.Early);
+        EXPECT_EQ(FormatLocaleLongDate(afternoon), c.Long);
+    }
+}
+
+} // namespace
