@@ -113,7 +113,6 @@ void TCustomBrelvo3DocumentFrame::ApplyLook(const TBrelvo3DocumentLook& look) {
     palette.setColor(QPalette::WindowText, ColorToQColor(look.FontColor));
     palette.setColor(QPalette::Text, ColorToQColor(look.FontColor));
     palette.setColor(QPalette::Link, ColorToQColor(look.LinkColor));
-    palette.setColor(QPalette::LinkVisited, ColorToQColor(look.LinkColor));
     FHtmlPanel->setPalette(palette);
     FHtmlPanel->setAutoFillBackground(true);
 
