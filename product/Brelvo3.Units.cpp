@@ -27,6 +27,7 @@
 #include "Helmvane.UI.Frame.Accounts.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Helmvane.UI.Frame.Main.h"
+#include "Helmvane.UI.Frame.TakeAction.h"
 #include "Helmvane.UI.Settings.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
@@ -90,6 +91,8 @@ const std::vector<TUnitEntry>& StartupUnits() {
          &FinalizeHelmvaneUIFrameAccountOverview},
         {"Helmvane.UI.Frame.Account.Details", &InitializeHelmvaneUIFrameAccountDetails,
          &FinalizeHelmvaneUIFrameAccountDetails},
+        {"Helmvane.UI.Frame.TakeAction", &InitializeHelmvaneUIFrameTakeAction,
+         &FinalizeHelmvaneUIFrameTakeAction},
         {"Helmvane.UI.Frame.Main", &InitializeHelmvaneUIFrameMain, &FinalizeHelmvaneUIFrameMain},
         {"Helmvane.UI.Form", &InitializeHelmvaneUIForm, &FinalizeHelmvaneUIForm},
         {"Helmvane.UI.Settings", &InitializeHelmvaneUISettings, &FinalizeHelmvaneUISettings},
