@@ -25,6 +25,7 @@
 #include "Helmvane.UI.Frame.Account.Overview.h"
 #include "Helmvane.UI.Frame.Accounts.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
+#include "Helmvane.UI.Frame.TakeAction.h"
 #include "Helmvane.UI.Settings.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
@@ -88,6 +89,8 @@ const std::vector<TUnitEntry>& StartupUnits() {
          &FinalizeHelmvaneUIFrameAccountOverview},
         {"Helmvane.UI.Frame.Account.Details", &InitializeHelmvaneUIFrameAccountDetails,
          &FinalizeHelmvaneUIFrameAccountDetails},
+        {"Helmvane.UI.Frame.TakeAction", &InitializeHelmvaneUIFrameTakeAction,
+         &FinalizeHelmvaneUIFrameTakeAction},
         {"Helmvane.UI.Settings", &InitializeHelmvaneUISettings, &FinalizeHelmvaneUISettings},
         {"Brelvo3.UI.Style.FileIO.XML", &InitializeBrelvo3UIStyleFileIOXML,
          &FinalizeBrelvo3UIStyleFileIOXML},

@@ -48,6 +48,11 @@ TEST_F(TakeActionTest, ShowsTheEmbeddedNextSteps) {
     EXPECT_EQ(takeAction.FrameCaption(), "Brelvo Helmvane - Recommended next steps");
     EXPECT_EQ(takeAction.ResourceName(), "NEXTSTEPS");
     EXPECT_TRUE(takeAction.IsResourceAvailable());
+    // The screens that open it find it by name.
+    InitializeHelmvaneUIFrameTakeAction();
+    EXPECT_EQ(FindBrelvo3FrameClass("TFrameBrelvo3HelmvaneTakeAction"), &takeAction);
+    FinalizeHelmvaneUIFrameTakeAction();
+    EXPECT_EQ(FindBrelvo3FrameClass("TFrameBrelvo3HelmvaneTakeAction"), nullptr);
 
     TStandInWindow window;
     auto* frame = static_cast<TFrameBrelvo3HelmvaneTakeAction*>(window.Open(takeAction));
