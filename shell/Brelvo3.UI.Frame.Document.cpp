@@ -117,7 +117,9 @@ void TCustomBrelvo3DocumentFrame::ApplyLook(const TBrelvo3DocumentLook& look) {
     FHtmlPanel->setAutoFillBackground(true);
 
     QFont font(QString::fromStdString(look.FontName));
-    font.setPixelSize(std::max(1, ScaleToPixels(look.FontSize, ScreenPixelsPerInchY())));
+    // The view is a widget, which Qt scales by the device pixel ratio itself: its size is logical.
+    font.setPixelSize(
+        std::max(1, DeviceToLogicalPixels(ScaleToPixels(look.FontSize, ScreenPixelsPerInchY()))));
     QTextDocument& document = *FHtmlPanel->document();
     // Each change lays the old content out again; only changes are made before it is replaced.
     if (document.defaultFont() != font)
