@@ -117,7 +117,9 @@ void TCustomBrelvo3DocumentFrame::ApplyLook(const TBrelvo3DocumentLook& look) {
     FHtmlPanel->setAutoFillBackground(true);
 
     QFont font(QString::fromStdString(look.FontName));
-    font.setPixelSize(std::max(1, ScaleToPixels(look.FontSize, ScreenPixelsPerInchY())));
+    // The view is a widget, which Qt scales by the device pixel ratio itself: its size is logical.
+    font.setPixelSize(
+        std::max(1, DeviceToLogicalPixels(ScaleToPixels(look.FontSize, ScreenPixelsPerInchY()))));
     FHtmlPanel->document()->setDefaultFont(font);
     // The document's importer takes link colours from the application's palette, not the view's,
     // so they are set in the default style sheet, which applies to every later setHtml.
