@@ -161,9 +161,13 @@ BENCHMARK(ScrollStep)
     ->Args({192, 1})
     ->Unit(benchmark::kMicrosecond);
 
-// The same step through the widget's paint (96 dpi, the table scrolled by its own scroll bar).
+// The same step through the widget's paint, the table scrolled by its own scroll bar; at 192 dpi
+// under Qt's scaling (device pixel ratio 2).
 void ScrollStepWidget(benchmark::State& state) {
-    SetScreenPixelsPerInchOverride(96, 96);
+    const double ratio = static_cast<double>(state.range(0)) / 96;
+    SetScreenPixelsPerInchOverride(static_cast<int>(state.range(0)),
+                                   static_cast<int>(state.range(0)));
+    SetScreenDevicePixelRatioOverride(ratio);
     QWidget parent;
     parent.resize(880, 500);
     TBrelvo3Table table(&parent);
@@ -172,15 +176,18 @@ void ScrollStepWidget(benchmark::State& state) {
     Fill(table, Breaches().size());
     QScrollBar* bar = table.ScrollBar();
     const int32_t step = table.DesignSettings().RowEntryHeightPixels();
-    QImage screen(880, 500, QImage::Format_ARGB32_Premultiplied);
+    QImage screen(static_cast<int>(880 * ratio), static_cast<int>(500 * ratio),
+                  QImage::Format_ARGB32_Premultiplied);
+    screen.setDevicePixelRatio(ratio);
     table.render(&screen);
     for (auto _ : state) {
         bar->setValue(bar->value() + step >= bar->maximum() ? 0 : bar->value() + step);
         table.render(&screen, QPoint(), QRegion(), QWidget::RenderFlags());
     }
     SetScreenPixelsPerInchOverride(0, 0);
+    SetScreenDevicePixelRatioOverride(0);
 }
-BENCHMARK(ScrollStepWidget)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScrollStepWidget)->ArgName("dpi")->Arg(96)->Arg(192)->Unit(benchmark::kMicrosecond);
 
 // Floor: copying one view-sized image to the screen, the least any repaint does.
 void ScrollStepFloorCopyView(benchmark::State& state) {

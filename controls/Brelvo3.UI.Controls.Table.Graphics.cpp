@@ -585,6 +585,7 @@ void TBrelvo3TableBitmapCreator::CombineView() {
     EndCanvases();
     if (FCombinedBitmap.isNull() || FBitmap.isNull())
         return;
+    FCombinedBitmap.setDevicePixelRatio(1.0);
     QPainter canvas(&FCombinedBitmap);
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
     // The base band is opaque (it starts from the window colour), so it is copied, not blended.
@@ -594,6 +595,9 @@ void TBrelvo3TableBitmapCreator::CombineView() {
     const QRect dirty = FOverlayDirty.intersected(FCombinedBitmap.rect());
     if (!dirty.isEmpty())
         canvas.drawImage(dirty.topLeft(), FOverlayBitmap, dirty);
+    canvas.end();
+    // Carries the ratio, so it lands 1:1 on the screen's pixels.
+    FCombinedBitmap.setDevicePixelRatio(FDevicePixelRatio);
 }
 
 void TBrelvo3TableBitmapCreator::DrawLine(QPainter& canvas, int32_t x1, int32_t x2, int32_t y,

@@ -77,7 +77,8 @@ public:
     void InvalidateBand() { FBandValid = false; }
 
     void Update(bool baseBitmapInvalid) override;
-    // Blends the base band and the overlay into the combined layer (the view).
+    // Blends the base band and the overlay into the combined layer (the view), which carries
+    // the device pixel ratio.
     void CombineView();
 
     TBrelvoTableSelection FocusSelection{tskHeader, -1, -1, 0};

@@ -320,8 +320,7 @@ void TBrelvo3Table::paintEvent(QPaintEvent* event) {
     renderer.Update(FBaseInvalid);
     FBaseInvalid = false;
     renderer.CombineView();
-    QImage view = renderer.CombinedBitmap();
-    view.setDevicePixelRatio(ratio);
+    const QImage& view = renderer.CombinedBitmap();
     QPainter canvas(this);
     canvas.setClipRect(exposed);
     canvas.drawImage(QPointF(0, deviceTop / ratio), view);

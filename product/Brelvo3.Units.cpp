@@ -21,10 +21,13 @@
 #include "Brelvo3.WebLinks.h"
 #include "Helmvane.AppName.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.Form.h"
 #include "Helmvane.UI.Frame.Account.Details.h"
 #include "Helmvane.UI.Frame.Account.Overview.h"
 #include "Helmvane.UI.Frame.Accounts.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
+#include "Helmvane.UI.Frame.Main.h"
+#include "Helmvane.UI.Frame.TakeAction.h"
 #include "Helmvane.UI.Settings.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Console.Help.h"
@@ -88,6 +91,10 @@ const std::vector<TUnitEntry>& StartupUnits() {
          &FinalizeHelmvaneUIFrameAccountOverview},
         {"Helmvane.UI.Frame.Account.Details", &InitializeHelmvaneUIFrameAccountDetails,
          &FinalizeHelmvaneUIFrameAccountDetails},
+        {"Helmvane.UI.Frame.TakeAction", &InitializeHelmvaneUIFrameTakeAction,
+         &FinalizeHelmvaneUIFrameTakeAction},
+        {"Helmvane.UI.Frame.Main", &InitializeHelmvaneUIFrameMain, &FinalizeHelmvaneUIFrameMain},
+        {"Helmvane.UI.Form", &InitializeHelmvaneUIForm, &FinalizeHelmvaneUIForm},
         {"Helmvane.UI.Settings", &InitializeHelmvaneUISettings, &FinalizeHelmvaneUISettings},
         {"Brelvo3.UI.Style.FileIO.XML", &InitializeBrelvo3UIStyleFileIOXML,
          &FinalizeBrelvo3UIStyleFileIOXML},

@@ -3,6 +3,7 @@
 #include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Units.h"
+#include "Helmvane.UI.Form.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
@@ -12,34 +13,9 @@
 #include "Platform.Process.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QWidget>
 #include <iostream>
 
 namespace {
-
-// Stand-in for the product window until its screens exist.
-class TPlaceholderWindow : public QWidget {
-public:
-    TPlaceholderWindow() {
-        setWindowFlag(Qt::FramelessWindowHint);
-        setWindowTitle("Brelvo Helmvane");
-        const double scale = logicalDpiY() / 96.0;
-        setFixedSize(qRound(880 * scale), qRound(495 * scale));
-        QPalette p = palette();
-        p.setColor(QPalette::Window, QColor(0xF0, 0xF5, 0xF5)); // $F5F5F0 as $BBGGRR
-        setPalette(p);
-        setAutoFillBackground(true);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape)
-            close();
-        else
-            QWidget::keyPressEvent(event);
-    }
-};
 
 // The application object: events are delivered through the trap.
 class TBrelvo3Application : public QApplication {
@@ -159,10 +135,12 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
             InitializeUnits();
             Localize();
             SetApplicationTitle("Brelvo Helmvane");
-            TPlaceholderWindow window;
+            // Qt scales every window by the screen's pixels per inch on its own.
+            TFormBrelvo3Helmvane window;
             SetApplicationMainForm(&window);
             window.show();
             const int status = QApplication::exec();
+            SetApplicationMainForm(nullptr);
             // Workers must not reach the window once the loop has ended.
             StopUpgradeThreads();
             app.Trap.RethrowPending();

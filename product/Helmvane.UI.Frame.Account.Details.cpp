@@ -2,6 +2,7 @@
 
 #include "Brelvo3.UI.Controls.Consts.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.Frame.TakeAction.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.DateUtils.h"
@@ -183,10 +184,8 @@ void THelmvaneAccountDetailTable::ShowBreach(int32_t accountIndex, int32_t siteI
 }
 
 void THelmvaneAccountDetailTable::DoTakeAction() {
-    // The next-steps screen is found by name, so this unit does not depend on it.
-    if (const TBrelvo3FrameClass* next = FindBrelvo3FrameClass("TFrameBrelvo3HelmvaneTakeAction"))
-        if (Frame)
-            Frame->ChangeFrame(next, true, nullptr);
+    if (Frame)
+        Frame->ChangeFrame(&TFrameBrelvo3HelmvaneTakeAction::Class(), true, nullptr);
 }
 
 void THelmvaneAccountDetailTable::PerformEntryColumnClick(TBrelvo3TableDataEntry* entry,
@@ -205,10 +204,9 @@ void THelmvaneAccountDetailTable::PerformEntryColumnClick(TBrelvo3TableDataEntry
         else
             HelmvaneController()->RemoveAcknowledgedBreach(*ref.Account, *ref.Breach);
     } catch (const std::exception& e) {
-        // Not stored: the switch shows what is stored.
+        // Not stored: the switch goes back, so it shows what is stored.
         LogException(DebugLogger(), e, "THelmvaneAccountDetailTable.PerformEntryColumnClick", 4);
-        entry->SetCheckState(1,
-                             HelmvaneController()->IsBreachAcknowledged(*ref.Account, *ref.Breach));
+        entry->SetCheckState(1, !checked);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Brelvo3.UI.Controls.Consts.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Helmvane.UI.Frame.Account.Details.h"
+#include "Helmvane.UI.Frame.TakeAction.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.DateUtils.h"
@@ -208,10 +209,8 @@ void THelmvaneAccountDetailsTable::DoRemove() {
 }
 
 void THelmvaneAccountDetailsTable::DoTakeAction() {
-    // The next-steps screen is found by name, so this unit does not depend on it.
-    if (const TBrelvo3FrameClass* next = FindBrelvo3FrameClass("TFrameBrelvo3HelmvaneTakeAction"))
-        if (Frame)
-            Frame->ChangeFrame(next, true, nullptr);
+    if (Frame)
+        Frame->ChangeFrame(&TFrameBrelvo3HelmvaneTakeAction::Class(), true, nullptr);
 }
 
 void THelmvaneAccountDetailsTable::PerformEntryClick(TBrelvo3TableDataEntry* entry) {

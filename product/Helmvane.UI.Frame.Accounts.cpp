@@ -2,6 +2,7 @@
 
 #include "Brelvo3.UI.Controls.Consts.h"
 #include "Helmvane.UI.Frame.Account.Overview.h"
+#include "Helmvane.UI.Frame.TakeAction.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.Gui.Dialogs.h"
@@ -189,10 +190,8 @@ void THelmvaneAccountsTable::DoAddUserName() {
 }
 
 void THelmvaneAccountsTable::DoTakeAction() {
-    // The next-steps screen is found by name, so this unit does not depend on it.
-    if (const TBrelvo3FrameClass* next = FindBrelvo3FrameClass("TFrameBrelvo3HelmvaneTakeAction"))
-        if (Frame)
-            Frame->ChangeFrame(next, true, nullptr);
+    if (Frame)
+        Frame->ChangeFrame(&TFrameBrelvo3HelmvaneTakeAction::Class(), true, nullptr);
 }
 
 void THelmvaneAccountsTable::PerformEntryColumnClick(TBrelvo3TableDataEntry* entry, int32_t column,

@@ -23,3 +23,7 @@ public:
 
     using TCustomBrelvo3DocumentResourceFrame::TCustomBrelvo3DocumentResourceFrame;
 };
+
+// Registers the screen by its class name, so the screens that open it need not include it.
+void InitializeHelmvaneUIFrameTakeAction();
+void FinalizeHelmvaneUIFrameTakeAction();

@@ -15,6 +15,7 @@
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.Files.h"
 #include "Platform.Gui.DarkMode.h"
+#include "Platform.Gui.SingleInstance.h"
 #include "Platform.OpenURL.h"
 #include "Platform.Process.h"
 #include "Platform.Registry.h"
@@ -84,6 +85,22 @@ TBrelvo3FramesForm::TBrelvo3FramesForm(const TBrelvo3FramesFormClass& formClass,
     FSettingsAction = new QAction(QString::fromStdString(rsMenuItemSettings().Text()), this);
     connect(FSettingsAction, &QAction::triggered, this, [this] { OpenSettings(); });
 
+    // The program entry hands a second copy's command line over before it creates its window;
+    // this copy listens for them.
+    FUniqueInstance = new TUniqueInstance(this);
+    FUniqueInstance->SetIdentifier(FClass.IPCServerName());
+    FUniqueInstance->SetEnabled(true);
+    FUniqueInstance->OnOtherInstance = [this](QObject* sender, int count,
+                                              const std::vector<std::string>& parameters) {
+        DoOtherInstance(sender, count, parameters);
+    };
+    // Follow the desktop's colour scheme while the window lives.
+    QPointer<TBrelvo3FramesForm> self = this;
+    StartFollowingSystemDarkMode([self] {
+        if (self)
+            self->UpdateDarkMode();
+    });
+
     setWindowFlag(Qt::FramelessWindowHint);
     setMinimumHeight(WindowHeight);
     setFixedWidth(WindowWidth);
@@ -96,6 +113,7 @@ TBrelvo3FramesForm::TBrelvo3FramesForm(const TBrelvo3FramesFormClass& formClass,
 }
 
 TBrelvo3FramesForm::~TBrelvo3FramesForm() {
+    StopFollowingSystemDarkMode();
     qApp->removeEventFilter(this);
 }
 

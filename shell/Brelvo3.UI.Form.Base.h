@@ -21,6 +21,7 @@ class TBrelvo3ButtonBar;
 class TBrelvo3MenuBar;
 class TBrelvo3StatusButton;
 class TBrelvo3StatusButtonPanel;
+class TUniqueInstance;
 class TBrelvo3FramesForm;
 struct TBrelvo3Style;
 
@@ -113,6 +114,7 @@ public:
     TBrelvo3StatusButton* StatusButtonUpgrade() const { return FStatusButtonUpgrade; }
     TBrelvo3Frame* CurrentFrame() const { return FCurrentFrame; }
     TBrelvo3Frame* MainFrame() const { return FMainFrame; }
+    TUniqueInstance* UniqueInstance() const { return FUniqueInstance; }
     QAction* HelpAction() const { return FHelpAction; }
     QAction* ChangesAction() const { return FChangesAction; }
     QAction* SettingsAction() const { return FSettingsAction; }
@@ -144,6 +146,7 @@ private:
     QPointer<TBrelvo3StatusButton> FStatusButtonUpgrade;
     QPointer<TBrelvo3Frame> FCurrentFrame;
     QPointer<TBrelvo3Frame> FMainFrame;
+    TUniqueInstance* FUniqueInstance = nullptr;
     QAction* FHelpAction = nullptr;
     QAction* FChangesAction = nullptr;
     QAction* FSettingsAction = nullptr;

@@ -113,18 +113,24 @@ void TCustomBrelvo3DocumentFrame::ApplyLook(const TBrelvo3DocumentLook& look) {
     palette.setColor(QPalette::WindowText, ColorToQColor(look.FontColor));
     palette.setColor(QPalette::Text, ColorToQColor(look.FontColor));
     palette.setColor(QPalette::Link, ColorToQColor(look.LinkColor));
-    palette.setColor(QPalette::LinkVisited, ColorToQColor(look.LinkColor));
     FHtmlPanel->setPalette(palette);
     FHtmlPanel->setAutoFillBackground(true);
 
     QFont font(QString::fromStdString(look.FontName));
-    font.setPixelSize(std::max(1, ScaleToPixels(look.FontSize, ScreenPixelsPerInchY())));
-    FHtmlPanel->document()->setDefaultFont(font);
+    // The view is a widget, which Qt scales by the device pixel ratio itself: its size is logical.
+    font.setPixelSize(
+        std::max(1, DeviceToLogicalPixels(ScaleToPixels(look.FontSize, ScreenPixelsPerInchY()))));
+    QTextDocument& document = *FHtmlPanel->document();
+    // Each change lays the old content out again; only changes are made before it is replaced.
+    if (document.defaultFont() != font)
+        document.setDefaultFont(font);
     // The document's importer takes link colours from the application's palette, not the view's,
-    // so they are set in the default style sheet, which applies to every later setHtml.
-    FHtmlPanel->document()->setDefaultStyleSheet(
-        QStringLiteral("body { color: %1; } a { color: %2; }")
-            .arg(HexColor(look.FontColor), HexColor(look.LinkColor)));
+    // so they are set in the default style sheet, which applies to every later setHtml; the page
+    // colour too, so a document without a colour of its own needs no second layout.
+    document.setDefaultStyleSheet(
+        QStringLiteral("body { color: %1; background-color: %2; } a { color: %3; }")
+            .arg(HexColor(look.FontColor), HexColor(look.BackgroundColor),
+                 HexColor(look.LinkColor)));
     Render();
 }
 
@@ -154,7 +160,11 @@ void TCustomBrelvo3DocumentFrame::HTMLEnumerator() {
     // The page background follows the panel whatever the document's body asks for.
     QTextFrame* root = FHtmlPanel->document()->rootFrame();
     QTextFrameFormat format = root->frameFormat();
-    format.setBackground(ColorToQColor(FLook.BackgroundColor));
+    const QColor background = ColorToQColor(FLook.BackgroundColor);
+    if (format.background().style() == Qt::SolidPattern &&
+        format.background().color() == background)
+        return;
+    format.setBackground(background);
     root->setFrameFormat(format);
 }
 

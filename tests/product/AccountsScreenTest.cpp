@@ -1,3 +1,4 @@
+#include "Helmvane.UI.Frame.TakeAction.h"
 #include "Platform.CommaText.h"
 #include "ScreensTestSupport.h"
 
@@ -186,6 +187,35 @@ TEST_F(AccountsScreenTest, AClickOnARowOpensThatAccountsOverviewAndAGapDoesNothi
     EXPECT_EQ(
         static_cast<TFrameHelmvaneAccountDetails*>(Current())->GetMainTable()->Header().Text(),
         "breaches for account jane");
+}
+
+TEST_F(AccountsScreenTest, TakeActionOpensTheNextStepsScreenFromEveryScreenThatOffersIt) {
+    StoreAccounts({{hvatUsername, "jdoe", Answer({Breach("A", "2014-01-01")})}});
+    TFrameHelmvaneAccountDetails::AccountIndex = 0;
+    TFrameBrelvo3HelmvaneAccountDetail::AccountIndex = 0;
+    TFrameBrelvo3HelmvaneAccountDetail::SiteIndex = 0;
+    Open<TFrameHelmvaneAccounts>();
+    const auto takeAction = [](TBrelvo3Frame* frame) -> QAction* {
+        if (auto* f = dynamic_cast<TFrameHelmvaneAccounts*>(frame))
+            return f->GetMainTable()->ActionTakeAction;
+        if (auto* f = dynamic_cast<TFrameHelmvaneAccountDetails*>(frame))
+            return f->GetMainTable()->ActionTakeAction;
+        return static_cast<TFrameBrelvo3HelmvaneAccountDetail*>(frame)
+            ->GetMainTable()
+            ->ActionTakeAction;
+    };
+    for (const TBrelvo3FrameClass* screen :
+         {static_cast<const TBrelvo3FrameClass*>(&TFrameHelmvaneAccounts::Class()),
+          static_cast<const TBrelvo3FrameClass*>(&TFrameHelmvaneAccountDetails::Class()),
+          static_cast<const TBrelvo3FrameClass*>(&TFrameBrelvo3HelmvaneAccountDetail::Class())}) {
+        TBrelvo3Frame* frame = Window->Open(*screen);
+        QAction* action = takeAction(frame);
+        ASSERT_TRUE(action->isVisible());
+        action->trigger();
+        EXPECT_EQ(&Current()->ClassType(), &TFrameBrelvo3HelmvaneTakeAction::Class());
+        Window->Back();
+        EXPECT_EQ(Current(), frame);
+    }
 }
 
 } // namespace

@@ -84,6 +84,27 @@ TEST_P(ProductSettingsPictures, StandardAndCritical) {
     }
 }
 
+// The family's window around the screen, for a look.
+TEST_P(ProductSettingsPictures, InTheWindow) {
+    for (const double ratio : {1.0, 2.0}) {
+        TScreenResolutionScope screen(96, ratio);
+        const std::string dpi = ratio == 1.0 ? "96" : "192";
+        TSettingsWindow form;
+        SetApplicationMainForm(&form);
+        form.show();
+        QApplication::processEvents();
+        ASSERT_NE(dynamic_cast<TFrameBrelvo3Setting*>(form.CurrentFrame()), nullptr);
+        for (const auto& [mode, name] : {std::pair{b3DarkModeAlwaysOff, "standard"},
+                                         std::pair{b3DarkModeAlwaysOn, "critical"}}) {
+            Brelvo3Settings()->UI->DarkMode.SetValue(mode);
+            form.UpdateDarkMode();
+            QApplication::processEvents();
+            SaveShot(RenderControlImage(form),
+                     "settings-window-" + std::string(name) + "-" + dpi + ".png");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, ProductSettingsPictures,
                          ::testing::Values(TSettingsStorage::Registry), StorageName);
 

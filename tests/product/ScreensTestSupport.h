@@ -81,8 +81,9 @@ protected:
         }
         Stored().AccountsEmailAddresses.SetValue(emails);
         Stored().AccountsUsernames.SetValue(usernames);
-        Stored().LastModifiedDate.SetValue(45000);
-        Stored().ThisModifiedDate.SetValue(45000);
+        // Later than every recorded list, so fetching the list refreshes no account.
+        Stored().LastModifiedDate.SetValue(46100);
+        Stored().ThisModifiedDate.SetValue(46100);
     }
 
     TBrelvo3HelmvaneController& Controller() { return *HelmvaneController(); }

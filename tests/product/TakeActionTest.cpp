@@ -48,6 +48,11 @@ TEST_F(TakeActionTest, ShowsTheEmbeddedNextSteps) {
     EXPECT_EQ(takeAction.FrameCaption(), "Brelvo Helmvane - Recommended next steps");
     EXPECT_EQ(takeAction.ResourceName(), "NEXTSTEPS");
     EXPECT_TRUE(takeAction.IsResourceAvailable());
+    // The screens that open it find it by name.
+    InitializeHelmvaneUIFrameTakeAction();
+    EXPECT_EQ(FindBrelvo3FrameClass("TFrameBrelvo3HelmvaneTakeAction"), &takeAction);
+    FinalizeHelmvaneUIFrameTakeAction();
+    EXPECT_EQ(FindBrelvo3FrameClass("TFrameBrelvo3HelmvaneTakeAction"), nullptr);
 
     TStandInWindow window;
     auto* frame = static_cast<TFrameBrelvo3HelmvaneTakeAction*>(window.Open(takeAction));
@@ -102,12 +107,14 @@ TEST_F(TakeActionTest, WithoutItsPageTheScreenShowsTwoSteps) {
               (std::vector<std::vector<std::string>>{{"Stay calm.", "Change passwords."}}));
 }
 
-TEST_F(TakeActionTest, HighResolutionPicture) {
+TEST_F(TakeActionTest, AtTwiceThePixelsTheTextKeepsItsLogicalSize) {
     TScreenResolutionScope screen(96, 2.0);
     TStandInWindow window;
     window.Open(TFrameBrelvo3HelmvaneTakeAction::Class());
+    auto* frame = static_cast<TFrameBrelvo3HelmvaneTakeAction*>(window.CurrentFrame);
+    // Qt doubles the view itself: the text keeps its logical size.
+    EXPECT_EQ(frame->HtmlPanel()->document()->defaultFont().pixelSize(), 12);
     const QImage image = RenderControlImage(window);
-    EXPECT_EQ(image.width(), 1760);
     SaveShot(image, "nextsteps-standard-192.png");
 }
 

@@ -12,12 +12,16 @@
 #include "Platform.Gui.Application.h"
 #include "Platform.Gui.DarkMode.h"
 #include "Platform.Gui.Screen.h"
+#include "Platform.Gui.SingleInstance.h"
 #include "Platform.OpenURL.h"
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.GuiRender.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QProcess>
+#include <atomic>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -396,4 +400,72 @@ TEST_F(FramesWindowTest, UpdateCheckShowsOnItsStatusButton) {
     EXPECT_EQ(button->StatusTitle(), "New version 3.0.0 available!");
     window->DoUpdateCheckResult(0, "", "failed", "");
     EXPECT_EQ(button->StatusTitle(), "New version  available!");
+}
+
+TEST_F(FramesWindowTest, ASecondCopyHandsItsCommandLineOver) {
+    TTestWindow window;
+    ASSERT_TRUE(window.UniqueInstance()->Listening());
+    EXPECT_EQ(window.UniqueInstance()->Identifier(), "Feldrane.Brelvo3.Main");
+    std::vector<std::string> received;
+    window.UniqueInstance()->OnOtherInstance = [&](QObject*, int count,
+                                                   const std::vector<std::string>& params) {
+        EXPECT_EQ(count, static_cast<int>(params.size()));
+        received = params;
+    };
+    std::atomic<int> handed{-1};
+    std::thread second([&] {
+        handed = HandOverToRunningInstance("Feldrane.Brelvo3.Main", {"-lang", "de", "ä ö"});
+    });
+    for (int i = 0; i < 400 && handed < 0; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    second.join();
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(received, (std::vector<std::string>{"-lang", "de", "ä ö"}));
+
+    // Another identifier: nobody listens, the copy starts on its own.
+    EXPECT_FALSE(HandOverToRunningInstance("Feldrane.Brelvo3.Other", {}));
+}
+
+TEST_F(FramesWindowTest, AStaleSocketDoesNotBlockTheNextStart) {
+    const std::string path = TUniqueInstance::SocketPath("Feldrane.Brelvo3.Main");
+    std::ofstream(path) << "left by a crashed copy";
+    EXPECT_FALSE(HandOverToRunningInstance("Feldrane.Brelvo3.Main", {}, 200));
+    TTestWindow window;
+    EXPECT_TRUE(window.UniqueInstance()->Listening());
+
+    // While it runs, a second component does not take the channel over.
+    TUniqueInstance second;
+    second.SetIdentifier("Feldrane.Brelvo3.Main");
+    second.SetEnabled(true);
+    EXPECT_FALSE(second.Listening());
+    EXPECT_TRUE(window.UniqueInstance()->Listening());
+}
+
+// Runs in a process of its own (below), so its session bus is the first the process opens.
+TEST(SessionBusChild, StartsWithinTheLimit) {
+    if (!std::getenv("BRELVO_SESSION_BUS_CHILD"))
+        GTEST_SKIP();
+    const auto start = std::chrono::steady_clock::now();
+    StartFollowingSystemDarkMode();
+    const auto spent = std::chrono::steady_clock::now() - start;
+    StopFollowingSystemDarkMode();
+    EXPECT_FALSE(SystemIsInDarkMode());
+    EXPECT_LT(spent, std::chrono::milliseconds(100));
+}
+
+TEST(SessionBus, AMissingSessionBusCostsLittle) {
+    for (const char* address : {"unix:path=/nonexistent/bus", "garbage"}) {
+        SCOPED_TRACE(address);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("BRELVO_SESSION_BUS_CHILD", "1");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        environment.remove("GTK_THEME");
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SessionBusChild.*"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    }
 }

@@ -1,7 +1,10 @@
 #include "Brelvo3.UI.Controls.Checkbox.Consts.h"
 #include "SettingScreenTestSupport.h"
+#include "TestSupport.GuiRender.h"
 
 #include <QMenu>
+#include <QScrollBar>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,6 +246,37 @@ TEST_P(SettingScreen, TheDarkModeMenuOffersThreeChoicesBuiltOnceAtTheRowsCorner)
     QObject other;
     darkRow.MenuClick(&other);
     EXPECT_EQ(Stored("UI", "DarkMode"), "2");
+}
+
+// The menu's corner in logical pixels of the screen, seen through the table's scroll position.
+TEST_P(SettingScreen, TheMenuCornerFollowsTheRatioAndTheScrollPosition) {
+    TFrameBrelvo3Setting::AddSetting(TBrelvo3TableDataEntrySettingsDarkMode::Class());
+    struct TCase {
+        double Ratio;
+        int Height;
+    };
+    for (const TCase c : {TCase{1.5, 400}, TCase{1.0, 130}, TCase{2.0, 130}}) {
+        SCOPED_TRACE(c.Ratio);
+        TScreenResolutionScope screen(96, c.Ratio);
+        TStandInWindow window;
+        window.move(0, 0);
+        window.resize(600, c.Height);
+        TBrelvo3SettingsTable& table = *OpenScreen(window)->GetMainTable();
+        if (QScrollBar* bar = table.ScrollBar())
+            bar->setValue(bar->maximum());
+        const int offset = table.LayerScrollOffset();
+        EXPECT_EQ(offset > 0, c.Height < 200);
+        TBrelvo3TableDataEntry& row = *table.UserInterfaceCategory()->GetEntry(0);
+        const QPoint corner = table.mapToGlobal(
+            QPoint(static_cast<int>(std::lround(row.Bounds.Right / c.Ratio)),
+                   static_cast<int>(std::lround((row.Bounds.Bottom - offset) / c.Ratio))));
+        EXPECT_EQ(SettingsRowMenuPoint(row), corner);
+        ReleaseOver(table, row, 1);
+        QMenu& menu =
+            *static_cast<TBrelvo3TableDataEntrySettingsDarkMode*>(row.DataObject())->PopupMenu();
+        EXPECT_TRUE(menu.isVisible());
+        menu.hide();
+    }
 }
 
 TEST_P(SettingScreen, ChoosingAlwaysOnRestylesTheWindowBeforeTheMenuHandlerReturns) {

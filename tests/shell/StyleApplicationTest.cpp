@@ -1,3 +1,8 @@
+#include "Brelvo3.UI.Controls.ButtonBar.h"
+#include "Brelvo3.UI.Controls.MenuBar.h"
+#include "Brelvo3.UI.Controls.NewsLabel.h"
+#include "Brelvo3.UI.Controls.Table.h"
+#include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.UI.Style.FormHelper.h"
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Application.h"
@@ -64,4 +69,38 @@ TEST_F(StyleApplicationTest, WindowColoursAndEveryScreenOnce) {
     EXPECT_EQ(window.palette().color(QPalette::Window),
               ColorToQColor(Brelvo3Style.Window.BackgroundColor));
     SetMainWindowColor(Brelvo3Style.Window.BackgroundColor);
+}
+
+TEST_F(StyleApplicationTest, ControlsOfTheKitTakeTheirPartAndKeepTheirChildren) {
+    TStandInWindow window;
+    auto* wheel = new TBrelvo3Wheel(&window);
+    auto* table = new TBrelvo3Table(&window);
+    auto* menuBar = new TBrelvo3MenuBar(&window);
+    auto* buttonBar = new TBrelvo3ButtonBar(&window);
+    auto* label = new TBrelvo3NewsLabel(&window);
+    auto* panel = new QWidget(&window); // a plain container is walked through
+    auto* nested = new TBrelvo3NewsLabel(panel);
+    // Children of a kit control are left alone.
+    auto* insideTable = new TBrelvo3NewsLabel(table);
+    auto* insideWheel = new TBrelvo3Table(wheel);
+
+    window.SetStyle(Brelvo3StyleCritical);
+    EXPECT_EQ(wheel->DesignSettings().OuterIncompleteColor,
+              Brelvo3StyleCritical.Wheel.OuterIncompleteColor);
+    EXPECT_EQ(table->DesignSettings().TableDataFont.FontColor,
+              Brelvo3StyleCritical.Table.TableDataFont.FontColor);
+    EXPECT_EQ(menuBar->DesignSettings().Font.FontColor,
+              Brelvo3StyleCritical.MenuBar.Font.FontColor);
+    EXPECT_EQ(buttonBar->DesignSettings().Font.FontColor,
+              Brelvo3StyleCritical.ButtonBar.Font.FontColor);
+    EXPECT_EQ(label->DesignSettings().TextFont.FontColor,
+              Brelvo3StyleCritical.NewsLabel.TextFont.FontColor);
+    EXPECT_EQ(nested->DesignSettings().TextFont.FontColor,
+              Brelvo3StyleCritical.NewsLabel.TextFont.FontColor);
+    EXPECT_EQ(insideTable->DesignSettings().TextFont.FontColor,
+              Brelvo3Style.NewsLabel.TextFont.FontColor);
+    EXPECT_EQ(insideWheel->DesignSettings().TableDataFont.FontColor,
+              Brelvo3Style.Table.TableDataFont.FontColor);
+    ASSERT_NE(Brelvo3Style.NewsLabel.TextFont.FontColor,
+              Brelvo3StyleCritical.NewsLabel.TextFont.FontColor);
 }

@@ -9,6 +9,7 @@
 #include "TestSupport.TempHome.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -97,6 +98,42 @@ TEST_F(UpgradeScreenTest, ShowsTheLastCheckAndFollowsTheNext) {
     Opened.clear();
     table->DownloadAction()->trigger();
     EXPECT_EQ(Opened, std::vector<std::string>{"https://www.feldrane.example/files/Brelvo.dmg"});
+}
+
+TEST_F(UpgradeScreenTest, AClickOnTheOnlineRowOpensTheLink) {
+    for (const char* link : {"https://www.feldrane.example/files/setup.exe", ""}) {
+        SCOPED_TRACE(link);
+        TFrameBrelvo3ChangeLog::Link = link;
+        TStandInWindow window;
+        window.show();
+        auto* screen =
+            static_cast<TFrameBrelvo3ChangeLog*>(window.Open(TFrameBrelvo3ChangeLog::Class()));
+        QApplication::processEvents();
+        TBrelvo3ChangeLogTable* table = screen->GetVersionTable();
+        // Click down the middle of the table, row by row, until something opens.
+        Opened.clear();
+        int openedAt = -1;
+        int clickedRows = 0;
+        TBrelvo3TableDataEntry* last = nullptr;
+        table->OnEntryClick = [&](TBrelvo3TableDataEntry* entry) {
+            if (entry != last)
+                ++clickedRows;
+            last = entry;
+        };
+        for (int y = 1; y < table->height() && openedAt < 0; ++y) {
+            const QPointF at(table->width() / 2.0, y);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, table->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(table, &release);
+            if (!Opened.empty())
+                openedAt = y;
+        }
+        // The first row opened nothing; the second opened the link, even an empty one.
+        EXPECT_EQ(clickedRows, 2);
+        EXPECT_EQ(Opened, std::vector<std::string>{link});
+        FinalizeBrelvo3UIFrameBase();
+        InitializeBrelvo3UIFrameBase();
+    }
 }
 
 TEST_F(UpgradeScreenTest, DmgLinkCreatesNoFolder) {

@@ -1,0 +1,186 @@
+// Opening the breached-services screen with the recorded list of all breaches, to its first
+// paint, and what the open screen adds to the process at 192 dpi. Floor in the same run: a
+// minimal Qt program doing the same visible work (every text made and the fitted column
+// measured, one window of rows drawn).
+
+#include "BenchSupport.h"
+#include "Brelvo3.UI.Controls.Base.h"
+#include "Brelvo3.UI.Frame.Base.h"
+#include "Brelvo3.UI.Icons.h"
+#include "Brelvo3.UI.Resources.h"
+#include "Brelvo3.UI.Style.FontHelper.h"
+#include "Brelvo3.UI.Style.FormHelper.h"
+#include "Brelvo3.UI.Style.h"
+#include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.Frame.BreachedSites.h"
+#include "Kalvum.API.HaveIBeenPawned.h"
+#include "Platform.DateUtils.h"
+#include "Platform.Gui.Screen.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const char* ListFile = BRELVO_TEST_DATA_DIR "/hibp/breaches_v3_2025-02-25_escaped.json";
+
+// The units the screens need, with the list of all breaches already read into the controller
+// (as after the start screen's download).
+class TScreensRun {
+public:
+    TScreensRun() {
+        setenv("BRELVO_BREACH_SERVICE_URL", "http://127.0.0.1:1", 1);
+        InitializeKalvumAPIHaveIBeenPawned();
+        InitializeHelmvaneControllerDirect();
+        InitializeBrelvo3UIStyle();
+        InitializeBrelvo3UIFrameBase();
+        InitializeHelmvaneUIFrameBreachedSites();
+    }
+    ~TScreensRun() {
+        FinalizeBrelvo3UIFrameBase();
+        FinalizeHelmvaneControllerDirect();
+        FinalizeKalvumAPIHaveIBeenPawned();
+    }
+    static void LoadList() {
+        std::ifstream file(ListFile, std::ios::binary);
+        HelmvaneController()->BreachedSites->Clear();
+        HelmvaneController()->BreachedSites->ParseData(file);
+    }
+
+private:
+    TBenchFoundation FFoundation;
+};
+
+void SetResolution(int ppi) {
+    SetScreenPixelsPerInchOverride(ppi, ppi);
+    SetScreenDevicePixelRatioOverride(ppi / 96.0);
+}
+
+// The window's part: the screen made through the cache, parented, placed, styled, painted.
+QImage OpenAndPaint(QWidget& window) {
+    TBrelvo3Frame* frame = FrameCache().GetOrCreateFrame(TFrameHelmvaneSites::Class(), &window);
+    frame->SetParent(&window);
+    frame->SetBounds(0, 0, 880, 453);
+    frame->setVisible(true);
+    AssignNewStyle(frame, Brelvo3Style);
+    const double ratio = ScreenDevicePixelRatio();
+    QImage image(static_cast<int>(880 * ratio), static_cast<int>(453 * ratio),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    frame->render(&image);
+    return image;
+}
+
+void OpenSitesScreen(benchmark::State& state) {
+    const int ppi = static_cast<int>(state.range(0));
+    TScreensRun run;
+    TScreensRun::LoadList();
+    SetResolution(ppi);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<QWidget>();
+        window->resize(880, 495);
+        window->show();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(OpenAndPaint(*window));
+        state.PauseTiming();
+        window.reset(); // the frame goes with it, so the next opening builds it anew
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(HelmvaneController()->BreachedSites->Count());
+    SetResolution(0);
+}
+BENCHMARK(OpenSitesScreen)->ArgName("dpi")->Arg(96)->Arg(192)->Unit(benchmark::kMillisecond);
+
+// Floor: the texts of every row made, the fitted column measured, one window of rows drawn.
+void OpenSitesScreenFloor(benchmark::State& state) {
+    const int ppi = static_cast<int>(state.range(0));
+    TScreensRun run;
+    TScreensRun::LoadList();
+    const auto& records = HelmvaneController()->BreachedSites->Records();
+    const TBrelvoTableDesignSettings settings;
+    SetResolution(ppi);
+    const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(settings.TableDataFont);
+    const QFontMetricsF metrics(font);
+    const double ratio = ppi / 96.0;
+    for (auto _ : state) {
+        std::vector<std::array<QString, 4>> rows;
+        rows.reserve(records.size());
+        qreal widest = 0;
+        for (const auto& record : records) {
+            rows.push_back(
+                {QString::fromStdString(record->Name), QString::fromStdString(record->Domain),
+                 QString::number(record->PwnCount),
+                 QString::fromStdString(FormatDateTime("yyyy-mm-dd", record->BreachDate))});
+            widest = std::max(widest, metrics.horizontalAdvance(rows.back()[0]));
+        }
+        QImage image(static_cast<int>(880 * ratio), static_cast<int>(453 * ratio),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        const int rowHeight = static_cast<int>(28 * ratio);
+        for (int i = 0; i * rowHeight < image.height() && i < static_cast<int>(rows.size()); ++i)
+            for (int c = 0; c < 4; ++c)
+                painter.drawText(QPointF(40 * ratio + c * 200 * ratio, (i + 1) * rowHeight),
+                                 rows[static_cast<size_t>(i)][static_cast<size_t>(c)]);
+        benchmark::DoNotOptimize(widest);
+    }
+    SetResolution(0);
+}
+BENCHMARK(OpenSitesScreenFloor)->ArgName("dpi")->Arg(96)->Arg(192)->Unit(benchmark::kMillisecond);
+
+double ResidentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// What the open screen adds at 192 dpi: with the list already read (screen_MB) and counting the
+// reading of the list too (with_list_MB).
+void MemoryOfOpenSitesScreen(benchmark::State& state) {
+    for (auto _ : state) {
+        TScreensRun run;
+        SetResolution(192);
+        malloc_trim(0);
+        const double start = ResidentMegabytes();
+        TScreensRun::LoadList();
+        malloc_trim(0);
+        const double listed = ResidentMegabytes();
+        QWidget window;
+        window.resize(880, 495);
+        window.show();
+        benchmark::DoNotOptimize(OpenAndPaint(window));
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        const double open = ResidentMegabytes();
+        state.counters["screen_MB"] = open - listed;
+        state.counters["with_list_MB"] = open - start;
+        SetResolution(0);
+    }
+}
+BENCHMARK(MemoryOfOpenSitesScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    QApplication app(argc, argv);
+    InitializeBrelvo3UIResources();
+    InitializeBrelvo3UIStyleFontHelper();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FinalizeBrelvo3UIIcons();
+    FinalizeBrelvo3UIStyleFontHelper();
+    return 0;
+}

@@ -1,0 +1,268 @@
+#include "Helmvane.UI.Frame.Main.h"
+
+#include "Brelvo3.UI.Controls.StatusButton.h"
+#include "Brelvo3.UI.Controls.Wheel.h"
+#include "Helmvane.UI.Form.h"
+#include "Helmvane.UI.Frame.Accounts.h"
+#include "Helmvane.UI.Frame.BreachedSites.h"
+#include "Kalvum.Debug.h"
+#include "Kalvum.ResourceStrings.h"
+#include "Platform.Format.h"
+#include "Platform.Gui.Application.h"
+#include "Platform.Gui.DateFormat.h"
+#include "Platform.Gui.Dialogs.h"
+
+#include <QAction>
+
+namespace {
+
+#define FRAME_MAIN_RS(name, text)                                                                  \
+    const TResourceString& name() {                                                                \
+        static const TResourceString& s = ResourceString("Helmvane.UI.Frame.Main." #name, text);   \
+        return s;                                                                                  \
+    }
+
+FRAME_MAIN_RS(rsSourcesChecked, "Number of sources checked (courtesy to Have I Been Pwned)")
+FRAME_MAIN_RS(rsLatestBreachUsed, "Latest breach used")
+FRAME_MAIN_RS(rsSourcesCheckedValue, "%0:d services (%1:s accounts)")
+FRAME_MAIN_RS(rsLatestBreachValue, "%0:s (updated on %1:s)")
+FRAME_MAIN_RS(rsNotAvailable, "n/a")
+FRAME_MAIN_RS(rsTranslationIssue, "translation issue")
+FRAME_MAIN_RS(rsStatusEmailAddresses, "%1:d email addresses")
+FRAME_MAIN_RS(rsStatusUsernames, "%1:d user names")
+FRAME_MAIN_RS(rsStatusSubtitle, "%2:d breaches in %0:d accounts.")
+FRAME_MAIN_RS(rsWheelNoBreaches, "No breaches found.")
+FRAME_MAIN_RS(rsWheelBreachesFound, "%d breaches found!")
+FRAME_MAIN_RS(rsWheelNewBreaches, "%d new breaches!")
+FRAME_MAIN_RS(rsActionServices, "Services")
+FRAME_MAIN_RS(rsActionMyAccounts, "My Accounts")
+FRAME_MAIN_RS(rsLookupError, "Error:")
+
+#undef FRAME_MAIN_RS
+
+void RegisterTexts() {
+    for (auto text :
+         {rsSourcesChecked, rsLatestBreachUsed, rsSourcesCheckedValue, rsLatestBreachValue,
+          rsNotAvailable, rsTranslationIssue, rsStatusEmailAddresses, rsStatusUsernames,
+          rsStatusSubtitle, rsWheelNoBreaches, rsWheelBreachesFound, rsWheelNewBreaches,
+          rsActionServices, rsActionMyAccounts, rsLookupError})
+        text();
+}
+
+// A translated text that does not fit its arguments shows as "translation issue".
+std::string FormatOrIssue(const TResourceString& text, std::initializer_list<TFormatArg> args) {
+    try {
+        return Format(text.Text(), args);
+    } catch (const std::exception&) {
+        return rsTranslationIssue().Text();
+    }
+}
+
+} // namespace
+
+// ---- status table ---------------------------------------------------------------------------
+
+const THelmvaneStatusTable::TClass& THelmvaneStatusTable::Class() {
+    static const TClass descriptor;
+    return descriptor;
+}
+
+void THelmvaneStatusTable::SetupTable(TBrelvo3Frame& screen) {
+    Queried = false;
+    Frame = &screen;
+    SetAsWheelBottomTwoLiner("Brelvo Helmvane", rsSourcesChecked().Text(),
+                             rsLatestBreachUsed().Text(), "?", "?");
+}
+
+void THelmvaneStatusTable::CreateActions() {
+    TBrelvo3FrameTable::CreateActions();
+    ActionServices = new QAction(QString::fromStdString(rsActionServices().Text()), this);
+    connect(ActionServices, &QAction::triggered, this, [this] { DoSites(); });
+    ActionMyAccounts = new QAction(QString::fromStdString(rsActionMyAccounts().Text()), this);
+    connect(ActionMyAccounts, &QAction::triggered, this, [this] { DoAccounts(); });
+}
+
+void THelmvaneStatusTable::RefreshHeaderActions() {
+    TBrelvo3FrameTable::RefreshHeaderActions();
+    Header().ClearActions();
+    Header().AddAction(ActionServices);
+    Header().AddAction(ActionMyAccounts);
+}
+
+void THelmvaneStatusTable::DoSites() {
+    if (Frame)
+        Frame->ChangeFrame(&TFrameHelmvaneSites::Class(), true, nullptr);
+}
+
+void THelmvaneStatusTable::DoAccounts() {
+    if (Frame)
+        Frame->ChangeFrame(&TFrameHelmvaneAccounts::Class(), true, nullptr);
+}
+
+void THelmvaneStatusTable::UpdateBreachSiteCount() {
+    if (Queried)
+        return;
+    Queried = true;
+    TBrelvo3HelmvaneController* controller = HelmvaneController();
+    if (!controller)
+        return;
+    const TLookupBreachesStatus status = controller->QueryOnce();
+    const THaveIBeenPawnedBreachedSites& sites = *controller->BreachedSites;
+    if (status != lbsSuccess)
+        ShowMessage(std::string(LookupBreachesStatusName(status)) + "\r\n" +
+                    rsLookupError().Text() + std::to_string(sites.StatusCode) + "\r\n" +
+                    sites.LastError);
+    const THaveIBeenPawnedBreachedAccount* newest = sites.GetNewestBreach();
+    const std::string services = FormatOrIssue(
+        rsSourcesCheckedValue(),
+        {static_cast<int64_t>(sites.Count()), FormatGroupedCount(sites.GetPwndAccountCountSum())});
+    const std::string latest =
+        newest ? FormatOrIssue(rsLatestBreachValue(),
+                               {newest->Title, FormatLocaleLongDate(newest->ModifiedDate)})
+               : rsNotAvailable().Text();
+    BeginUpdate();
+    TBrelvo3TableDataCategory* category = Data().Count() > 0 ? Data().GetCategory(0) : nullptr;
+    if (category && category->Count() >= 2) {
+        category->GetEntry(0)->Items().Put(1, services);
+        category->GetEntry(1)->Items().Put(1, latest);
+    }
+    EndUpdate();
+}
+
+// ---- start screen ---------------------------------------------------------------------------
+
+const TFrameBrelvo3Helmvane::TClass& TFrameBrelvo3Helmvane::Class() {
+    static const TClass descriptor;
+    return descriptor;
+}
+
+TFrameBrelvo3Helmvane::TFrameBrelvo3Helmvane(const TBrelvo3FrameClass& frameClass, QWidget* owner)
+    : TBrelvo3Frame(frameClass, owner) {
+    WheelAnimated = false;
+}
+
+THelmvaneStatusTable* TFrameBrelvo3Helmvane::GetStatusTable() const {
+    return dynamic_cast<THelmvaneStatusTable*>(MainTable());
+}
+
+void TFrameBrelvo3Helmvane::SetupTable(TBrelvo3FrameTable& table) {
+    if (auto* statusTable = dynamic_cast<THelmvaneStatusTable*>(&table))
+        statusTable->SetupTable(*this);
+}
+
+void TFrameBrelvo3Helmvane::DoShow() {
+    TBrelvo3Frame::DoShow();
+    TBrelvo3Wheel* wheel = Wheel();
+    if (wheel)
+        wheel->SetTickMode(tmContinuous);
+    try {
+        UpdateIdentityStatusButtons();
+    } catch (...) {
+        if (wheel)
+            wheel->SetTickMode(tmStatus);
+        throw;
+    }
+    if (wheel)
+        wheel->SetTickMode(tmStatus);
+    if (THelmvaneStatusTable* table = GetStatusTable())
+        table->UpdateBreachSiteCount();
+    UpdateWheel();
+}
+
+void TFrameBrelvo3Helmvane::UpdateIdentityStatusButtons() {
+    auto* form = dynamic_cast<TFormBrelvo3Helmvane*>(ApplicationMainForm());
+    if (!form)
+        return;
+    TBrelvo3HelmvaneController* controller = HelmvaneController();
+    if (!controller)
+        return;
+    THelmvaneStatusTable* table = GetStatusTable();
+    const struct {
+        TBrelvo3StatusButton* Button;
+        THelmvaneAccountType Type;
+    } buttons[] = {{form->StatusButtonEmailAddresses, hvatEmailAddress},
+                   {form->StatusButtonUsernames, hvatUsername}};
+    for (const auto& entry : buttons) {
+        UpdateIdentityStatusButton(entry.Button, *controller->Accounts, entry.Type);
+        if (entry.Button && table) {
+            QPointer<THelmvaneStatusTable> target = table;
+            entry.Button->OnClick = [target](TBrelvo3StatusButton*) {
+                if (target)
+                    target->DoAccounts();
+            };
+        }
+    }
+}
+
+void TFrameBrelvo3Helmvane::UpdateWheel() {
+    TBrelvo3Wheel* wheel = Wheel();
+    if (!wheel)
+        return;
+    THelmvaneStatusTable* table = GetStatusTable();
+    wheel->SetAction(table ? table->ActionMyAccounts : nullptr);
+    TBrelvo3HelmvaneController* controller = HelmvaneController();
+    const int32_t fresh = controller ? controller->GetNewBreachCount() : 0;
+    const int32_t total = controller ? controller->GetTotalBreachCount() : 0;
+    double progress = 1.0;
+    std::string subtitle;
+    if (fresh < 1) {
+        subtitle =
+            total < 1 ? rsWheelNoBreaches().Text() : FormatOrIssue(rsWheelBreachesFound(), {total});
+    } else {
+        progress = static_cast<double>(total - fresh) / total;
+        subtitle = FormatOrIssue(rsWheelNewBreaches(), {fresh});
+    }
+    if (WheelAnimated) {
+        wheel->SetOuterProgress(progress);
+    } else {
+        wheel->AnimateSetFinalProgress(progress, false);
+        WheelAnimated = true;
+    }
+    wheel->SetSubtitle(subtitle);
+    wheel->SetTextMode(txmTwoLines);
+    wheel->SetTitle("Helmvane");
+}
+
+// ---- account status -------------------------------------------------------------------------
+
+THelmvaneIdentityStatus GetIdentityStatus(const THelmvaneAccounts& accounts,
+                                          THelmvaneAccountType accountType) {
+    int64_t n = 0, b = 0, s = 0;
+    for (size_t i = 0; i < accounts.Count(); ++i) {
+        const THelmvaneAccount* account = accounts.GetAccount(i);
+        if (account->AccountType != accountType)
+            continue;
+        ++n;
+        const size_t breaches = account->Breaches ? account->Breaches->Count() : 0;
+        if (breaches > 0) {
+            ++b;
+            s += static_cast<int64_t>(breaches);
+        }
+    }
+    THelmvaneIdentityStatus status;
+    status.Title = FormatOrIssue(accountType == hvatEmailAddress ? rsStatusEmailAddresses()
+                                                                 : rsStatusUsernames(),
+                                 {b, n, s});
+    status.Subtitle = FormatOrIssue(rsStatusSubtitle(), {b, n, s});
+    status.Progress = n == 0 ? 1.0 : static_cast<double>(n - b) / static_cast<double>(n);
+    return status;
+}
+
+void UpdateIdentityStatusButton(TBrelvo3StatusButton* button, const THelmvaneAccounts& accounts,
+                                THelmvaneAccountType accountType) {
+    if (!button)
+        return;
+    const THelmvaneIdentityStatus status = GetIdentityStatus(accounts, accountType);
+    button->SetStatusTitle(status.Title);
+    button->SetSubtitle(status.Subtitle);
+    button->SetProgress(status.Progress);
+}
+
+void InitializeHelmvaneUIFrameMain() {
+    LogEnterUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Main");
+    RegisterTexts();
+    AddBrelvo3FrameClass(TFrameBrelvo3Helmvane::Class());
+    LogLeaveUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Main");
+}
+
+void FinalizeHelmvaneUIFrameMain() {}

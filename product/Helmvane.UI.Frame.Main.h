@@ -1,0 +1,83 @@
+#pragma once
+// The start screen: the wheel with the share of acknowledged breaches, the window's two account
+// status buttons, and two lines of statistics about the service's list of all breaches. Its
+// first show brings the accounts controller to life and fetches that list.
+
+#include "Brelvo3.UI.Frame.Base.h"
+#include "Helmvane.Controller.Direct.h"
+
+#include <string>
+
+class QAction;
+class TBrelvo3StatusButton;
+
+class THelmvaneStatusTable : public TBrelvo3FrameTable {
+public:
+    using TClass = TBrelvo3FrameTableClassOf<THelmvaneStatusTable, TBrelvo3FrameTable>;
+    static const TClass& Class();
+    using TBrelvo3FrameTable::TBrelvo3FrameTable;
+
+    // Binds the table to `screen` and shows "?" in both lines.
+    void SetupTable(TBrelvo3Frame& screen);
+    // Once per table: fetches the list of all breaches (a failure is reported in a message box)
+    // and fills both lines.
+    void UpdateBreachSiteCount();
+    void DoSites();
+    void DoAccounts();
+
+    // The statistics were filled.
+    bool Queried = false;
+    // Owned by the table.
+    QAction* ActionServices = nullptr;
+    QAction* ActionMyAccounts = nullptr;
+
+protected:
+    void CreateActions() override;
+    void RefreshHeaderActions() override;
+};
+
+class TFrameBrelvo3Helmvane : public TBrelvo3Frame {
+public:
+    struct TClass : TBrelvo3FrameClassOf<TFrameBrelvo3Helmvane, TBrelvo3Frame> {
+        const TBrelvo3FrameTableClass* MainTableClass() const override {
+            return &THelmvaneStatusTable::Class();
+        }
+        bool ShowsWheel() const override { return true; }
+        bool ShowsStatus() const override { return true; }
+        bool ShowsBottomTable() const override { return true; }
+        std::string FrameCaption() const override { return "Brelvo Helmvane"; }
+    };
+    static const TClass& Class();
+
+    TFrameBrelvo3Helmvane(const TBrelvo3FrameClass& frameClass, QWidget* owner);
+
+    THelmvaneStatusTable* GetStatusTable() const;
+    // Recomputes the status buttons and the wheel; the statistics only the first time.
+    void DoShow() override;
+    // The window's two account status buttons, from the controller's accounts.
+    void UpdateIdentityStatusButtons();
+    // The wheel's progress: the share of breaches acknowledged. Animated on the first call only.
+    void UpdateWheel();
+
+    // The wheel's final progress was animated once.
+    bool WheelAnimated = false;
+
+protected:
+    void SetupTable(TBrelvo3FrameTable& table) override;
+};
+
+// What an account status button shows for the accounts of one type: n accounts, b of them with
+// breaches, s breaches in all (acknowledged ones included).
+struct THelmvaneIdentityStatus {
+    std::string Title;
+    std::string Subtitle;
+    double Progress = 1.0;
+};
+THelmvaneIdentityStatus GetIdentityStatus(const THelmvaneAccounts& accounts,
+                                          THelmvaneAccountType accountType);
+// Fills `button` (may be null) for the accounts of one type.
+void UpdateIdentityStatusButton(TBrelvo3StatusButton* button, const THelmvaneAccounts& accounts,
+                                THelmvaneAccountType accountType);
+
+void InitializeHelmvaneUIFrameMain();
+void FinalizeHelmvaneUIFrameMain();

@@ -1,0 +1,173 @@
+#include "Kalvum.PoFile.h"
+#include "Kalvum.ResourceStrings.h"
+#include "Platform.Gui.DateFormat.h"
+#include "StartScreenTestSupport.h"
+
+#include <gtest/gtest.h>
+
+class StartScreenTest : public TStartScreenTest {
+protected:
+    // Four breaches of one account, modified before the stored date.
+    static std::string FourBreaches() {
+        return Answer({Breach("Alpha", "2019-01-01"), Breach("Beta", "2019-02-01"),
+                       Breach("Gamma", "2019-03-01"), Breach("Delta", "2019-04-01")});
+    }
+};
+
+TEST_F(StartScreenTest, WithoutAccountsEverythingIsFullAndTheStatisticsAreFilled) {
+    ServeTwoBreaches();
+    ShowForm();
+    TFrameBrelvo3Helmvane* start = StartScreen();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(Form->CurrentFrame(), start);
+
+    TBrelvo3Wheel* wheel = start->Wheel();
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->Title(), "Helmvane");
+    EXPECT_EQ(wheel->Subtitle(), "No breaches found.");
+    EXPECT_EQ(wheel->TextMode(), txmTwoLines);
+    EXPECT_EQ(wheel->TickMode(), tmStatus);
+    EXPECT_DOUBLE_EQ(wheel->RuntimeSettings().FinalProgress, 1.0);
+    EXPECT_TRUE(start->WheelAnimated);
+
+    const THelmvaneIdentityStatus emails =
+        GetIdentityStatus(*Controller().Accounts, hvatEmailAddress);
+    EXPECT_EQ(emails.Title, "0 email addresses");
+    EXPECT_EQ(emails.Subtitle, "0 breaches in 0 accounts.");
+    EXPECT_DOUBLE_EQ(emails.Progress, 1.0);
+    EXPECT_EQ(GetIdentityStatus(*Controller().Accounts, hvatUsername).Title, "0 user names");
+
+    const std::string latest = FormatLocaleLongDate(EncodeDateTime(2021, 6, 1, 8, 30, 0, 0));
+    EXPECT_EQ(StatisticsRows(), (std::vector<std::vector<std::string>>{
+                                    {"Number of sources checked (courtesy to Have I Been Pwned)",
+                                     "2 services (6.912 accounts)"},
+                                    {"Latest breach used", "Beta (updated on " + latest + ")"}}));
+    THelmvaneStatusTable* table = start->GetStatusTable();
+    EXPECT_EQ(table->Header().Text(), "Brelvo Helmvane");
+    // The Close action exists but is not listed.
+    ASSERT_EQ(table->Header().Actions().size(), 2);
+    EXPECT_EQ(table->Header().Actions()[0]->text(), "Services");
+    EXPECT_EQ(table->Header().Actions()[1]->text(), "My Accounts");
+    EXPECT_NE(table->CloseAction(), nullptr);
+    EXPECT_TRUE(Dialogs.Calls.empty());
+}
+
+TEST_F(StartScreenTest, WheelAndStatusCountNewBreachesAndBreachedAccounts) {
+    ServeTwoBreaches();
+    StoreAccounts({{hvatEmailAddress, "one@example.com", FourBreaches()},
+                   {hvatEmailAddress, "two@example.com", ""},
+                   {hvatUsername, "someone", ""}});
+    THelmvaneAccount& one = *Controller().Accounts->GetAccount(0);
+    Controller().AddAcknowledgedBreach(one, *one.Breaches->Items(2));
+    ShowForm();
+
+    const THelmvaneIdentityStatus emails =
+        GetIdentityStatus(*Controller().Accounts, hvatEmailAddress);
+    EXPECT_EQ(emails.Title, "2 email addresses");
+    EXPECT_EQ(emails.Subtitle, "4 breaches in 1 accounts.");
+    EXPECT_DOUBLE_EQ(emails.Progress, 0.5);
+    const THelmvaneIdentityStatus users = GetIdentityStatus(*Controller().Accounts, hvatUsername);
+    EXPECT_EQ(users.Title, "1 user names");
+    EXPECT_EQ(users.Subtitle, "0 breaches in 0 accounts.");
+    EXPECT_DOUBLE_EQ(users.Progress, 1.0);
+
+    TBrelvo3Wheel* wheel = StartScreen()->Wheel();
+    EXPECT_EQ(wheel->Subtitle(), "3 new breaches!");
+    EXPECT_DOUBLE_EQ(wheel->RuntimeSettings().FinalProgress, 0.25);
+
+    // Back on the start screen after acknowledging the rest: set at once, no new animation;
+    // the statistics are not fetched again.
+    const TDateTime animationStart = wheel->AnimationStart();
+    const int requests = Service.RequestCount(AllBreaches);
+    Form->miAccountsClick();
+    for (int32_t i : {0, 1, 3})
+        Controller().AddAcknowledgedBreach(one, *one.Breaches->Items(i));
+    Form->DoFrameCloseRequest(Form->CurrentFrame());
+    ASSERT_EQ(Form->CurrentFrame(), StartScreen());
+    EXPECT_EQ(wheel->Subtitle(), "4 breaches found!");
+    EXPECT_DOUBLE_EQ(wheel->GetOuterProgress(), 1.0);
+    EXPECT_EQ(wheel->AnimationStart(), animationStart);
+    EXPECT_EQ(Service.RequestCount(AllBreaches), requests);
+}
+
+TEST_F(StartScreenTest, AFailedListDownloadIsReportedOnceAndLeavesEmptyStatistics) {
+    const struct {
+        const char* Name;
+        bool Reachable;
+        const char* Start;
+    } cases[] = {
+        {"error page", true, "lbsLookupException\r\nError:500\r\n"},
+        {"no network", false, "lbsLookupException\r\nError:0\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Service.Answer(AllBreaches, 500, "down");
+        if (!c.Reachable)
+            setenv("BRELVO_BREACH_SERVICE_URL", "http://127.0.0.1:9", 1);
+        Dialogs.Calls.clear();
+        ShowForm();
+        ASSERT_EQ(Dialogs.Calls.size(), 1u);
+        EXPECT_EQ(Dialogs.Calls[0].Kind, TFakeDialogs::ckShowMessage);
+        const std::string& message = Dialogs.Calls[0].Message;
+        EXPECT_EQ(message.substr(0, std::string(c.Start).size()), c.Start);
+        EXPECT_GT(message.size(), std::string(c.Start).size()) << "the error text is missing";
+        EXPECT_EQ(StatisticsRows()[0][1], "0 services (0 accounts)");
+        EXPECT_EQ(StatisticsRows()[1][1], "n/a");
+
+        // Shown again: no second message.
+        Form->miServicesClick();
+        Form->DoFrameCloseRequest(Form->CurrentFrame());
+        EXPECT_EQ(Dialogs.Calls.size(), 1u);
+
+        // The next case starts a fresh run.
+        SetApplicationMainForm(nullptr);
+        Form.reset();
+        FinalizeHelmvaneControllerDirect();
+        InitializeHelmvaneControllerDirect();
+        FinalizeBrelvo3UIFrameBase();
+        InitializeBrelvo3UIFrameBase();
+        setenv("BRELVO_BREACH_SERVICE_URL", Service.BaseUrl().c_str(), 1);
+    }
+}
+
+TEST_F(StartScreenTest, WheelHeaderActionsAndStatusButtonsOpenTheirScreens) {
+    ServeTwoBreaches();
+    ShowForm();
+    TFrameBrelvo3Helmvane* start = StartScreen();
+    THelmvaneStatusTable* table = start->GetStatusTable();
+    const struct {
+        const char* Name;
+        std::function<void()> Click;
+        const TBrelvo3FrameClass& Opens;
+    } cases[] = {
+        {"wheel", [&] { start->Wheel()->PerformAction(); }, TFrameHelmvaneAccounts::Class()},
+        {"Services", [&] { table->ActionServices->trigger(); }, TFrameHelmvaneSites::Class()},
+        {"My Accounts", [&] { table->ActionMyAccounts->trigger(); },
+         TFrameHelmvaneAccounts::Class()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Click();
+        ASSERT_NE(Form->CurrentFrame(), nullptr);
+        EXPECT_TRUE(Form->CurrentFrame()->ClassType().SameClass(c.Opens));
+        EXPECT_TRUE(Form->CurrentFrame()->PageViewShown);
+        Form->DoFrameCloseRequest(Form->CurrentFrame());
+        EXPECT_EQ(Form->CurrentFrame(), start);
+    }
+}
+
+TEST_F(StartScreenTest, ATranslationThatDoesNotFitItsArgumentsShowsTranslationIssue) {
+    ServeTwoBreaches();
+    TPOFile catalogue;
+    ASSERT_TRUE(catalogue.LoadFromString(
+        "#: helmvane.ui.frame.main.rssourcescheckedvalue\n"
+        "msgid \"%0:d services (%1:s accounts)\"\nmsgstr \"%0:s Dienste\"\n\n"
+        "#: helmvane.ui.frame.main.rswheelnewbreaches\n"
+        "msgid \"%d new breaches!\"\nmsgstr \"%1:d neue!\"\n"));
+    ApplyTranslations(catalogue);
+    StoreAccounts({{hvatEmailAddress, "one@example.com", FourBreaches()}});
+    ShowForm();
+    ResetTranslations();
+    EXPECT_EQ(StatisticsRows()[0][1], "translation issue");
+    EXPECT_EQ(StartScreen()->Wheel()->Subtitle(), "translation issue");
+}
