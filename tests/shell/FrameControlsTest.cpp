@@ -1,3 +1,4 @@
+#include "../foundation/FoundationUnits.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Kalvum.Debug.Consts.h"
@@ -246,7 +247,22 @@ TEST_F(FrameControlsTest, ScrollBoxHoldsTheFullTable) {
     EXPECT_TRUE(box->verticalScrollBar()->isVisible());
 }
 
-TEST_F(FrameControlsTest, CloseActionGoesBackOrLogs) {
+// With the debug logger running, as in the program (another test may have finalised it).
+class FrameTableCloseTest : public TFoundationUnitsTest {
+protected:
+    void SetUp() override {
+        TFoundationUnitsTest::SetUp();
+        StartUnits({});
+        InitializeBrelvo3UIStyle();
+        InitializeBrelvo3UIFrameBase();
+    }
+    void TearDown() override {
+        FinalizeBrelvo3UIFrameBase();
+        TFoundationUnitsTest::TearDown();
+    }
+};
+
+TEST_F(FrameTableCloseTest, CloseActionGoesBackOrLogs) {
     TStandInWindow window;
     window.show();
     window.Open(TNoTable::Class());

@@ -8,6 +8,8 @@
 #include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.ChangeLog.h"
 #include "Brelvo3.UI.Frame.Manual.h"
+#include "Brelvo3.UI.Icons.h"
+#include "Brelvo3.UI.Resources.h"
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Application.h"
 #include "Platform.Gui.DarkMode.h"
@@ -24,6 +26,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+
+// Takes the embedded resources away (each registration of them), and puts them back.
+static void UnregisterEmbeddedResources() {
+    for (int i = 0; i < 8 && TFrameBrelvo3Manual::Class().IsResourceAvailable(); ++i)
+        Q_CLEANUP_RESOURCE(resources);
+}
 
 namespace {
 
@@ -468,4 +476,30 @@ TEST(SessionBus, AMissingSessionBusCostsLittle) {
         ASSERT_TRUE(child.waitForFinished(60000));
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
     }
+}
+
+TEST_F(FramesWindowTest, WithoutTheManualTheMenuOffersSettingsOnly) {
+    UnregisterEmbeddedResources();
+    const bool gone = !TFrameBrelvo3Manual::Class().IsResourceAvailable();
+    std::unique_ptr<TTestWindow> window;
+    if (gone)
+        window = ShowWindow();
+    InitializeBrelvo3UIResources();
+    FinalizeBrelvo3UIIcons(); // forget icons drawn while their files were away
+    ASSERT_TRUE(gone);
+    ASSERT_EQ(window->MenuBar()->Items().Count(), 1);
+    EXPECT_EQ(window->MenuBar()->Items().GetItem(0)->GetAction(), window->SettingsAction());
+    // Help still opens the manual screen, which says that there is none.
+    window.reset();
+    UnregisterEmbeddedResources();
+    TTestWindow second;
+    SetApplicationMainForm(&second);
+    second.show();
+    QApplication::processEvents();
+    second.OpenManual();
+    auto* manual = static_cast<TCustomBrelvo3DocumentFrame*>(second.CurrentFrame());
+    const std::string text = manual->HtmlPanel()->toPlainText().toStdString();
+    InitializeBrelvo3UIResources();
+    FinalizeBrelvo3UIIcons();
+    EXPECT_EQ(text, "No help manual has been embedded into this application yet.");
 }
