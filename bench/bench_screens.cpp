@@ -12,6 +12,7 @@
 #include "Brelvo3.UI.Style.FormHelper.h"
 #include "Brelvo3.UI.Style.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.Frame.Account.Details.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Platform.DateUtils.h"
@@ -168,6 +169,53 @@ void MemoryOfOpenSitesScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(MemoryOfOpenSitesScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The details screen of a breach whose description is a megabyte of text: tags removed, then
+// wrapped by the table.
+void OpenDetailsWithLongDescription(benchmark::State& state) {
+    TScreensRun run;
+    InitializeHelmvaneUIFrameAccountDetails();
+    const size_t size = static_cast<size_t>(state.range(0));
+    THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
+    accounts.Loading = true;
+    THelmvaneAccount* account = accounts.AddAccount("jdoe", hvatUsername);
+    accounts.Loading = false;
+    auto breach = std::make_unique<THaveIBeenPawnedBreachedAccount>();
+    breach->Name = "Long";
+    std::string text;
+    while (text.size() < size)
+        text += "<p>Some words &quot;quoted&quot; in a <a href=\"x\">link</a>.</p> ";
+    breach->Description = text;
+    account->Breaches->Clear();
+    account->Breaches->Add(std::move(breach));
+    TFrameBrelvo3HelmvaneAccountDetail::AccountIndex = 0;
+    TFrameBrelvo3HelmvaneAccountDetail::SiteIndex = 0;
+    SetResolution(96);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<QWidget>();
+        window->resize(880, 495);
+        window->show();
+        state.ResumeTiming();
+        TBrelvo3Frame* frame = FrameCache().GetOrCreateFrame(
+            TFrameBrelvo3HelmvaneAccountDetail::Class(), window.get());
+        frame->SetParent(window.get());
+        frame->SetBounds(0, 0, 880, 453);
+        QImage image(880, 453, QImage::Format_ARGB32_Premultiplied);
+        frame->render(&image);
+        benchmark::DoNotOptimize(image);
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    SetResolution(0);
+}
+BENCHMARK(OpenDetailsWithLongDescription)
+    ->ArgName("bytes")
+    ->Arg(4096)
+    ->Arg(65536)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
