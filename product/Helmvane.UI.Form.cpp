@@ -1,6 +1,7 @@
 #include "Helmvane.UI.Form.h"
 
 #include "Brelvo3.Settings.h"
+#include "Brelvo3.UI.Controls.StatusButton.h"
 #include "Helmvane.UI.Frame.Accounts.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Helmvane.UI.Frame.Main.h"
@@ -80,8 +81,11 @@ void TFormBrelvo3Helmvane::miHelpClick() {
 
 void TFormBrelvo3Helmvane::CreateStatusButtonControls() {
     TBrelvo3FramesForm::CreateStatusButtonControls();
-    (void)rsStatusEmailAddresses;
-    (void)rsStatusUsernames;
+    TBrelvo3StatusButtonPanel* panel = StatusButtonPanel();
+    if (!panel)
+        return;
+    StatusButtonEmailAddresses = panel->AddButton(rsStatusEmailAddresses().Text());
+    StatusButtonUsernames = panel->AddButton(rsStatusUsernames().Text());
 }
 
 bool TFormBrelvo3Helmvane::UpgradeTestEnabled() const {

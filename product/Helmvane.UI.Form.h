@@ -8,6 +8,7 @@
 
 #include "Brelvo3.UI.Form.Base.h"
 
+#include <QPointer>
 #include <string>
 
 class QMenu;
@@ -44,9 +45,10 @@ public:
     QAction* miSettings = nullptr;
     QAction* miHelp = nullptr;
 
-    // The account status buttons, owned by the status-button panel; null until it has them.
-    TBrelvo3StatusButton* StatusButtonEmailAddresses = nullptr;
-    TBrelvo3StatusButton* StatusButtonUsernames = nullptr;
+    // The account status buttons, owned by the status-button panel, which the window makes on
+    // its first show; null before.
+    QPointer<TBrelvo3StatusButton> StatusButtonEmailAddresses;
+    QPointer<TBrelvo3StatusButton> StatusButtonUsernames;
 
 protected:
     void CreateStatusButtonControls() override;

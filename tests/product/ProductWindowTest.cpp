@@ -1,4 +1,5 @@
 #include "Brelvo3.UI.Controls.MenuBar.h"
+#include "Brelvo3.UI.Controls.StatusButton.h"
 #include "StartScreenTestSupport.h"
 
 #include <QMenu>
@@ -75,5 +76,43 @@ TEST_F(ProductWindowTest, ViewsMenuAppearsOnceTheWindowIsShownAndOpensItsScreens
         EXPECT_EQ(FrameStack().Count(), 2u);
         form.DoFrameCloseRequest(form.CurrentFrame());
         EXPECT_EQ(form.CurrentFrame(), StartScreen());
+    }
+}
+
+TEST_F(ProductWindowTest, AccountStatusButtonsFollowTheFamilysButtonsAndAreFilledByTheStartScreen) {
+    ServeTwoBreaches();
+    StoreAccounts({{hvatEmailAddress, "one@example.com", Answer({Breach("Alpha", "2019-01-01")})},
+                   {hvatEmailAddress, "two@example.com", ""}});
+    {
+        // Not the application's main form: the start screen leaves the buttons alone.
+        TFormBrelvo3Helmvane form;
+        form.show();
+        QApplication::processEvents();
+        TBrelvo3StatusButtonPanel* panel = form.StatusButtonPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->ButtonCount(), 2); // no update check: no button of the family's
+        EXPECT_EQ(panel->Button(0), form.StatusButtonEmailAddresses);
+        EXPECT_EQ(panel->Button(1), form.StatusButtonUsernames);
+        EXPECT_EQ(form.StatusButtonEmailAddresses->StatusTitle(), "Email addresses...");
+        EXPECT_EQ(form.StatusButtonUsernames->StatusTitle(), "Login names...");
+        EXPECT_EQ(form.StatusButtonUpgrade(), nullptr);
+    }
+    FinalizeBrelvo3UIFrameBase();
+    InitializeBrelvo3UIFrameBase();
+
+    TFormBrelvo3Helmvane& form = ShowForm();
+    EXPECT_EQ(form.StatusButtonEmailAddresses->StatusTitle(), "2 email addresses");
+    EXPECT_EQ(form.StatusButtonEmailAddresses->Subtitle(), "1 breaches in 1 accounts.");
+    EXPECT_DOUBLE_EQ(form.StatusButtonEmailAddresses->Progress(), 0.5);
+    EXPECT_EQ(form.StatusButtonUsernames->StatusTitle(), "0 user names");
+    EXPECT_DOUBLE_EQ(form.StatusButtonUsernames->Progress(), 1.0);
+    // The panel sits on the start screen, and both buttons open the accounts screen.
+    EXPECT_EQ(form.StatusButtonPanel()->parentWidget(), StartScreen());
+    for (TBrelvo3StatusButton* button :
+         {form.StatusButtonEmailAddresses.data(), form.StatusButtonUsernames.data()}) {
+        ASSERT_TRUE(button->OnClick);
+        button->OnClick(button);
+        EXPECT_TRUE(form.CurrentFrame()->ClassType().SameClass(TFrameHelmvaneAccounts::Class()));
+        form.DoFrameCloseRequest(form.CurrentFrame());
     }
 }
