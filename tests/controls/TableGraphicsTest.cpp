@@ -201,6 +201,23 @@ TEST_F(TableGraphicsTest, CategoryAndHeaderHeights) {
     (void)empty;
     (void)rows;
 
+    // A closed category shows the down arrow, an opened one the up arrow.
+    auto arrow = [&](bool opened) {
+        closed->SetOpened(opened);
+        f.Layout();
+        f.Renderer.SetViewport(0, f.Renderer.LayoutHeight);
+        f.Renderer.Update(true);
+        f.Renderer.CombineView();
+        return f.Renderer.CombinedBitmap().copy(f.Renderer.ArrowRects[0].ToQRect());
+    };
+    const QImage down = arrow(false);
+    const QImage up = arrow(true);
+    EXPECT_FALSE(down == up);
+    QImage blank(down.size(), down.format());
+    blank.fill(ColorToQColor(MainWindowColor()));
+    EXPECT_FALSE(down == blank);
+    closed->SetOpened(false);
+
     f.Runtime.Header.Show = true;
     f.Layout();
     EXPECT_EQ(f.Renderer.CaptionRects[0].Top, d.Header.SmallSizeHeightPixels());
