@@ -30,7 +30,12 @@
 
 namespace {
 
-const char* ListFile = BRELVO_TEST_DATA_DIR "/hibp/breaches_v3_2025-02-25_escaped.json";
+// The recorded list of all breaches; BRELVO_BENCH_BREACH_LIST names another answer file.
+std::string ListFile() {
+    const char* other = std::getenv("BRELVO_BENCH_BREACH_LIST");
+    return other && *other ? other
+                           : BRELVO_TEST_DATA_DIR "/hibp/breaches_v3_2025-02-25_escaped.json";
+}
 
 // The units the screens need, with the list of all breaches already read into the controller
 // (as after the start screen's download).
@@ -50,7 +55,7 @@ public:
         FinalizeKalvumAPIHaveIBeenPawned();
     }
     static void LoadList() {
-        std::ifstream file(ListFile, std::ios::binary);
+        std::ifstream file(ListFile(), std::ios::binary);
         HelmvaneController()->BreachedSites->Clear();
         HelmvaneController()->BreachedSites->ParseData(file);
     }

@@ -318,7 +318,7 @@ void TBrelvo3TableBitmapCreator::CalculateRectangles() {
             break;
         case tckControl:
             if (category->Control)
-                y += category->Control->height();
+                y += NearestInt(Scaled(category->Control->height()));
             break;
         default:
             break;
@@ -731,8 +731,7 @@ void TBrelvo3TableBitmapCreator::DrawCategory(QPainter& canvas, int32_t i) {
             break;
         case tckControl:
             if (category->Control)
-                category->Control->setGeometry(body.Left, body.Top - ScrollOffset, body.Width(),
-                                               category->Control->height());
+                PlaceControl(*category->Control, body, body.Top - ScrollOffset);
             break;
         default:
             break;
@@ -1044,13 +1043,25 @@ int32_t TBrelvo3TableBitmapCreator::GetFocusedTopOffset() const {
     }
 }
 
+int TBrelvo3TableBitmapCreator::Logical(int32_t devicePixels) const {
+    return static_cast<int>(std::lround(devicePixels / FDevicePixelRatio));
+}
+
+void TBrelvo3TableBitmapCreator::PlaceControl(QWidget& control, const TRect& body,
+                                              int32_t top) const {
+    // The layout is in device pixels, the embedded control's geometry in logical ones.
+    control.setGeometry(Logical(body.Left), Logical(top), Logical(body.Right) - Logical(body.Left),
+                        control.height());
+}
+
 void TBrelvo3TableBitmapCreator::MoveContainers() {
     if (!FData)
         return;
     for (int32_t i = 0; i < FData->Count() && i < static_cast<int32_t>(CategoryRects.size()); ++i) {
         TBrelvo3TableDataCategory* category = FData->GetCategory(i);
         if (category->Kind == tckControl && category->Control)
-            category->Control->move(category->Control->x(), CategoryRects[i].Top - ScrollOffset);
+            category->Control->move(category->Control->x(),
+                                    Logical(CategoryRects[i].Top - ScrollOffset));
     }
 }
 
@@ -1061,8 +1072,7 @@ void TBrelvo3TableBitmapCreator::ResizeSubControls() {
         TBrelvo3TableDataCategory* category = FData->GetCategory(i);
         if (category->Kind == tckControl && category->Control) {
             const TRect& body = CategoryRects[i];
-            category->Control->setGeometry(body.Left, body.Top, body.Width(),
-                                           category->Control->height());
+            PlaceControl(*category->Control, body, body.Top);
         }
     }
 }

@@ -105,6 +105,8 @@ private:
 
     // An unscaled length of the design in device pixels.
     int32_t Px(double length) const { return NearestInt(Scaled(length)); }
+    int Logical(int32_t devicePixels) const;
+    void PlaceControl(QWidget& control, const TRect& body, int32_t top) const;
     QAction* ActionAt(int32_t index) const;
     int32_t ActionCount() const;
     bool ActionRectsMatch() const;

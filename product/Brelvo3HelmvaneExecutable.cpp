@@ -11,6 +11,7 @@
 #include "Platform.Files.h"
 #include "Platform.Gui.Application.h"
 #include "Platform.Gui.Hooks.h"
+#include "Platform.Gui.SingleInstance.h"
 #include "Platform.MainThread.h"
 #include "Platform.Process.h"
 
@@ -190,10 +191,15 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
     QApplication::setApplicationName("Brelvo Helmvane");
     InstallGuiHooks();
     const int result = RunGuarded(
-        [&app] {
+        [&app, argc, argv] {
             InitializeUnits();
             Localize();
             SetApplicationTitle("Brelvo Helmvane");
+            // A second copy hands its command line to the running one and ends: two copies
+            // writing the same settings and cache files would lose each other's changes.
+            if (HandOverToRunningInstance(TFormBrelvo3Helmvane::Class().IPCServerName(),
+                                          std::vector<std::string>(argv + 1, argv + argc)))
+                return 0;
             // Qt scales every window by the screen's pixels per inch on its own.
             TFormBrelvo3Helmvane window;
             SetApplicationMainForm(&window);

@@ -1,5 +1,6 @@
 #include "Brelvo3.UI.Frame.Elevation.h"
 
+#include "Brelvo3.UI.Controls.Consts.h"
 #include "Brelvo3.UI.Controls.NewsLabel.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.UI.Style.h"
@@ -7,11 +8,9 @@
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.Gui.Screen.h"
 
-#include <cmath>
-
 namespace {
 
-// Distance of the explanation from the frame's top, in device pixels (below the wheel).
+// Distance of the explanation from the frame's top at 96 pixels per inch (below the wheel).
 constexpr int NewsLabelTopSpacing = 342;
 
 const TResourceString& rsFrameTitle() {
@@ -113,8 +112,9 @@ void TFrameBrelvo3Elevation::resizeEvent(QResizeEvent* event) {
 void TFrameBrelvo3Elevation::PlaceNewsLabel() {
     if (!FNewsLabel || !FNewsLabelSetUp || !parentWidget() || !Wheel())
         return;
-    // Device pixels, unscaled by the resolution: the widget takes them in logical pixels.
-    const int top = static_cast<int>(std::lround(NewsLabelTopSpacing / ScreenDevicePixelRatio()));
+    // Scaled like the wheel above it, so the text stays below the wheel on every screen.
+    const int top =
+        DeviceToLogicalPixels(ScaleToPixels(NewsLabelTopSpacing, ScreenPixelsPerInchY()));
     FNewsLabel->SetBorderSpacing({0, top, 0, 0, 0});
     FNewsLabel->SetAlign(alClient);
     FNewsLabel->SetBounds(0, top, width(), std::max(0, height() - top));

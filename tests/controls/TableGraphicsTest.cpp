@@ -201,6 +201,23 @@ TEST_F(TableGraphicsTest, CategoryAndHeaderHeights) {
     (void)empty;
     (void)rows;
 
+    // A closed category shows the down arrow, an opened one the up arrow.
+    auto arrow = [&](bool opened) {
+        closed->SetOpened(opened);
+        f.Layout();
+        f.Renderer.SetViewport(0, f.Renderer.LayoutHeight);
+        f.Renderer.Update(true);
+        f.Renderer.CombineView();
+        return f.Renderer.CombinedBitmap().copy(f.Renderer.ArrowRects[0].ToQRect());
+    };
+    const QImage down = arrow(false);
+    const QImage up = arrow(true);
+    EXPECT_FALSE(down == up);
+    QImage blank(down.size(), down.format());
+    blank.fill(ColorToQColor(MainWindowColor()));
+    EXPECT_FALSE(down == blank);
+    closed->SetOpened(false);
+
     f.Runtime.Header.Show = true;
     f.Layout();
     EXPECT_EQ(f.Renderer.CaptionRects[0].Top, d.Header.SmallSizeHeightPixels());
@@ -517,6 +534,62 @@ TEST_F(TableGraphicsTest, ScrollBoxStripsKeepTheView) {
     EXPECT_EQ(table->Renderer().ViewTop(), 300);
     EXPECT_EQ(table->Renderer().ViewHeight(), 200);
     EXPECT_TRUE(strip == full.copy(0, 450, 880, 50));
+}
+
+} // namespace
+
+namespace {
+
+// Bodies of pictures and embedded controls: the picture is stretched into the body less its
+// padding; the control sits over its body, in logical pixels, and follows the scroll position.
+TEST_F(TableGraphicsTest, PictureAndControlBodies) {
+    for (double ratio : {1.0, 2.0}) {
+        TScreenResolutionScope screen(96, ratio);
+        QWidget parent;
+        parent.resize(880, 200);
+        TBrelvo3Table table(&parent);
+        table.SetAlign(alClient);
+        QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::red);
+        QWidget* embedded = new QWidget(&table);
+        embedded->resize(100, 50);
+        table.BeginUpdate();
+        TBrelvo3TableDataCategory* pictures = table.Data().AddCategory("Picture");
+        pictures->Kind = tckPicture;
+        pictures->Picture = &picture;
+        pictures->SetOpened(true);
+        TBrelvo3TableDataCategory* controls = table.Data().AddCategory("Control");
+        controls->Kind = tckControl;
+        controls->Control = embedded;
+        controls->SetOpened(true);
+        TBrelvo3TableDataCategory* rows = table.Data().AddCategory("Rows");
+        for (int i = 0; i < 20; ++i)
+            rows->AddEntry()->Items().Add("row");
+        rows->SetOpened(true);
+        table.EndUpdate();
+        parent.show();
+
+        TBrelvo3TableBitmapCreator& r = table.Renderer();
+        const TBrelvoTableDesignSettings& d = table.DesignSettings();
+        const TRect body = r.CategoryRects[0];
+        EXPECT_EQ(body.Height(), 30 + d.CategoryBottomPaddingPixels()) << ratio;
+        const QImage image = RenderControlImage(table);
+        EXPECT_EQ(image.pixel(body.Left + 1, body.Top + 1), qRgb(255, 0, 0)) << ratio;
+        EXPECT_EQ(image.pixel(body.Right - 2, body.Bottom - d.CategoryBottomPaddingPixels() - 1),
+                  qRgb(255, 0, 0))
+            << ratio;
+
+        const TRect controlBody = r.CategoryRects[1];
+        EXPECT_EQ(controlBody.Height(), NearestInt(50 * ratio) + d.CategoryBottomPaddingPixels());
+        EXPECT_EQ(embedded->y(), NearestInt(controlBody.Top / ratio)) << ratio;
+        EXPECT_EQ(embedded->x(), NearestInt(controlBody.Left / ratio)) << ratio;
+        table.ScrollBar()->setValue(20);
+        table.ScrollBar()->triggerAction(QAbstractSlider::SliderMove);
+        EXPECT_EQ(embedded->y(), NearestInt(controlBody.Top / ratio) - 20) << ratio;
+        EXPECT_EQ(r.GetFieldAtMousePosition(body.Left + 2, body.Top + 2).Kind, tskPicture);
+        EXPECT_EQ(r.GetFieldAtMousePosition(controlBody.Left + 2, controlBody.Top + 2).Kind,
+                  tskNone);
+    }
 }
 
 } // namespace

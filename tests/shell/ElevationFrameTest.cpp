@@ -113,3 +113,15 @@ TEST_F(ElevationFrameTest, Picture) {
     EXPECT_TRUE(
         MatchesReferenceImage(image, TestDataPath("images/elevation-standard-96.png"), 24, 60));
 }
+
+TEST_F(ElevationFrameTest, TheExplanationStaysBelowTheWheelOnA200PercentScreen) {
+    TScreenResolutionScope screen(96, 2.0);
+    FinalizeBrelvo3UIFrameBase();
+    InitializeBrelvo3UIFrameBase();
+    TStandInWindow window;
+    window.show();
+    auto* notice =
+        static_cast<TFrameBrelvo3Elevation*>(window.Open(TFrameBrelvo3Elevation::Class()));
+    QApplication::processEvents();
+    EXPECT_EQ(notice->NewsLabel()->y(), 342);
+}

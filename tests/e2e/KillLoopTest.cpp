@@ -1,0 +1,169 @@
+#include "../foundation/SettingsTestSupport.h"
+#include "Helmvane.Controller.Direct.h"
+#include "Platform.CommaText.h"
+#include "Platform.Files.h"
+#include "Platform.Registry.h"
+#include "TestSupport.FakeService.h"
+#include "tools/StoreGenerations.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <set>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace StoreGenerations;
+
+// The store writer, started with its stdout on a pipe; killed at the end at the latest.
+class TWriter {
+public:
+    explicit TWriter(int firstGeneration) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const std::string first = std::to_string(firstGeneration);
+        char* const argv[] = {const_cast<char*>(BRELVO_STORE_WRITER),
+                              const_cast<char*>(first.c_str()), nullptr};
+        const int rc = posix_spawn(&FPid, BRELVO_STORE_WRITER, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        FOutput = fds[0];
+        if (rc != 0)
+            FPid = -1;
+    }
+    ~TWriter() {
+        Kill();
+        close(FOutput);
+    }
+    // Whether it finished its first round within the time.
+    bool WaitReady(std::chrono::milliseconds timeout) {
+        pollfd fd{FOutput, POLLIN, 0};
+        char text[6];
+        return FPid > 0 && poll(&fd, 1, static_cast<int>(timeout.count())) == 1 &&
+               read(FOutput, text, sizeof text) == 6;
+    }
+    void Kill() {
+        if (FPid <= 0)
+            return;
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+        FPid = -1;
+    }
+
+private:
+    pid_t FPid = -1;
+    int FOutput = -1;
+};
+
+// The generation carried by every item of a list: the number after its last "g"; -1 when the
+// items disagree or the list is not whole.
+int ListGeneration(const std::vector<std::string>& items,
+                   std::vector<std::string> (*expected)(int)) {
+    if (items.empty())
+        return -1;
+    const size_t g = items.front().rfind('g');
+    if (g == std::string::npos)
+        return -1;
+    const int generation = std::atoi(items.front().c_str() + g + 1);
+    return expected(generation) == items ? generation : -1;
+}
+
+class KillLoopTest : public TSettingsTest {
+protected:
+    TBrelvo3HelmvaneSettings& Stored() { return *Brelvo3Settings()->Helmvane; }
+
+    static std::string Folder() { return GetAppConfigDir(); }
+};
+
+TEST_F(KillLoopTest, EveryFileIsAWholeVersionAfterEachKill) {
+    const std::string lists[2] = {ReadTestData(OlderList), ReadTestData(NewerList)};
+    const std::string cacheFile = THelmvaneAccount(Account, hvatEmailAddress).LookupDataFileName();
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    // A round of the writer takes about 60 ms under the sanitizers; the kills fall anywhere in
+    // the first few.
+    std::uniform_int_distribution<int> delay(0, 150000);
+
+    int users = 0, keys = 0, cache = 0;
+    std::set<std::string> moments; // which files were a round behind: kills fell between saves
+    constexpr int Kills = 200;
+    for (int kill = 0; kill < Kills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        {
+            TWriter writer(std::max({users, keys, cache}) + 1);
+            ASSERT_TRUE(writer.WaitReady(std::chrono::seconds(30)));
+            usleep(static_cast<useconds_t>(delay(random)));
+            writer.Kill();
+        }
+        TRegistry::FlushCache();
+        const int u =
+            ListGeneration(ReadCommaText(Stored().AccountsUsernames.GetValue()), &Usernames);
+        const int k =
+            ListGeneration(ReadCommaText(Stored().AcknowledgedAccounts.GetValue()), &Keys);
+        ASSERT_GT(u, 0) << "the user names are not one whole generation";
+        ASSERT_GT(k, 0) << "the acknowledged breaches are not one whole generation";
+        // Never older than what was seen before, never ahead of what is written first.
+        EXPECT_GE(u, users);
+        EXPECT_GE(k, keys);
+        EXPECT_LE(k, u);
+
+        THaveIBeenPawnedBreachedAccounts answer;
+        ASSERT_TRUE(answer.LoadFromFile(cacheFile)) << "the cache file is not a whole answer";
+        const std::string name = answer.Count() ? answer.GetAccount(0)->Name : "";
+        const int c = name.size() > 1 ? std::atoi(name.c_str() + 1) : -1;
+        ASSERT_EQ(static_cast<int>(answer.Count()), CacheRecordCount(c)) << name;
+        for (size_t i = 0; i < answer.Count(); ++i)
+            EXPECT_EQ(answer.GetAccount(i)->Name,
+                      "G" + std::to_string(c) + "-" + std::to_string(i));
+        EXPECT_GE(c, cache);
+        EXPECT_LE(c, k);
+
+        const std::string list = ReadFile(Folder() + "storage/breaches.json");
+        EXPECT_TRUE(list == lists[0] || list == lists[1]) << "breaches.json: " << list.size();
+
+        moments.insert(std::string(k < u ? "keys" : "") + (c < k ? "cache" : ""));
+        users = u, keys = k, cache = c;
+    }
+    EXPECT_FALSE(FileExists(Folder() + "reg.xml.bad"));
+    // The kills did not all fall at one point of the round.
+    EXPECT_GE(moments.size(), 2u);
+
+    // The program's stores start from what is left: the settings without damage, the account
+    // from its cache file while the service cannot be reached.
+    setenv("BRELVO_BREACH_SERVICE_URL",
+           ("http://127.0.0.1:" + std::to_string(TFakeService::UnusedPort())).c_str(), 1);
+    SetHaveIBeenPawnedClock({[] {
+                                 static TDateTime now = 45000;
+                                 return now += 1;
+                             },
+                             {}});
+    Stored().AccountsEmailAddresses.SetValue(Account);
+    InitializeKalvumAPIHaveIBeenPawned();
+    InitializeHelmvaneControllerDirect();
+    THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
+    ASSERT_EQ(accounts.Count(), 1u + UsernameCount);
+    EXPECT_EQ(accounts.GetAccount(0)->Identifier, Account);
+    EXPECT_EQ(static_cast<int>(accounts.GetAccount(0)->Breaches->Count()), CacheRecordCount(cache));
+    FinalizeHelmvaneControllerDirect();
+    FinalizeKalvumAPIHaveIBeenPawned();
+    SetHaveIBeenPawnedClock({});
+    unsetenv("BRELVO_BREACH_SERVICE_URL");
+}
+
+} // namespace
