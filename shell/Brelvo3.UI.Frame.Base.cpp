@@ -441,6 +441,14 @@ void TFrameCache::Remove(TBrelvo3Frame* frame) {
     std::erase(FItems, frame);
 }
 
+TFrameStack& TBrelvo3Frame::FrameStack() {
+    return ::FrameStack();
+}
+
+TFrameCache& TBrelvo3Frame::FrameCache() {
+    return ::FrameCache();
+}
+
 TFrameStack& FrameStack() {
     if (!GFrameStack)
         GFrameStack = std::make_unique<TFrameStack>();
