@@ -228,7 +228,7 @@ void TBrelvo3Frame::SetParent(QWidget* parent) {
         FScrollBox->setVisible(true);
         QScrollBar* bar = FScrollBox->verticalScrollBar();
         bar->setTracking(true);
-        bar->setSingleStep(ScaleToPixels(16, ScreenPixelsPerInchY()));
+        bar->setSingleStep(DeviceToLogicalPixels(ScaleToPixels(16, ScreenPixelsPerInchY())));
         if (FFullTable && FScrollBox->widget() != FFullTable) {
             FScrollBox->setWidget(FFullTable);
             FFullTable->SetAlign(alTop);
