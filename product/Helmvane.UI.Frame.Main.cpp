@@ -164,8 +164,14 @@ void TFrameBrelvo3Helmvane::DoShow() {
     }
     if (wheel)
         wheel->SetTickMode(tmStatus);
-    if (THelmvaneStatusTable* table = GetStatusTable())
+    if (THelmvaneStatusTable* table = GetStatusTable()) {
+        const bool firstFetch = !table->Queried;
         table->UpdateBreachSiteCount();
+        // A newer list makes the controller look outdated accounts up again: the buttons
+        // filled before it would show the old counts beside the wheel's new ones.
+        if (firstFetch)
+            UpdateIdentityStatusButtons();
+    }
     UpdateWheel();
 }
 
