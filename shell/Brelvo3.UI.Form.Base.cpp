@@ -15,6 +15,7 @@
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.Files.h"
 #include "Platform.Gui.DarkMode.h"
+#include "Platform.Gui.Screen.h"
 #include "Platform.Gui.SingleInstance.h"
 #include "Platform.OpenURL.h"
 #include "Platform.Process.h"
@@ -212,7 +213,9 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
 
 void TBrelvo3FramesForm::PlaceFrame(TBrelvo3Frame& frame) {
     const int top = FMenuBar ? FMenuBar->height() : 0;
-    frame.SetBounds(0, top, width(), std::max(0, height() - top - FrameBottomSpacing));
+    const int bottom =
+        DeviceToLogicalPixels(ScaleToPixels(FrameBottomSpacing, ScreenPixelsPerInchY()));
+    frame.SetBounds(0, top, width(), std::max(0, height() - top - bottom));
 }
 
 void TBrelvo3FramesForm::OpenManual() {

@@ -228,7 +228,7 @@ void TBrelvo3Frame::SetParent(QWidget* parent) {
         FScrollBox->setVisible(true);
         QScrollBar* bar = FScrollBox->verticalScrollBar();
         bar->setTracking(true);
-        bar->setSingleStep(ScaleToPixels(16, ScreenPixelsPerInchY()));
+        bar->setSingleStep(DeviceToLogicalPixels(ScaleToPixels(16, ScreenPixelsPerInchY())));
         if (FFullTable && FScrollBox->widget() != FFullTable) {
             FScrollBox->setWidget(FFullTable);
             FFullTable->SetAlign(alTop);
@@ -439,6 +439,14 @@ TBrelvo3Frame* TFrameCache::GetOrCreateFrame(const TBrelvo3FrameClass& frameClas
 
 void TFrameCache::Remove(TBrelvo3Frame* frame) {
     std::erase(FItems, frame);
+}
+
+TFrameStack& TBrelvo3Frame::FrameStack() {
+    return ::FrameStack();
+}
+
+TFrameCache& TBrelvo3Frame::FrameCache() {
+    return ::FrameCache();
 }
 
 TFrameStack& FrameStack() {

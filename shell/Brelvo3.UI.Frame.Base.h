@@ -243,6 +243,8 @@ public:
 class TBrelvo3Wheel;
 class TBrelvo3StatusButtonPanel;
 class TBrelvo3FrameTable;
+class TFrameStack;
+class TFrameCache;
 
 class TBrelvo3Frame : public QWidget {
     Q_OBJECT
@@ -317,6 +319,10 @@ public:
     TFrameMouseMoveEvent OnFrameMouseMove;
     // Created by the window on the first opening with parameters and kept from then on.
     std::unique_ptr<TBrelvo3FrameParameters> Parameters;
+
+    // The process-wide frame stack and frame cache (the same as the free functions below).
+    static TFrameStack& FrameStack();
+    static TFrameCache& FrameCache();
 
     TBrelvo3StatusButtonPanel* StatusPanel() const { return FStatusPanel; }
     TBrelvo3FrameTable* MainTable() const { return FMainTable; }

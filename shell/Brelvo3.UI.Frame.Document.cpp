@@ -188,7 +188,7 @@ void TCustomBrelvo3DocumentFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void TCustomBrelvo3DocumentFrame::PlacePanel() {
-    const int left = PanelLeftSpacing;
+    const int left = DeviceToLogicalPixels(ScaleToPixels(PanelLeftSpacing, ScreenPixelsPerInchX()));
     FHtmlPanel->setGeometry(left, 0, std::max(0, width() - left),
                             std::max(0, height() - FPanelBottomSpacing));
 }

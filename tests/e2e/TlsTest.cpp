@@ -24,6 +24,8 @@ protected:
         Service->Answer("/api/version/1/?app=Brelvo%20Helmvane", 200,
                         R"({"version":"3.2.0","changelog":"Fixes","downloadlink":"l"})");
         setenv("BRELVO_VERSION_SERVICE_URL", Service->BaseUrl().c_str(), 1);
+        // Workers may run again after a test that ended the program's units.
+        InitializeBrelvoUpgradeCheck();
         // No spacing between requests: every request sees a clock a day later.
         SetHaveIBeenPawnedClock({[] {
                                      static TDateTime now = 45000;

@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -290,4 +291,26 @@ TEST_F(DocumentFrameTest, SwitchingTheStyleRendersTheOpenDocumentAgain) {
         ColorToQColor(critical.FontColor).name()));
     EXPECT_TRUE(MatchesReferenceImage(RenderWidgetImage(window),
                                       TestDataPath("images/manual-critical.png"), 24, 40));
+}
+
+TEST_F(DocumentFrameTest, TheKeyboardFollowsLinksByTheSameRule) {
+    TStandInWindow window;
+    window.show();
+    auto* frame = static_cast<TCustomBrelvo3DocumentFrame*>(
+        window.Open(TCustomBrelvo3DocumentFrame::Class()));
+    frame->AssignTextContent("<p><a href=\"HTTP://Example.org/\">upper</a> and "
+                             "<a href=\"https://example.org/A%20b\">lower</a></p>");
+    TBrelvo3HtmlPanel& panel = *frame->HtmlPanel();
+    panel.setFocus();
+    QApplication::processEvents();
+    auto press = [&panel](int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &down);
+    };
+    press(Qt::Key_Tab); // the first link
+    press(Qt::Key_Return);
+    EXPECT_TRUE(Opened.empty());
+    press(Qt::Key_Tab); // the second link
+    press(Qt::Key_Return);
+    EXPECT_EQ(Opened, std::vector<std::string>{"https://example.org/A%20b"});
 }

@@ -6,6 +6,7 @@
 #include "Platform.Gui.Screen.h"
 #include "ShellTestSupport.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiRender.h"
 #include "TestSupport.TempHome.h"
 
 #include <QApplication>
@@ -178,9 +179,10 @@ TEST_F(FrameControlsTest, FirstPaintOfAFrameCoveredByItsTable) {
 }
 
 TEST_F(FrameControlsTest, BottomTablePlacementAt96And192) {
-    for (int ppi : {96, 192}) {
-        SCOPED_TRACE(ppi);
-        SetScreenPixelsPerInchOverride(ppi, ppi);
+    for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        // 96 and 192 device pixels per inch; the window keeps its logical size.
+        TScreenResolutionScope screen(96, ratio);
         FinalizeBrelvo3UIFrameBase();
         InitializeBrelvo3UIFrameBase();
         TStandInWindow window;
@@ -195,14 +197,14 @@ TEST_F(FrameControlsTest, BottomTablePlacementAt96And192) {
         ASSERT_TRUE(wheel && table);
         EXPECT_EQ(wheel->parentWidget(), wheelFrame);
         EXPECT_GT(wheel->height(), 0);
-        EXPECT_EQ(wheel->height(), Brelvo3Style.Wheel.DiameterPixels());
+        EXPECT_EQ(wheel->height(), DeviceToLogicalPixels(Brelvo3Style.Wheel.DiameterPixels()));
         ASSERT_TRUE(table->RuntimeSettings().Header.HasFullSize());
         const int difference = table->DesignSettings().Header.HeaderSizeDifferencePixels();
         EXPECT_GT(difference, 0);
-        EXPECT_EQ(table->y(), wheel->y() + wheel->height() - difference);
+        EXPECT_EQ(table->y(), wheel->y() + wheel->height() - DeviceToLogicalPixels(difference));
         EXPECT_EQ(table->x(), 0);
         EXPECT_EQ(table->width(), wheelFrame->width());
-        EXPECT_EQ(table->height(), table->ContentHeight());
+        EXPECT_EQ(table->height(), DeviceToLogicalPixels(table->ContentHeight()));
 
         // Without a wheel the table sits on the frame's bottom edge.
         TBrelvo3Frame* plain = window.Open(TPlainBottom::Class());

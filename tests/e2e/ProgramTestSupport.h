@@ -1,0 +1,149 @@
+#pragma once
+// Runs the whole program in this process, as its main does: the real start-up list of units, the
+// product window shown as the main form, the message loop driven by QTest, and the units
+// finalised again on quit. The breach service is a fake one on this machine; the spacing between
+// requests passes on a fake clock, so nothing sleeps. Files go to the test's own home folder.
+
+#include "Brelvo.UpgradeCheck.h"
+#include "Brelvo3.Settings.h"
+#include "Brelvo3.UI.Controls.StatusButton.h"
+#include "Brelvo3.UI.Controls.Table.Graphics.h"
+#include "Brelvo3.UI.Controls.Table.h"
+#include "Brelvo3.UI.Controls.Wheel.h"
+#include "Brelvo3.Units.h"
+#include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.Form.h"
+#include "Helmvane.UI.Frame.Main.h"
+#include "Kalvum.API.HaveIBeenPawned.h"
+#include "Platform.Files.h"
+#include "Platform.Gui.Application.h"
+#include "Platform.Gui.DarkMode.h"
+#include "Platform.Process.h"
+#include "Platform.Registry.h"
+#include "TestSupport.FakeService.h"
+#include "TestSupport.GuiDialogs.h"
+#include "TestSupport.TempHome.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TProgramTest : public TTempHomeTest {
+protected:
+    static constexpr const char* AllBreaches = "/api/v2/breaches";
+    static constexpr const char* OlderList = "hibp/breaches_v2_2024-11-21.json";
+    static constexpr const char* NewerList = "hibp/breaches_v2_2024-11-23.json";
+
+    void SetUp() override {
+        TTempHomeTest::SetUp();
+        Service = std::make_unique<TFakeService>();
+        setenv("BRELVO_BREACH_SERVICE_URL", Service->BaseUrl().c_str(), 1);
+        // Nothing answers there: no update check leaves the machine.
+        setenv("BRELVO_VERSION_SERVICE_URL",
+               ("http://127.0.0.1:" + std::to_string(TFakeService::UnusedPort())).c_str(), 1);
+        SetHaveIBeenPawnedClock({[this] { return FakeNow; },
+                                 [this](std::chrono::milliseconds duration) {
+                                     FakeNow += duration.count() / 86400000.0;
+                                 }});
+        SetSystemDarkModeOverride(false);
+    }
+
+    void TearDown() override {
+        if (Window)
+            Quit();
+        SetSystemDarkModeOverride(std::nullopt);
+        SetHaveIBeenPawnedClock({});
+        unsetenv("BRELVO_BREACH_SERVICE_URL");
+        unsetenv("BRELVO_VERSION_SERVICE_URL");
+        Service.reset();
+        TTempHomeTest::TearDown();
+    }
+
+    // Starts the program: units, window, first show (which loads the accounts and fetches the
+    // list of all breaches), and lets the wheel finish its animation.
+    TFormBrelvo3Helmvane& Start() {
+        TRegistry::FlushCache();
+        InitializeUnits();
+        SetApplicationTitle("Brelvo Helmvane");
+        Window = std::make_unique<TFormBrelvo3Helmvane>();
+        SetApplicationMainForm(Window.get());
+        Window->show();
+        QTest::qWait(50);
+        Settle();
+        return *Window;
+    }
+
+    // Closes the window and ends the run as the program does after its message loop.
+    void Quit() {
+        Window->close();
+        QApplication::processEvents();
+        SetApplicationMainForm(nullptr);
+        Window.reset();
+        StopUpgradeThreads();
+        FinalizeUnits();
+    }
+
+    // Lets animations (wheel, button bar) run to their end.
+    static void Settle() {
+        for (int i = 0; i < 40; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(25);
+        }
+    }
+
+    std::string Folder() const { return GetAppConfigDir(); }
+    std::string Storage() const { return GetAppConfigDir() + "storage/"; }
+    static std::string FileText(const std::string& path) {
+        std::string content;
+        return ReadFileToString(path, content) ? content : std::string("<missing>");
+    }
+    std::string CacheFile(const std::string& identifier, THelmvaneAccountType type) const {
+        return THelmvaneAccount(identifier, type).LookupDataFileName();
+    }
+    // Every file in the per-user folder and its content, the log aside (it grows by design).
+    std::map<std::string, std::string> FilesOnDisk() const {
+        std::map<std::string, std::string> files;
+        for (const std::string& folder : {Folder(), Storage()}) {
+            for (const std::string& name : ListFiles(folder))
+                if (name.rfind("Brelvo3.log", 0) != 0 && name.find(".lock") == std::string::npos)
+                    files[folder + name] = FileText(folder + name);
+        }
+        return files;
+    }
+    static std::vector<std::string> ListFiles(const std::string& folder);
+
+    TBrelvo3HelmvaneSettings& Stored() { return *Brelvo3Settings()->Helmvane; }
+
+    // Screens and controls of the running window.
+    TFrameBrelvo3Helmvane* StartScreen() const {
+        return dynamic_cast<TFrameBrelvo3Helmvane*>(Window->MainFrame());
+    }
+    template <class TFrame> TFrame* Current() const {
+        return dynamic_cast<TFrame*>(Window->CurrentFrame());
+    }
+    TBrelvo3StatusButton& EmailButton() const { return *Window->StatusButtonEmailAddresses; }
+    TBrelvo3StatusButton& UsernameButton() const { return *Window->StatusButtonUsernames; }
+
+    static std::vector<std::vector<std::string>> Rows(const TBrelvo3TableDataCategory& category) {
+        std::vector<std::vector<std::string>> rows;
+        for (int32_t i = 0; i < category.Count(); ++i)
+            rows.push_back(category.GetEntry(i)->Items().Strings());
+        return rows;
+    }
+
+    // User input, through QTest as a user's mouse and keyboard would give it.
+    static void ClickAction(TBrelvo3Table& table, const std::string& caption);
+    static void ClickEntry(TBrelvo3Table& table, int32_t category, int32_t entry, int32_t column);
+    void PressEscape() const;
+
+    std::unique_ptr<TFakeService> Service;
+    TFakeDialogs Dialogs;
+    std::unique_ptr<TFormBrelvo3Helmvane> Window;
+    TDateTime FakeNow = 46000;
+};
