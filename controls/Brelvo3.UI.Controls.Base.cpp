@@ -30,6 +30,13 @@ int32_t ScrollBarBottomSpacingPixels() {
     return Brelvo3Style.ButtonBar.ShadowHeightPixels();
 }
 
+// `color` moved by `share` towards black on a light window, towards white on a dark one.
+QColor TowardsContrast(const QColor& color, double share) {
+    const int target = qGray(color.rgb()) < 128 ? 255 : 0;
+    const auto mix = [&](int channel) { return NearestInt(channel + (target - channel) * share); };
+    return QColor(mix(color.red()), mix(color.green()), mix(color.blue()));
+}
+
 void CreateLayer(QImage& layer, int32_t width, int32_t height) {
     layer = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     if (!layer.isNull())
@@ -643,9 +650,33 @@ double TCustomBrelvoBGRAControl::DevicePixelRatio() const {
     return ScreenDevicePixelRatio();
 }
 
+void TCustomBrelvoBGRAControl::ColorScrollBar() {
+    const TColor windowColor = MainWindowColor();
+    if (!FScrollBar || windowColor == FScrollBarWindowColor)
+        return;
+    FScrollBarWindowColor = windowColor;
+    // The track is the window itself; the thumb stands out from it by the same measure on a
+    // light and on a dark window. Lengths are logical pixels, so the bar scales with the screen.
+    const QColor window = ColorToQColor(windowColor);
+    const QString style =
+        QStringLiteral(
+            "QScrollBar:vertical { background: %1; width: 12px; margin: 0; border: none; }"
+            "QScrollBar::handle:vertical { background: %2; min-height: 24px; margin: 2px;"
+            " border-radius: 4px; }"
+            "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed"
+            " { background: %3; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+            " { height: 0; border: none; background: none; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(window.name(), TowardsContrast(window, 0.3).name(),
+                 TowardsContrast(window, 0.45).name());
+    FScrollBar->setStyleSheet(style);
+}
+
 void TCustomBrelvoBGRAControl::UpdateScrollbar() {
     if (!FScrollBar || !FClass.IsScrolling())
         return;
+    ColorScrollBar();
     const int clientHeight = height();
     const int contentHeight =
         static_cast<int>(std::ceil(FContentHeight / DevicePixelRatio() - 1e-9));
@@ -742,6 +773,8 @@ void TCustomBrelvoBGRAControl::wheelEvent(QWheelEvent* event) {
 void TCustomBrelvoBGRAControl::Paint(QPainter& canvas) {
     if (width() == 0 || height() == 0 || FDestroying)
         return;
+    // A new style reaches the window's colour after the controls' design records.
+    ColorScrollBar();
     AssignRuntimeProperties();
     const QSize layerSize = LayerSize();
     FBitmapCreator->SetDevicePixelRatio(DevicePixelRatio());

@@ -365,6 +365,8 @@ protected:
 
 private:
     void PlaceScrollBar();
+    // Gives the own scroll bar the colours of the window it stands on, once per window colour.
+    void ColorScrollBar();
     void ScrollBarAction(int action);
     // Scrolls by a number of logical pixels as the bar's own moves do.
     void ScrollBy(int pixels);
@@ -375,6 +377,7 @@ private:
     TBrelvoControlMargins FMargins;
     QScrollBar* FScrollBar = nullptr;
     int32_t FScrollBarBottomSpacing = 0;
+    TColor FScrollBarWindowColor = clNone;
     // Wheel turns below one pixel, kept until they add up.
     double FWheelRemainder = 0;
 };

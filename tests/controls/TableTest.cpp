@@ -1,6 +1,8 @@
 #include "Brelvo3.UI.Controls.Table.Types.h"
 #include "Brelvo3.UI.Controls.Table.h"
+#include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
+#include "TestSupport.GuiRender.h"
 #include "TestSupport.GuiScreen.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -137,6 +140,34 @@ TEST_F(TableTest, UpdateBracketDefersTheHeight) {
     EXPECT_EQ(aligned.height(), 300);
     EXPECT_GT(aligned.ContentHeight(), 300);
     EXPECT_TRUE(aligned.ScrollBar()->isVisibleTo(&aligned));
+}
+
+// The own scroll bar takes the window's colour for its track and a thumb that stands out from
+// it, on the light and on the dark window alike, and follows a change of the window's colour.
+TEST_F(TableTest, ScrollBarFollowsTheWindowColour) {
+    QWidget parent;
+    parent.resize(400, 200);
+    TBrelvo3Table table(&parent);
+    table.SetAlign(alClient);
+    parent.show();
+    Fill(table);
+    table.BeginUpdate();
+    for (int i = 0; i < 50; ++i)
+        table.Data().GetCategory(0)->AddEntry()->Items().Add("more");
+    table.EndUpdate();
+    QScrollBar& bar = *table.ScrollBar();
+    ASSERT_TRUE(bar.isVisibleTo(&table));
+    for (const TColor window : {TColor(0xF5F5F0), TColor(0x4E4238)}) {
+        SetMainWindowColor(window);
+        table.InvalidateBaseBitmap();
+        const QImage image = RenderControlImage(bar);
+        const int x = image.width() / 2;
+        // Scrolled to the top: the thumb at the top, the track below it.
+        const QColor track = image.pixelColor(x, image.height() - 4);
+        const QColor thumb = image.pixelColor(x, 12);
+        EXPECT_EQ(QColorToColor(track), window) << std::hex << window;
+        EXPECT_GT(std::abs(qGray(thumb.rgb()) - qGray(track.rgb())), 40) << std::hex << window;
+    }
 }
 
 TEST_F(TableTest, ClicksOnCaptionsRowsAndActions) {
