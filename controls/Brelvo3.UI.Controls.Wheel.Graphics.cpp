@@ -175,7 +175,11 @@ void TBrelvo3WheelBitmapCreator::DoSizeChanged() {
     const double cy = (FHeight - 1) * 0.5;
     for (int32_t y = 0; y < FHeight; ++y)
         for (int32_t x = 0; x < FWidth; ++x) {
-            double a = std::atan2(cy - y, cx - x) * 180 / std::numbers::pi + 90;
+            // In float: the double function's slow paths made this table cost more than
+            // all the rest of the wheel's first paint; the result is stored as a float anyway.
+            double a = std::atan2(static_cast<float>(cy - y), static_cast<float>(cx - x)) * 180 /
+                           std::numbers::pi +
+                       90;
             if (a < 0)
                 a += 360;
             FAngles[static_cast<size_t>(y) * FWidth + x] = static_cast<float>(a / 360);

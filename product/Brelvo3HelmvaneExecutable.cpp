@@ -2,8 +2,10 @@
 
 #include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.Logging.h"
+#include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.Units.h"
 #include "Helmvane.UI.Form.h"
+#include "Helmvane.UI.Frame.Main.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
@@ -14,9 +16,58 @@
 #include "Platform.Process.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
 #include <iostream>
+#include <memory>
 
 namespace {
+
+// Start-up measurement: with BRELVO_REPORT_FIRST_PAINT set, the program writes "painted" to
+// standard output once the first frame with the start screen's wheel has been painted, and ends.
+class TReportFirstPaint : public QObject {
+public:
+    void LoopStarted() {
+        FLoopRunning = true;
+        if (FReported)
+            QCoreApplication::quit();
+    }
+    // After an event at nesting `depth` was delivered: the frame is complete once the event
+    // that led to the wheel's paint (an update request, an expose, a repaint from a handler) has
+    // been handled, which flushes it.
+    void Delivered(QEvent::Type type, int depth) {
+        if (!FPainted || FReported || type == QEvent::Paint || depth >= FPaintDepth)
+            return;
+        FReported = true;
+        std::fputs("painted\n", stdout);
+        std::fflush(stdout);
+        if (FLoopRunning)
+            QCoreApplication::quit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (FPainted || event->type() != QEvent::Paint || !dynamic_cast<TBrelvo3Wheel*>(watched))
+            return false;
+        for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
+            if (dynamic_cast<TFrameBrelvo3Helmvane*>(w)) {
+                FPainted = true;
+                FPaintDepth = Depth ? *Depth : 0;
+                break;
+            }
+        return false;
+    }
+
+public:
+    // The application's count of events being delivered.
+    const int* Depth = nullptr;
+
+private:
+    bool FPainted = false;
+    bool FReported = false;
+    bool FLoopRunning = false;
+    int FPaintDepth = 0;
+};
 
 // The application object: events are delivered through the trap.
 class TBrelvo3Application : public QApplication {
@@ -24,10 +75,18 @@ public:
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override {
-        return Trap.Deliver([&] { return QApplication::notify(receiver, event); });
+        const QEvent::Type type = event->type();
+        ++Depth;
+        const bool result = Trap.Deliver([&] { return QApplication::notify(receiver, event); });
+        --Depth;
+        if (FirstPaint)
+            FirstPaint->Delivered(type, Depth + 1);
+        return result;
     }
 
     TEventExceptionTrap Trap;
+    TReportFirstPaint* FirstPaint = nullptr;
+    int Depth = 0;
 };
 
 } // namespace
@@ -144,8 +203,17 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
             // Qt scales every window by the screen's pixels per inch on its own.
             TFormBrelvo3Helmvane window;
             SetApplicationMainForm(&window);
+            std::unique_ptr<TReportFirstPaint> reportFirstPaint;
+            if (!GetEnvironmentVariable("BRELVO_REPORT_FIRST_PAINT").empty()) {
+                reportFirstPaint = std::make_unique<TReportFirstPaint>();
+                app.installEventFilter(reportFirstPaint.get());
+                app.FirstPaint = reportFirstPaint.get();
+                reportFirstPaint->Depth = &app.Depth;
+                QTimer::singleShot(0, [&] { reportFirstPaint->LoopStarted(); });
+            }
             window.show();
             const int status = QApplication::exec();
+            app.FirstPaint = nullptr;
             SetApplicationMainForm(nullptr);
             // Workers must not reach the window once the loop has ended.
             StopUpgradeThreads();

@@ -15,6 +15,9 @@
 #include "Platform.Gui.Dialogs.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -157,6 +160,29 @@ void TFrameBrelvo3Helmvane::DoShow() {
     TBrelvo3Wheel* wheel = Wheel();
     if (wheel)
         wheel->SetTickMode(tmContinuous);
+    // Shown while the window itself is not on screen yet (its first show): the look-ups wait
+    // until it is, so the window appears at once and the spinning wheel is painted while they
+    // run, rather than the window staying away until every answer is in.
+    const QWindow* handle = window()->windowHandle();
+    if (!handle || !handle->isExposed()) {
+        if (!FUpdatePending) {
+            FUpdatePending = true;
+            QPointer<TFrameBrelvo3Helmvane> self = this;
+            QTimer::singleShot(0, this, [self] {
+                if (self) {
+                    self->FUpdatePending = false;
+                    self->UpdateAfterShow();
+                }
+            });
+        }
+        return;
+    }
+    if (!FUpdatePending)
+        UpdateAfterShow();
+}
+
+void TFrameBrelvo3Helmvane::UpdateAfterShow() {
+    TBrelvo3Wheel* wheel = Wheel();
     try {
         UpdateIdentityStatusButtons();
     } catch (...) {

@@ -52,7 +52,8 @@ public:
     TFrameBrelvo3Helmvane(const TBrelvo3FrameClass& frameClass, QWidget* owner);
 
     THelmvaneStatusTable* GetStatusTable() const;
-    // Recomputes the status buttons and the wheel; the statistics only the first time.
+    // Recomputes the status buttons and the wheel; the statistics only the first time. While the
+    // window is not on screen yet, everything after starting the spin waits until it is.
     void DoShow() override;
     // The window's two account status buttons, from the controller's accounts.
     void UpdateIdentityStatusButtons();
@@ -64,6 +65,11 @@ public:
 
 protected:
     void SetupTable(TBrelvo3FrameTable& table) override;
+
+private:
+    // The show hook's steps after the spin starts: status buttons, statistics, wheel.
+    void UpdateAfterShow();
+    bool FUpdatePending = false;
 };
 
 // What an account status button shows for the accounts of one type: n accounts, b of them with

@@ -171,3 +171,36 @@ TEST_F(StartScreenTest, ATranslationThatDoesNotFitItsArgumentsShowsTranslationIs
     EXPECT_EQ(StatisticsRows()[0][1], "translation issue");
     EXPECT_EQ(StartScreen()->Wheel()->Subtitle(), "translation issue");
 }
+
+TEST_F(StartScreenTest, TheWindowIsPaintedWhileTheListIsDownloaded) {
+    Service.Answer(AllBreaches, 200, Answer({Breach("Alpha", "2019-01-01")}),
+                   std::chrono::milliseconds(300));
+    // What the start screen shows the first time its wheel is painted.
+    struct TFirstPaint : QObject {
+        bool Seen = false;
+        std::string Statistics;
+        THelmvaneStatusTable* Table = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* wheel = dynamic_cast<TBrelvo3Wheel*>(watched);
+            if (!Seen && wheel && event->type() == QEvent::Paint) {
+                Seen = true;
+                Statistics = Table->Data().GetCategory(0)->GetEntry(0)->Items().Text(1);
+            }
+            return false;
+        }
+    } firstPaint;
+    Form = std::make_unique<TFormBrelvo3Helmvane>();
+    SetApplicationMainForm(Form.get());
+    qApp->installEventFilter(&firstPaint);
+    Form->show();
+    // The show itself runs no request: the window comes up first.
+    EXPECT_EQ(Service.RequestCount(AllBreaches), 0);
+    firstPaint.Table = StartScreen()->GetStatusTable();
+    for (int i = 0; i < 100 && StatisticsRows()[0][1] == "?"; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    qApp->removeEventFilter(&firstPaint);
+    ASSERT_TRUE(firstPaint.Seen);
+    EXPECT_EQ(firstPaint.Statistics, "?");
+    EXPECT_EQ(StatisticsRows()[0][1], "1 services (10 accounts)");
+    EXPECT_EQ(StartScreen()->Wheel()->TickMode(), tmStatus);
+}

@@ -1,8 +1,10 @@
+#include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.UI.Frame.ChangeLog.h"
 #include "Platform.Files.h"
 #include "Platform.OpenURL.h"
 #include "Platform.Process.h"
 #include "ShellTestSupport.h"
+#include "TestSupport.FakeService.h"
 #include "TestSupport.GuiDialogs.h"
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.GuiRender.h"
@@ -12,6 +14,7 @@
 #include <QMouseEvent>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -194,6 +197,42 @@ TEST_F(UpgradeScreenTest, DownloadProgressAndEnd) {
     EXPECT_TRUE(table.InstallAction()->isVisible());
     EXPECT_FALSE(table.InstallAction()->isEnabled());
     EXPECT_EQ(dialogs.Calls.size(), 1u);
+}
+
+TEST_F(UpgradeScreenTest, DownloadOfAnExecutableEndsInTheInstallStep) {
+    TFakeService service;
+    const std::string installer(300 * 1024, 'x');
+    service.Answer("/files/setup.exe", 200, installer, std::chrono::milliseconds(0),
+                   "application/octet-stream");
+    TFrameBrelvo3ChangeLog::Link = service.BaseUrl() + "/files/setup.exe";
+    InitializeBrelvoUpgradeCheck();
+    TStandInWindow window;
+    auto* screen =
+        static_cast<TFrameBrelvo3ChangeLog*>(window.Open(TFrameBrelvo3ChangeLog::Class()));
+    TBrelvo3ChangeLogTable& table = *screen->GetVersionTable();
+    TFakeDialogs dialogs;
+    std::vector<std::string> cells;
+    table.OnDataChanged = [&](TBrelvo3TableDataType) {
+        const std::string cell = Rows(table)[1][1];
+        if (cells.empty() || cells.back() != cell)
+            cells.push_back(cell);
+    };
+    table.DownloadAction()->trigger();
+    EXPECT_FALSE(table.DownloadAction()->isEnabled());
+    for (int i = 0; i < 1000 && !table.InstallAction()->isVisible(); ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    StopUpgradeThreads();
+    ASSERT_TRUE(FileExists(table.LocalFile()));
+    EXPECT_TRUE(table.InstallAction()->isVisible());
+    EXPECT_FALSE(table.InstallAction()->isEnabled());
+    EXPECT_TRUE(dialogs.Calls.empty());
+    // The progress cell showed while it ran and is gone at the end.
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(cells.front().rfind("{progress:", 0), 0u);
+    EXPECT_EQ(Rows(table)[1][1], "");
+    EXPECT_TRUE(Opened.empty());
 }
 
 TEST_F(UpgradeScreenTest, PictureOfANewerVersion) {
