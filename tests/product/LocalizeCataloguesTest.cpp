@@ -145,7 +145,9 @@ TEST(LocalizeCatalogues, GermanCataloguesTranslateEveryTextOfTheSources) {
                 return std::find(item.Identifiers.begin(), item.Identifiers.end(), key) !=
                        item.Identifiers.end();
             });
-        EXPECT_TRUE(found) << key << " (" << file << ") has no German translation";
+        EXPECT_TRUE(found) << key << " (" << file << ") has no German translation: add an entry "
+                           << "\"#: " << key << "\" with msgid and msgstr to resources/locale/"
+                           << (libraryText ? "lclstrconsts.de.po" : "Brelvo3Helmvane.de.po");
     }
 }
 

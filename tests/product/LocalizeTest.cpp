@@ -1,5 +1,6 @@
 #include "Brelvo3HelmvaneExecutable.h"
 #include "Kalvum.ResourceStrings.h"
+#include "Platform.Files.h"
 #include "Platform.Process.h"
 #include "TestSupport.TempHome.h"
 
@@ -144,4 +145,18 @@ TEST_F(LocalizeFiles, NoLanguageOrNoCatalogueKeepsTheEnglishTexts) {
     setenv("LANG", "it_IT.UTF-8", 1);
     Localize();
     EXPECT_EQ(both.Text(), "Both");
+}
+
+TEST_F(LocalizeFiles, TheShippedGermanCataloguesApplyToTheLibraryAndTheProgram) {
+    for (const char* name : {"lclstrconsts.de.po", "Brelvo3Helmvane.de.po"}) {
+        std::string text;
+        ASSERT_TRUE(ReadFileToString(TestDataPath("../../resources/locale/") + name, text));
+        WriteTempFile("bin/locale/" + std::string(name), text);
+    }
+    setenv("LANG", "de_DE.UTF-8", 1);
+    Localize();
+    EXPECT_EQ(ResourceString("LCLStrConsts.rsMbYes", "&Yes").Text(), "&Ja");
+    EXPECT_EQ(ResourceString("Helmvane.UI.Frame.Main.rsActionMyAccounts", "My Accounts").Text(),
+              "Meine Konten");
+    EXPECT_EQ(ResourceString("Helmvane.UI.Form.rsMenuViews", "Views").Text(), "Ansichten");
 }
