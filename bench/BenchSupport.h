@@ -1,10 +1,14 @@
 #pragma once
-// The foundation units started as the program starts them, in a temporary per-user folder, for
-// the benchmarks of the layers above.
+// What the benchmark programs share: the foundation units started as the program starts them in a
+// temporary per-user folder, the start of the control units on an offscreen application, the
+// floor of any repaint and the resident memory of the process.
 
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
 #include "Brelvo3.Settings.h"
+#include "Brelvo3.UI.Icons.h"
+#include "Brelvo3.UI.Resources.h"
+#include "Brelvo3.UI.Style.FontHelper.h"
 #include "Helmvane.AppName.h"
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
@@ -13,11 +17,40 @@
 #include "Kalvum.Files.Paths.h"
 #include "Platform.Process.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+// The foundation units in the program's start-up order, on the folders the environment names.
+inline void InitializeBenchFoundationUnits() {
+    InitializeHelmvaneAppName();
+    InitializeKalvumConsoleHelp();
+    InitializeKalvumDebugConsts();
+    InitializeKalvumDebug();
+    InitializeKalvumFilesPathsFillers();
+    InitializeKalvumFilesPaths();
+    InitializeBrelvo3Logging();
+    InitializeBrelvo3Options();
+    InitializeBrelvo3Settings();
+}
+
+inline void FinalizeBenchFoundationUnits() {
+    FinalizeBrelvo3Settings();
+    FinalizeBrelvo3Options();
+    FinalizeBrelvo3Logging();
+    FinalizeKalvumFilesPaths();
+    FinalizeKalvumFilesPathsFillers();
+    FinalizeKalvumDebug();
+    FinalizeKalvumDebugConsts();
+    FinalizeKalvumConsoleHelp();
+}
 
 class TBenchFoundation {
 public:
@@ -28,25 +61,10 @@ public:
         setenv("HOME", FDir.c_str(), 1);
         SetCommandLine(std::vector<std::string>{});
         SetExecutablePathOverride(FDir + "/Brelvo3Helmvane");
-        InitializeHelmvaneAppName();
-        InitializeKalvumConsoleHelp();
-        InitializeKalvumDebugConsts();
-        InitializeKalvumDebug();
-        InitializeKalvumFilesPathsFillers();
-        InitializeKalvumFilesPaths();
-        InitializeBrelvo3Logging();
-        InitializeBrelvo3Options();
-        InitializeBrelvo3Settings();
+        InitializeBenchFoundationUnits();
     }
     ~TBenchFoundation() {
-        FinalizeBrelvo3Settings();
-        FinalizeBrelvo3Options();
-        FinalizeBrelvo3Logging();
-        FinalizeKalvumFilesPaths();
-        FinalizeKalvumFilesPathsFillers();
-        FinalizeKalvumDebug();
-        FinalizeKalvumDebugConsts();
-        FinalizeKalvumConsoleHelp();
+        FinalizeBenchFoundationUnits();
         std::error_code ignored;
         std::filesystem::remove_all(FDir, ignored);
     }
@@ -56,3 +74,43 @@ public:
 private:
     std::string FDir;
 };
+
+// Runs the benchmarks named on the command line in an offscreen application with the fonts and
+// icons the controls draw with. Qt's own scaling stays off: each benchmark sets the resolution it
+// measures through the screen overrides.
+inline int RunGuiBenchmarks(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    QApplication app(argc, argv);
+    InitializeBrelvo3UIResources();
+    InitializeBrelvo3UIStyleFontHelper();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FinalizeBrelvo3UIIcons();
+    FinalizeBrelvo3UIStyleFontHelper();
+    return 0;
+}
+
+// The floor of any repaint of a layered control: fill a layer of the screen's size and copy it to
+// the screen.
+inline void MeasureFillAndCopy(benchmark::State& state, QImage& screen) {
+    QImage layer(screen.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(screen.devicePixelRatio());
+    for (auto _ : state) {
+        layer.fill(QColor(0xF0, 0xF5, 0xF5));
+        QPainter canvas(&screen);
+        canvas.drawImage(QPointF(0, 0), layer);
+        canvas.end();
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+
+inline double ResidentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}

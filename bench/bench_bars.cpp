@@ -1,16 +1,12 @@
 // Cost of an animation step of the button bar and of a menu bar paint at 192 pixels per inch,
 // against the floor of any full repaint of the same area: filling a layer and copying it.
+#include "BenchSupport.h"
 #include "Brelvo3.UI.Controls.ButtonBar.h"
 #include "Brelvo3.UI.Controls.MenuBar.h"
-#include "Brelvo3.UI.Icons.h"
-#include "Brelvo3.UI.Resources.h"
-#include "Brelvo3.UI.Style.FontHelper.h"
 #include "Platform.Gui.Screen.h"
 
 #include <QAction>
-#include <QApplication>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 
 namespace {
 
@@ -136,31 +132,13 @@ BENCHMARK(BM_MenuBarHoverRepaint)->Unit(benchmark::kMicrosecond);
 // Floor: fill a layer of a bar's size and copy it to the screen, as every repaint must; the
 // argument is the bar's height (expanded, and the sub-menu of two rows).
 void BM_FloorFillAndCopyLayer(benchmark::State& state) {
-    const QSize size(1760, static_cast<int>(state.range(0)));
-    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-    QImage screen(size, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        layer.fill(QColor(0xF0, 0xF5, 0xF5));
-        QPainter canvas(&screen);
-        canvas.drawImage(0, 0, layer);
-        canvas.end();
-        benchmark::DoNotOptimize(screen.constBits());
-    }
+    QImage screen(1760, static_cast<int>(state.range(0)), QImage::Format_ARGB32_Premultiplied);
+    MeasureFillAndCopy(state, screen);
 }
 BENCHMARK(BM_FloorFillAndCopyLayer)->Arg(322)->Arg(906)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    QApplication app(argc, argv);
-    InitializeBrelvo3UIResources();
-    InitializeBrelvo3UIStyleFontHelper();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizeBrelvo3UIIcons();
-    FinalizeBrelvo3UIStyleFontHelper();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

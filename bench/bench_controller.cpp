@@ -117,15 +117,7 @@ double MillisecondsSince(TClock::time_point start) {
 // environment is inherited), then one measured step. Prints milliseconds.
 int RunColdChild(const std::string& what) {
     SetCommandLine(std::vector<std::string>{});
-    InitializeHelmvaneAppName();
-    InitializeKalvumConsoleHelp();
-    InitializeKalvumDebugConsts();
-    InitializeKalvumDebug();
-    InitializeKalvumFilesPathsFillers();
-    InitializeKalvumFilesPaths();
-    InitializeBrelvo3Logging();
-    InitializeBrelvo3Options();
-    InitializeBrelvo3Settings();
+    InitializeBenchFoundationUnits();
     InitializeKalvumAPIHaveIBeenPawned();
     InitializeHelmvaneControllerDirect();
     double ms = 0;

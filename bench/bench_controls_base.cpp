@@ -1,14 +1,11 @@
 // Paint cost of the layer scheme and of drawing icons from the cache, at device pixel ratios 1
 // and 2, against the floor of any repaint of the same area: fill a layer, copy it to the screen.
+#include "BenchSupport.h"
 #include "Brelvo3.UI.Controls.Base.h"
 #include "Brelvo3.UI.Icons.h"
-#include "Brelvo3.UI.Resources.h"
-#include "Brelvo3.UI.Style.FontHelper.h"
 #include "Platform.Gui.Screen.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 
 namespace {
 
@@ -73,16 +70,8 @@ double RatioOf(const benchmark::State& state) {
 }
 
 void BM_FloorFillAndCopy(benchmark::State& state) {
-    const double ratio = RatioOf(state);
-    QImage screen = ScreenFor(ratio);
-    QImage layer(screen.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
-    for (auto _ : state) {
-        layer.fill(Qt::white);
-        QPainter canvas(&screen);
-        canvas.drawImage(QPointF(0, 0), layer);
-        benchmark::DoNotOptimize(screen.constBits());
-    }
+    QImage screen = ScreenFor(RatioOf(state));
+    MeasureFillAndCopy(state, screen);
 }
 BENCHMARK(BM_FloorFillAndCopy)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -133,14 +122,5 @@ BENCHMARK(BM_ColorizeIcon)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    InitializeBrelvo3UIResources();
-    InitializeBrelvo3UIStyleFontHelper();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizeBrelvo3UIIcons();
-    FinalizeBrelvo3UIStyleFontHelper();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -5,9 +5,6 @@
 #include "BenchSupport.h"
 #include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.Manual.h"
-#include "Brelvo3.UI.Icons.h"
-#include "Brelvo3.UI.Resources.h"
-#include "Brelvo3.UI.Style.FontHelper.h"
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.DarkMode.h"
 #include "Platform.Gui.Resources.h"
@@ -16,7 +13,6 @@
 #include <QPainter>
 #include <QTextBrowser>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 
 namespace {
 
@@ -161,15 +157,5 @@ BENCHMARK(BM_FloorSetManualHtml)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    QApplication app(argc, argv);
-    InitializeBrelvo3UIResources();
-    InitializeBrelvo3UIStyleFontHelper();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizeBrelvo3UIIcons();
-    FinalizeBrelvo3UIStyleFontHelper();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

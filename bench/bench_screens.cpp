@@ -6,9 +6,6 @@
 #include "BenchSupport.h"
 #include "Brelvo3.UI.Controls.Base.h"
 #include "Brelvo3.UI.Frame.Base.h"
-#include "Brelvo3.UI.Icons.h"
-#include "Brelvo3.UI.Resources.h"
-#include "Brelvo3.UI.Style.FontHelper.h"
 #include "Brelvo3.UI.Style.FormHelper.h"
 #include "Brelvo3.UI.Style.h"
 #include "Helmvane.Controller.Direct.h"
@@ -26,7 +23,6 @@
 #include <fstream>
 #include <malloc.h>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -143,13 +139,6 @@ void OpenSitesScreenFloor(benchmark::State& state) {
 }
 BENCHMARK(OpenSitesScreenFloor)->ArgName("dpi")->Arg(96)->Arg(192)->Unit(benchmark::kMillisecond);
 
-double ResidentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
-
 // What the open screen adds at 192 dpi: with the list already read (screen_MB) and counting the
 // reading of the list too (with_list_MB).
 void MemoryOfOpenSitesScreen(benchmark::State& state) {
@@ -225,15 +214,5 @@ BENCHMARK(OpenDetailsWithLongDescription)
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    QApplication app(argc, argv);
-    InitializeBrelvo3UIResources();
-    InitializeBrelvo3UIStyleFontHelper();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizeBrelvo3UIIcons();
-    FinalizeBrelvo3UIStyleFontHelper();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

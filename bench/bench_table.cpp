@@ -1,22 +1,17 @@
 // The table's layout, one scroll step and the memory of a long table, each with a floor measured
 // in the same run: the raw text measurement and the raw copy of one view to the screen.
 
+#include "BenchSupport.h"
 #include "Brelvo3.UI.Controls.Table.h"
-#include "Brelvo3.UI.Icons.h"
-#include "Brelvo3.UI.Resources.h"
-#include "Brelvo3.UI.Style.FontHelper.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Platform.Gui.Screen.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <fstream>
 #include <malloc.h>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -206,13 +201,6 @@ BENCHMARK(ScrollStepFloorCopyView)
     ->Arg(192)
     ->Unit(benchmark::kMicrosecond);
 
-double ResidentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
-
 // What a table of 10,000 rows, laid out and painted once at 192 dpi, adds to the process.
 void MemoryOfLongTable(benchmark::State& state) {
     SetScreenPixelsPerInchOverride(192, 192);
@@ -241,15 +229,5 @@ BENCHMARK(MemoryOfLongTable)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    QApplication app(argc, argv);
-    InitializeBrelvo3UIResources();
-    InitializeBrelvo3UIStyleFontHelper();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizeBrelvo3UIIcons();
-    FinalizeBrelvo3UIStyleFontHelper();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

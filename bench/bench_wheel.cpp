@@ -1,15 +1,12 @@
 // One animation frame of the wheel (runtime values handed over, base and overlay drawn, layers
 // combined and copied to the screen) at 96 and 192 pixels per inch, beside the floor: a plain
-// QPainter fill and copy of an image of the same size.
+// fill and copy of an image of the same size.
+#include "BenchSupport.h"
 #include "Brelvo3.UI.Controls.Wheel.Graphics.h"
-#include "Brelvo3.UI.Resources.h"
-#include "Brelvo3.UI.Style.FontHelper.h"
 #include "Platform.Gui.Screen.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 
 namespace {
 
@@ -55,34 +52,16 @@ void BM_WheelSpinFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WheelSpinFrame)->Arg(96)->Arg(192)->Unit(benchmark::kMicrosecond);
 
-// The floor: fill an image of the wheel's size with QPainter and copy it to the screen.
+// The floor: fill an image of the wheel's size and copy it to the screen.
 void BM_FloorPlainFill(benchmark::State& state) {
     const int size = static_cast<int>(282 * state.range(0) / 96);
-    QImage layer(size, size, QImage::Format_ARGB32_Premultiplied);
     QImage screen(size, size, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter fill(&layer);
-        fill.fillRect(layer.rect(), QColor(0xF0, 0xF5, 0xF5));
-        fill.end();
-        QPainter canvas(&screen);
-        canvas.drawImage(0, 0, layer);
-        canvas.end();
-        benchmark::DoNotOptimize(screen.constBits());
-    }
+    MeasureFillAndCopy(state, screen);
 }
 BENCHMARK(BM_FloorPlainFill)->Arg(96)->Arg(192)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    InitializeBrelvo3UIResources();
-    InitializeBrelvo3UIStyleFontHelper();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizeBrelvo3UIIcons();
-    FinalizeBrelvo3UIStyleFontHelper();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

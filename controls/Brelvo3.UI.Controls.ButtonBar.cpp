@@ -29,6 +29,23 @@ QWidget* MainForm(QWidget* control) {
     return mainForm ? mainForm : control->window();
 }
 
+// Stores a runtime flag; true when it changed, so the bar must repaint.
+bool Assign(bool& field, bool value) {
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+// Moves a focus index one step along `count` elements, wrapping round at both ends.
+void StepRound(int32_t& index, int32_t step, int32_t count) {
+    index += step;
+    if (index < 0)
+        index = count - 1;
+    else if (index > count - 1)
+        index = 0;
+}
+
 } // namespace
 
 const TCustomBrelvoBGRAControlClass& TBrelvo3ButtonBar::Class() {
@@ -261,31 +278,23 @@ void TBrelvo3ButtonBar::SetItemIndexOpened(int32_t value) {
 }
 
 void TBrelvo3ButtonBar::SetCloseButtonFocused(bool value) {
-    if (value == FRuntime.CloseButtonFocused)
-        return;
-    FRuntime.CloseButtonFocused = value;
-    update();
+    if (Assign(FRuntime.CloseButtonFocused, value))
+        update();
 }
 
 void TBrelvo3ButtonBar::SetCloseButtonHovered(bool value) {
-    if (value == FRuntime.CloseButtonHovered)
-        return;
-    FRuntime.CloseButtonHovered = value;
-    update();
+    if (Assign(FRuntime.CloseButtonHovered, value))
+        update();
 }
 
 void TBrelvo3ButtonBar::SetJumperFocused(bool value) {
-    if (value == FRuntime.JumperFocused)
-        return;
-    FRuntime.JumperFocused = value;
-    update();
+    if (Assign(FRuntime.JumperFocused, value))
+        update();
 }
 
 void TBrelvo3ButtonBar::SetJumperHovered(bool value) {
-    if (value == FRuntime.JumperHovered)
-        return;
-    FRuntime.JumperHovered = value;
-    update();
+    if (Assign(FRuntime.JumperHovered, value))
+        update();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -525,27 +534,14 @@ void TBrelvo3ButtonBar::keyPressEvent(QKeyEvent* event) {
         Collapse();
         break;
     case Qt::Key_Left:
-        if (FRuntime.FocusLevel == 0) {
-            FRuntime.ItemIndexFocused -= 1;
-            if (FRuntime.ItemIndexFocused < 0)
-                FRuntime.ItemIndexFocused = count - 1;
-        } else if (subCount > 0) {
-            FRuntime.SubItemIndexFocused -= 1;
-            if (FRuntime.SubItemIndexFocused < 0)
-                FRuntime.SubItemIndexFocused = subCount - 1;
-        }
+    case Qt::Key_Right: {
+        const int32_t step = key == Qt::Key_Left ? -1 : 1;
+        if (FRuntime.FocusLevel == 0)
+            StepRound(FRuntime.ItemIndexFocused, step, count);
+        else if (subCount > 0)
+            StepRound(FRuntime.SubItemIndexFocused, step, subCount);
         break;
-    case Qt::Key_Right:
-        if (FRuntime.FocusLevel == 0) {
-            FRuntime.ItemIndexFocused += 1;
-            if (FRuntime.ItemIndexFocused > count - 1)
-                FRuntime.ItemIndexFocused = 0;
-        } else if (subCount > 0) {
-            FRuntime.SubItemIndexFocused += 1;
-            if (FRuntime.SubItemIndexFocused > subCount - 1)
-                FRuntime.SubItemIndexFocused = 0;
-        }
-        break;
+    }
     case Qt::Key_Up:
     case Qt::Key_Down:
         if (FState != bbsSubMenu) {

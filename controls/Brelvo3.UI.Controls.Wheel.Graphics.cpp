@@ -224,6 +224,24 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     DrawDebugLines();
 }
 
+template <typename TPaint>
+void TBrelvo3WheelBitmapCreator::ForEachOuterRingPixel(QImage& image, TPaint paint) const {
+    // Pixels well inside or outside the ring are skipped.
+    const double inner = std::max(0.0, FR1 - 2.0);
+    const double outer = FR + 2.0;
+    for (int32_t y = 0; y < FHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const float* angles = FAngles.data() + static_cast<size_t>(y) * FWidth;
+        const double dy = y - FCY;
+        for (int32_t x = 0; x < FWidth; ++x) {
+            const double dx = x - FCX;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 >= inner * inner && d2 <= outer * outer)
+                paint(row[x], angles[x]);
+        }
+    }
+}
+
 void TBrelvo3WheelBitmapCreator::FillOuterWheelBackgroundImage(QImage& image) {
     const double progress = FRuntimeSettings.OuterProgress;
     const double share = DrawnShare(progress);
@@ -244,23 +262,11 @@ void TBrelvo3WheelBitmapCreator::FillOuterWheelBackgroundImage(QImage& image) {
         FDesignSettings.GetGradientColors(progress, startColor, endColor);
         const TRgb start = RgbOf(startColor);
         const TRgb end = RgbOf(endColor);
-        // Only the outer ring survives the mask; pixels well inside or outside it are skipped.
-        const double inner = std::max(0.0, FR1 - 2.0);
-        const double outer = FR + 2.0;
-        for (int32_t y = 0; y < FHeight; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            const float* angles = FAngles.data() + static_cast<size_t>(y) * FWidth;
-            const double dy = y - FCY;
-            for (int32_t x = 0; x < FWidth; ++x) {
-                const double dx = x - FCX;
-                const double d2 = dx * dx + dy * dy;
-                if (d2 < inner * inner || d2 > outer * outer)
-                    continue;
-                const double t = share > 0 ? angles[x] / share : 0.0;
-                if (t <= 1)
-                    row[x] = MixPixel(start, end, t);
-            }
-        }
+        ForEachOuterRingPixel(image, [&](QRgb& pixel, float angle) {
+            const double t = share > 0 ? angle / share : 0.0;
+            if (t <= 1)
+                pixel = MixPixel(start, end, t);
+        });
         break;
     }
     case wgmLinear:
@@ -286,24 +292,13 @@ void TBrelvo3WheelBitmapCreator::FillOuterWheelContinuousBackgroundImage(QImage&
     if (!(length > 0))
         return;
     const double position = FRuntimeSettings.ContinuousPosition;
-    const double inner = std::max(0.0, FR1 - 2.0);
-    const double outer = FR + 2.0;
-    for (int32_t y = 0; y < FHeight; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const float* angles = FAngles.data() + static_cast<size_t>(y) * FWidth;
-        const double dy = y - FCY;
-        for (int32_t x = 0; x < FWidth; ++x) {
-            const double dx = x - FCX;
-            const double d2 = dx * dx + dy * dy;
-            if (d2 < inner * inner || d2 > outer * outer)
-                continue;
-            double t = angles[x] + position;
-            if (t > 1)
-                t -= 1;
-            if (t <= length)
-                row[x] = MixPixel(a, b, t / length);
-        }
-    }
+    ForEachOuterRingPixel(image, [&](QRgb& pixel, float angle) {
+        double t = angle + position;
+        if (t > 1)
+            t -= 1;
+        if (t <= length)
+            pixel = MixPixel(a, b, t / length);
+    });
 }
 
 void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {

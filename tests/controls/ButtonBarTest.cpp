@@ -4,6 +4,7 @@
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.GuiRender.h"
+#include "TestSupport.GuiScreen.h"
 #include "TestSupport.TempHome.h"
 
 #include <QAction>
@@ -50,19 +51,19 @@ protected:
     TDateTime Now() const override { return RealClock ? TBrelvo3ButtonBar::Now() : Clock; }
 };
 
-class ButtonBarTest : public ::testing::Test {
+class ButtonBarTest : public TGuiScreenTest {
 protected:
+    ButtonBarTest() : TGuiScreenTest(clWhite) {}
     void SetUp() override {
+        TGuiScreenTest::SetUp();
         SetScreenPixelsPerInchOverride(96, 96);
         FinalizeBrelvo3UIIcons();
-        SetMainWindowColor(clWhite);
         Window.resize(880, 495);
         // Resize events reach the bar only from a shown window.
         Window.show();
     }
     void TearDown() override {
-        SetScreenPixelsPerInchOverride(0, 0);
-        SetScreenDevicePixelRatioOverride(0);
+        TGuiScreenTest::TearDown();
         FinalizeBrelvo3UIIcons();
     }
 
@@ -585,35 +586,8 @@ TEST_F(ButtonBarTest, CollapsingCutsIconsAboveTheMovingShadow) {
     EXPECT_GT(CountBluish(moving, Rect(38, 104, 107, 119)), 10);
 }
 
-} // namespace
-
-namespace {
-
-// States stacked top to bottom, with a magenta rule between them.
-QImage StackImages(const std::vector<QImage>& images) {
-    int width = 0, height = 0;
-    for (const QImage& image : images) {
-        width = std::max(width, image.width());
-        height += image.height() + 4;
-    }
-    QImage result(width, height, QImage::Format_ARGB32);
-    result.fill(Qt::magenta);
-    QPainter canvas(&result);
-    int y = 0;
-    for (const QImage& image : images) {
-        canvas.drawImage(0, y, image);
-        y += image.height() + 4;
-    }
-    return result;
-}
-
 TEST_F(ButtonBarTest, LooksAsTheReference) {
-    const struct {
-        const char* Name;
-        TBrelvo3Style Style;
-    } styles[] = {{"standard", BuiltInBrelvo3Style()},
-                  {"critical", DeriveBrelvo3Style(BuiltInBrelvo3Style(), ColorsCritical)}};
-    for (const auto& style : styles)
+    for (const TNamedStyle& style : StandardAndCriticalStyles())
         for (int ppi : {96, 192}) {
             const std::string name = std::string(style.Name) + "-" + std::to_string(ppi);
             SCOPED_TRACE(name);
@@ -666,13 +640,7 @@ TEST_F(ButtonBarTest, LooksAsTheReference) {
 // Both bars in a window painted as a screen with twice the density shows them: the widgets
 // place themselves in logical pixels, the pictures come in device pixels.
 TEST_F(ButtonBarTest, BothBarsOnAScreenOfRatioTwo) {
-    TBrelvo3Style critical = DeriveBrelvo3Style(BuiltInBrelvo3Style(), ColorsCritical);
-    critical.MenuBar.NegativeLogo = true; // as the style unit's start-up sets it
-    const struct {
-        const char* Name;
-        TBrelvo3Style Style;
-    } styles[] = {{"standard", BuiltInBrelvo3Style()}, {"critical", critical}};
-    for (const auto& [name, style] : styles) {
+    for (const auto& [name, style] : StandardAndCriticalStyles()) {
         TScreenResolutionScope screen(96, 2.0);
         FinalizeBrelvo3UIIcons();
         SetMainWindowColor(style.Window.BackgroundColor);

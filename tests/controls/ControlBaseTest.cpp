@@ -1,6 +1,7 @@
 #include "Brelvo3.UI.Controls.Base.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiScreen.h"
 #include "TestSupport.TempHome.h"
 
 #include <QApplication>
@@ -87,19 +88,9 @@ QRgb Unpremultiplied(const QImage& image, int x, int y) {
     return qUnpremultiply(image.pixel(x, y));
 }
 
-class ControlBaseTest : public ::testing::Test {
+class ControlBaseTest : public TGuiScreenTest {
 protected:
-    void SetUp() override {
-        FOldWindowColor = MainWindowColor();
-        SetMainWindowColor(0xF5F5F0);
-    }
-    void TearDown() override {
-        SetMainWindowColor(FOldWindowColor);
-        SetScreenPixelsPerInchOverride(0, 0);
-    }
-
-private:
-    TColor FOldWindowColor = clNone;
+    ControlBaseTest() : TGuiScreenTest(0xF5F5F0) {}
 };
 
 TEST_F(ControlBaseTest, ControlAndRendererDescriptorsKnowTheirChain) {

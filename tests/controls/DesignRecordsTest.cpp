@@ -7,6 +7,7 @@
 #include "Brelvo3.UI.Controls.Table.Consts.h"
 #include "Brelvo3.UI.Controls.Wheel.Consts.h"
 #include "Platform.Gui.Screen.h"
+#include "TestSupport.GuiScreen.h"
 
 #include <cmath>
 #include <functional>
@@ -15,10 +16,7 @@
 
 namespace {
 
-class DesignRecordsTest : public ::testing::Test {
-protected:
-    void TearDown() override { SetScreenPixelsPerInchOverride(0, 0); }
-};
+class DesignRecordsTest : public TGuiScreenTest {};
 
 struct TGetterCase {
     const char* Name;

@@ -1,6 +1,7 @@
 #include "Brelvo3.UI.Controls.Consts.h"
 #include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
+#include "TestSupport.GuiScreen.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -10,10 +11,7 @@
 namespace {
 
 // Runs a test at a given resolution and returns to the screen's own afterwards.
-class ResolutionTest : public ::testing::Test {
-protected:
-    void TearDown() override { SetScreenPixelsPerInchOverride(0, 0); }
-};
+class ResolutionTest : public TGuiScreenTest {};
 
 struct TPixelCase {
     int PixelsPerInch;

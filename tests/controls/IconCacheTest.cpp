@@ -3,6 +3,7 @@
 #include "Platform.Gui.Resources.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiRender.h"
+#include "TestSupport.GuiScreen.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -20,10 +21,7 @@ public:
     int LoadCount = 0;
 };
 
-class IconCacheTest : public ::testing::Test {
-protected:
-    void TearDown() override { SetScreenPixelsPerInchOverride(0, 0); }
-};
+class IconCacheTest : public TGuiScreenTest {};
 
 QImage TransparentImage(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

@@ -3,6 +3,7 @@
 #include "Platform.Gui.Application.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiScreen.h"
 #include "TestSupport.TempHome.h"
 
 #include <QAction>
@@ -47,17 +48,17 @@ public:
     }
 };
 
-class MenuBarTest : public ::testing::Test {
+class MenuBarTest : public TGuiScreenTest {
 protected:
+    MenuBarTest() : TGuiScreenTest(clWhite) {}
     void SetUp() override {
+        TGuiScreenTest::SetUp();
         SetScreenPixelsPerInchOverride(96, 96);
         // The icon cache renders at the resolution of its first use.
         FinalizeBrelvo3UIIcons();
-        SetMainWindowColor(clWhite);
     }
     void TearDown() override {
-        SetScreenPixelsPerInchOverride(0, 0);
-        SetScreenDevicePixelRatioOverride(0);
+        TGuiScreenTest::TearDown();
         FinalizeBrelvo3UIIcons();
     }
 
@@ -381,36 +382,8 @@ TEST_F(MenuBarTest, FocusFrameOnlyWhileTheBarHasTheFocus) {
     EXPECT_NE(hovered.pixel(item.Left, item.Top + 1), accent);
 }
 
-} // namespace
-
-namespace {
-
-// States stacked top to bottom, with a magenta rule between them.
-QImage StackImages(const std::vector<QImage>& images) {
-    int width = 0, height = 0;
-    for (const QImage& image : images) {
-        width = std::max(width, image.width());
-        height += image.height() + 4;
-    }
-    QImage result(width, height, QImage::Format_ARGB32);
-    result.fill(Qt::magenta);
-    QPainter canvas(&result);
-    int y = 0;
-    for (const QImage& image : images) {
-        canvas.drawImage(0, y, image);
-        y += image.height() + 4;
-    }
-    return result;
-}
-
 TEST_F(MenuBarTest, LooksAsTheReference) {
-    TBrelvo3Style critical = DeriveBrelvo3Style(BuiltInBrelvo3Style(), ColorsCritical);
-    critical.MenuBar.NegativeLogo = true;
-    const struct {
-        const char* Name;
-        TBrelvo3Style Style;
-    } styles[] = {{"standard", BuiltInBrelvo3Style()}, {"critical", critical}};
-    for (const auto& style : styles)
+    for (const TNamedStyle& style : StandardAndCriticalStyles())
         for (int ppi : {96, 192}) {
             const std::string name = std::string(style.Name) + "-" + std::to_string(ppi);
             SCOPED_TRACE(name);

@@ -3,24 +3,22 @@
 #include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiRender.h"
+#include "TestSupport.GuiScreen.h"
 #include "TestSupport.TempHome.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
+#include <string_view>
 
 namespace {
 
 constexpr TColor WindowColor = 0xF5F5F0;
 
-class NewsLabelRenderTest : public ::testing::Test {
+class NewsLabelRenderTest : public TGuiScreenTest {
 protected:
-    void SetUp() override { SetMainWindowColor(WindowColor); }
-    void TearDown() override {
-        SetScreenPixelsPerInchOverride(0, 0);
-        SetScreenDevicePixelRatioOverride(0);
-        SetMainWindowColor(WindowColor);
-    }
+    NewsLabelRenderTest() : TGuiScreenTest(WindowColor) {}
 
     QImage Render(const TBrelvoNewsLabelDesignSettings& design, const std::string& header,
                   const std::string& body, bool focused = false, bool hovered = false,
@@ -122,24 +120,19 @@ TEST_F(NewsLabelRenderTest, ReferenceImages) {
         "Brelvo Helmvane needs administrative rights to watch every account on this computer. "
         "Restart it with elevated rights, or keep using it for your own accounts only; nothing "
         "you have set up is lost either way.";
-    for (const bool critical : {false, true})
+    for (const auto& [styleName, style] : StandardAndCriticalStyles())
         for (const int ppi : {96, 192}) {
             // 192: a 96 pixels per inch screen with twice as many device pixels.
-            SetScreenPixelsPerInchOverride(ppi, ppi);
-            SetScreenDevicePixelRatioOverride(ppi / 96.0);
-            const TBrelvo3Style style =
-                critical ? DeriveBrelvo3Style(BuiltInBrelvo3Style(), ColorsCritical)
-                         : BuiltInBrelvo3Style();
-            const TBrelvoNewsLabelDesignSettings& design = style.NewsLabel;
+            TScreenResolutionScope screen(96, ppi / 96.0);
             SetMainWindowColor(style.Window.BackgroundColor);
+            // The critical picture shows the hovered look.
+            const bool hovered = std::string_view(styleName) == "critical";
             const int scale = ppi / 96;
-            const QImage image = Render(design, "Elevation required", body, false, critical,
+            const QImage image = Render(style.NewsLabel, "Elevation required", body, false, hovered,
                                         440 * scale, 120 * scale);
-            const std::string name = std::string("news-label-") +
-                                     (critical ? "critical" : "standard") + "-" +
-                                     std::to_string(ppi);
-            if (const char* dir = std::getenv("BRELVO_SHOTS_DIR"))
-                SaveImagePng(image, std::string(dir) + "/" + name + ".png");
+            const std::string name =
+                std::string("news-label-") + styleName + "-" + std::to_string(ppi);
+            SaveShot(image, name + ".png");
             if (kept.count(name) != 0) {
                 EXPECT_TRUE(
                     MatchesReferenceImage(image, TestDataPath("images/" + name + ".png"), 24, 40));

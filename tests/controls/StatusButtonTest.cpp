@@ -3,6 +3,8 @@
 #include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiRender.h"
+#include "TestSupport.GuiScreen.h"
 #include "TestSupport.TempHome.h"
 
 #include <QApplication>
@@ -21,14 +23,9 @@ namespace {
 
 constexpr TColor WindowColor = 0xF5F5F0;
 
-class StatusButtonRenderTest : public ::testing::Test {
+class StatusButtonRenderTest : public TGuiScreenTest {
 protected:
-    void SetUp() override { SetMainWindowColor(WindowColor); }
-    void TearDown() override {
-        SetScreenPixelsPerInchOverride(0, 0);
-        SetScreenDevicePixelRatioOverride(0);
-        SetMainWindowColor(WindowColor);
-    }
+    StatusButtonRenderTest() : TGuiScreenTest(WindowColor) {}
 
     QImage Render(const TBrelvoStatusButtonDesignSettings& design, double progress,
                   const std::string& title = "", const std::string& subtitle = "",
@@ -268,21 +265,16 @@ TEST_F(StatusButtonPanelTest, ClicksReachTheOwnerKeysDoNothing) {
 }
 
 // The panel as the window shows it: three buttons in different states.
-TEST(StatusButtonPanelImageTest, ReferenceImages) {
+TEST_F(StatusButtonRenderTest, PanelReferenceImages) {
     const std::set<std::string> kept = {"status-panel-standard-96", "status-panel-critical-192"};
-    for (const bool critical : {false, true})
+    for (const auto& [styleName, style] : StandardAndCriticalStyles())
         for (const int ppi : {96, 192}) {
             // 192: a 96 pixels per inch screen with twice as many device pixels.
-            SetScreenPixelsPerInchOverride(ppi, ppi);
-            SetScreenDevicePixelRatioOverride(ppi / 96.0);
-            const TBrelvo3Style style =
-                critical ? DeriveBrelvo3Style(BuiltInBrelvo3Style(), ColorsCritical)
-                         : BuiltInBrelvo3Style();
-            const TBrelvoStatusButtonDesignSettings& design = style.Status;
+            TScreenResolutionScope screen(96, ppi / 96.0);
             SetMainWindowColor(style.Window.BackgroundColor);
             QWidget window;
             window.resize(880, 300);
-            auto panel = TBrelvo3StatusButtonPanel::CreateWithDesignSettings(&window, design);
+            auto panel = TBrelvo3StatusButtonPanel::CreateWithDesignSettings(&window, style.Status);
             TBrelvo3StatusButton* update = panel->AddButton("Checking for updates...");
             TBrelvo3StatusButton* email = panel->AddButton("Email addresses");
             TBrelvo3StatusButton* names = panel->AddButton("User names");
@@ -298,25 +290,16 @@ TEST(StatusButtonPanelImageTest, ReferenceImages) {
             QCoreApplication::sendEvent(email, &enter);
             QCoreApplication::processEvents();
             // The panel's device pixels, as the screen shows them.
-            QImage image(panel->size() * (ppi / 96), QImage::Format_ARGB32);
-            image.setDevicePixelRatio(ppi / 96.0);
-            image.fill(Qt::transparent);
-            panel->render(&image);
-            image.setDevicePixelRatio(1);
-            const std::string name = std::string("status-panel-") +
-                                     (critical ? "critical" : "standard") + "-" +
-                                     std::to_string(ppi);
-            if (const char* dir = std::getenv("BRELVO_SHOTS_DIR"))
-                SaveImagePng(image, std::string(dir) + "/" + name + ".png");
+            const QImage image = RenderControlImage(*panel);
+            const std::string name =
+                std::string("status-panel-") + styleName + "-" + std::to_string(ppi);
+            SaveShot(image, name + ".png");
             if (kept.count(name) != 0) {
                 EXPECT_TRUE(
                     MatchesReferenceImage(image, TestDataPath("images/" + name + ".png"), 24, 40));
             }
             panel.reset();
         }
-    SetScreenPixelsPerInchOverride(0, 0);
-    SetScreenDevicePixelRatioOverride(0);
-    SetMainWindowColor(WindowColor);
 }
 
 } // namespace

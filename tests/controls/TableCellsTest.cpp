@@ -3,6 +3,7 @@
 #include "Brelvo3.UI.Controls.Wheel.Graphics.h"
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Screen.h"
+#include "TestSupport.GuiScreen.h"
 
 #include <QImage>
 #include <QPainter>
@@ -46,13 +47,13 @@ TEST(TableCellsTest, ProgressMarkUp) {
     }
 }
 
-class TableCellsDrawTest : public ::testing::Test {
+class TableCellsDrawTest : public TGuiScreenTest {
 protected:
     void SetUp() override {
+        TGuiScreenTest::SetUp();
         FImage = QImage(300, 40, QImage::Format_ARGB32_Premultiplied);
         FImage.fill(Qt::white);
     }
-    void TearDown() override { SetScreenPixelsPerInchOverride(0, 0); }
     QRgb At(int x, int y) const { return FImage.pixel(x, y); }
     QImage FImage;
 };

@@ -4,6 +4,7 @@
 #include "TableTestSupport.h"
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.GuiRender.h"
+#include "TestSupport.GuiScreen.h"
 #include "TestSupport.TempHome.h"
 
 #include <QAction>
@@ -15,19 +16,9 @@
 
 namespace {
 
-class TableGraphicsTest : public ::testing::Test {
+class TableGraphicsTest : public TGuiScreenTest {
 protected:
-    void SetUp() override {
-        FOldWindowColor = MainWindowColor();
-        SetMainWindowColor(0xF5F5F0);
-    }
-    void TearDown() override {
-        SetMainWindowColor(FOldWindowColor);
-        SetScreenPixelsPerInchOverride(0, 0);
-    }
-
-private:
-    TColor FOldWindowColor = clNone;
+    TableGraphicsTest() : TGuiScreenTest(0xF5F5F0) {}
 };
 
 // The sample table in the standard and the critical style at 96 and 192 pixels per inch, with a

@@ -1,6 +1,7 @@
 #include "Brelvo3.UI.Controls.Table.Types.h"
 #include "Brelvo3.UI.Controls.Table.h"
 #include "Platform.Gui.Screen.h"
+#include "TestSupport.GuiScreen.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,10 +31,8 @@ protected:
     }
 };
 
-class TableTest : public ::testing::Test {
+class TableTest : public TGuiScreenTest {
 protected:
-    void TearDown() override { SetScreenPixelsPerInchOverride(0, 0); }
-
     // Two fixed columns (100 and the rest) and one opened category with three rows.
     static void Fill(TBrelvo3Table& table) {
         table.BeginUpdate();

@@ -3,6 +3,8 @@
 #include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiRender.h"
+#include "TestSupport.GuiScreen.h"
 #include "TestSupport.TempHome.h"
 
 #include <QFontMetricsF>
@@ -53,14 +55,9 @@ void SetResolution(int ppi) {
 }
 
 // Draws a wheel with its renderer alone, as the control would before a paint.
-class WheelRenderTest : public ::testing::Test {
+class WheelRenderTest : public TGuiScreenTest {
 protected:
-    void SetUp() override { SetMainWindowColor(StandardWindowColor); }
-    void TearDown() override {
-        SetScreenPixelsPerInchOverride(0, 0);
-        SetScreenDevicePixelRatioOverride(0);
-        SetMainWindowColor(StandardWindowColor);
-    }
+    WheelRenderTest() : TGuiScreenTest(StandardWindowColor) {}
 
     QImage Render(const TBrelvoWheelDesignSettings& design,
                   const TBrelvoWheelRuntimeSettings& runtime, bool focused = false,
@@ -90,8 +87,7 @@ protected:
     }
 
     static void Shot(const QImage& image, const std::string& name) {
-        if (const char* dir = std::getenv("BRELVO_SHOTS_DIR"))
-            SaveImagePng(image, std::string(dir) + "/" + name + ".png");
+        SaveShot(image, name + ".png");
     }
 
     TBrelvo3WheelBitmapCreator Renderer;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QWidget>
 #include <cstdlib>
 #include <sstream>
@@ -79,4 +80,21 @@ bool SaveImagePng(const QImage& image, const std::string& path) {
     }
     SaveImagePng(actual, actualPath);
     return ::testing::AssertionFailure() << problem.str() << "; the drawn image is " << actualPath;
+}
+
+QImage StackImages(const std::vector<QImage>& images) {
+    int width = 0, height = 0;
+    for (const QImage& image : images) {
+        width = std::max(width, image.width());
+        height += image.height() + 4;
+    }
+    QImage result(width, height, QImage::Format_ARGB32);
+    result.fill(Qt::magenta);
+    QPainter canvas(&result);
+    int y = 0;
+    for (const QImage& image : images) {
+        canvas.drawImage(0, y, image);
+        y += image.height() + 4;
+    }
+    return result;
 }
