@@ -169,9 +169,15 @@ void TFrameBrelvo3Helmvane::DoShow() {
             FUpdatePending = true;
             QPointer<TFrameBrelvo3Helmvane> self = this;
             QTimer::singleShot(0, this, [self] {
-                if (self) {
-                    self->FUpdatePending = false;
+                if (!self)
+                    return;
+                self->FUpdatePending = false;
+                // Raised here, it would reach the message loop; the window drops an error of
+                // an opening, so this one is only logged.
+                try {
                     self->UpdateAfterShow();
+                } catch (const std::exception& e) {
+                    LogException(DebugLogger(), e, "TFrameBrelvo3Helmvane.DoShow", 4);
                 }
             });
         }
