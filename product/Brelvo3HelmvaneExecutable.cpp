@@ -197,11 +197,14 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
             SetApplicationTitle("Brelvo Helmvane");
             // A second copy hands its command line to the running one and ends: two copies
             // writing the same settings and cache files would lose each other's changes.
+            // Held until the window listens, so two copies started at once do not both stay.
+            TInstanceStartLock startLock(TFormBrelvo3Helmvane::Class().IPCServerName());
             if (HandOverToRunningInstance(TFormBrelvo3Helmvane::Class().IPCServerName(),
                                           std::vector<std::string>(argv + 1, argv + argc)))
                 return 0;
             // Qt scales every window by the screen's pixels per inch on its own.
             TFormBrelvo3Helmvane window;
+            startLock.Release();
             SetApplicationMainForm(&window);
             std::unique_ptr<TReportFirstPaint> reportFirstPaint;
             if (!GetEnvironmentVariable("BRELVO_REPORT_FIRST_PAINT").empty()) {

@@ -1,5 +1,7 @@
 #include "Helmvane.UI.Frame.Main.h"
 
+#include <algorithm>
+
 #include "Brelvo3.UI.Controls.StatusButton.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Helmvane.UI.Form.h"
@@ -167,9 +169,15 @@ void TFrameBrelvo3Helmvane::DoShow() {
             FUpdatePending = true;
             QPointer<TFrameBrelvo3Helmvane> self = this;
             QTimer::singleShot(0, this, [self] {
-                if (self) {
-                    self->FUpdatePending = false;
+                if (!self)
+                    return;
+                self->FUpdatePending = false;
+                // Raised here, it would reach the message loop; the window drops an error of
+                // an opening, so this one is only logged.
+                try {
                     self->UpdateAfterShow();
+                } catch (const std::exception& e) {
+                    LogException(DebugLogger(), e, "TFrameBrelvo3Helmvane.DoShow", 4);
                 }
             });
         }
@@ -235,9 +243,17 @@ void TFrameBrelvo3Helmvane::UpdateWheel() {
     TBrelvo3HelmvaneController* controller = HelmvaneController();
     const int32_t fresh = controller ? controller->GetNewBreachCount() : 0;
     const int32_t total = controller ? controller->GetTotalBreachCount() : 0;
+    // An account the service has never answered for is unknown, not safe.
+    bool unknown = false;
+    if (controller)
+        for (size_t i = 0; i < controller->Accounts->Count(); ++i)
+            unknown = unknown || !controller->Accounts->GetAccount(i)->HasAnswer();
     double progress = 1.0;
     std::string subtitle;
-    if (fresh < 1) {
+    if (fresh < 1 && total < 1 && unknown) {
+        progress = 0.0;
+        subtitle = rsNotAvailable().Text();
+    } else if (fresh < 1) {
         subtitle =
             total < 1 ? rsWheelNoBreaches().Text() : FormatOrIssue(rsWheelBreachesFound(), {total});
     } else {
@@ -259,12 +275,14 @@ void TFrameBrelvo3Helmvane::UpdateWheel() {
 
 THelmvaneIdentityStatus GetIdentityStatus(const THelmvaneAccounts& accounts,
                                           THelmvaneAccountType accountType) {
-    int64_t n = 0, b = 0, s = 0;
+    int64_t n = 0, b = 0, s = 0, unknown = 0;
     for (size_t i = 0; i < accounts.Count(); ++i) {
         const THelmvaneAccount* account = accounts.GetAccount(i);
         if (account->AccountType != accountType)
             continue;
         ++n;
+        if (!account->HasAnswer())
+            ++unknown;
         const size_t breaches = account->Breaches ? account->Breaches->Count() : 0;
         if (breaches > 0) {
             ++b;
@@ -276,7 +294,8 @@ THelmvaneIdentityStatus GetIdentityStatus(const THelmvaneAccounts& accounts,
                                                                  : rsStatusUsernames(),
                                  {b, n, s});
     status.Subtitle = FormatOrIssue(rsStatusSubtitle(), {b, n, s});
-    status.Progress = n == 0 ? 1.0 : static_cast<double>(n - b) / static_cast<double>(n);
+    // The share of accounts known to be without breaches: one never answered for is not.
+    status.Progress = n == 0 ? 1.0 : static_cast<double>(std::max<int64_t>(n - b - unknown, 0)) / n;
     return status;
 }
 

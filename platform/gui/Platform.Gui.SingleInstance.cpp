@@ -7,8 +7,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStringList>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +139,28 @@ void TUniqueInstance::Receive() {
                 OnOtherInstance(this, static_cast<int>(params.size()), params);
         });
     }
+}
+
+TInstanceStartLock::TInstanceStartLock(const std::string& identifier, int timeoutMs) {
+    const std::string path = TUniqueInstance::SocketPath(identifier) + ".lock";
+    FHandle = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FHandle < 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Release();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void TInstanceStartLock::Release() {
+    if (FHandle < 0)
+        return;
+    close(FHandle); // releases the lock
+    FHandle = -1;
 }
 
 bool HandOverToRunningInstance(const std::string& identifier,

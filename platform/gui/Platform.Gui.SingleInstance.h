@@ -46,6 +46,22 @@ private:
     QLocalServer* FServer = nullptr;
 };
 
+// Held by a starting copy from its look for a running copy until it listens itself, so two
+// copies started at the same moment cannot both find nobody and both stay. A copy that waits
+// for the lock longer than `timeoutMs` (a starting copy that hangs) goes on without it. The
+// kernel releases the lock of a copy that dies.
+class TInstanceStartLock {
+public:
+    explicit TInstanceStartLock(const std::string& identifier, int timeoutMs = 15000);
+    ~TInstanceStartLock() { Release(); }
+    TInstanceStartLock(const TInstanceStartLock&) = delete;
+    TInstanceStartLock& operator=(const TInstanceStartLock&) = delete;
+    void Release();
+
+private:
+    int FHandle = -1;
+};
+
 // Sends `arguments` to the copy listening under `identifier`; true when it took them, so this
 // copy should exit. False at once when no copy runs.
 bool HandOverToRunningInstance(const std::string& identifier,
