@@ -6,7 +6,7 @@ BENCH_DIR := build/bench
 # ccache speeds up rebuilds where it is installed; the build does not need it.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps run build test bench fuzz clean
+.PHONY: all deps run build test shots bench fuzz clean
 
 all: build
 
@@ -28,6 +28,16 @@ test: deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+# Every screen in both styles at 96 and 192 pixels per inch, drawn offscreen into build/shots.
+shots: deps
+	@cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_TESTS=ON $(LAUNCHER) >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS) --target test_e2e
+	@mkdir -p build/shots
+	QT_QPA_PLATFORM=offscreen BRELVO_SHOTS_DIR=$(CURDIR)/build/shots \
+		ASAN_OPTIONS=detect_leaks=0 \
+		$(TEST_DIR)/tests/test_e2e --gtest_filter='ShotsTest.*'
+	@echo "Pictures in build/shots/"
 
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON $(LAUNCHER) >/dev/null

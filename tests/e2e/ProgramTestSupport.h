@@ -47,10 +47,6 @@ protected:
         // Nothing answers there: no update check leaves the machine.
         setenv("BRELVO_VERSION_SERVICE_URL",
                ("http://127.0.0.1:" + std::to_string(TFakeService::UnusedPort())).c_str(), 1);
-        SetHaveIBeenPawnedClock({[this] { return FakeNow; },
-                                 [this](std::chrono::milliseconds duration) {
-                                     FakeNow += duration.count() / 86400000.0;
-                                 }});
         SetSystemDarkModeOverride(false);
     }
 
@@ -70,6 +66,11 @@ protected:
     TFormBrelvo3Helmvane& Start() {
         TRegistry::FlushCache();
         InitializeUnits();
+        // Set after the units start: the client's unit forgets it when it is finalised.
+        SetHaveIBeenPawnedClock({[this] { return FakeNow; },
+                                 [this](std::chrono::milliseconds duration) {
+                                     FakeNow += duration.count() / 86400000.0;
+                                 }});
         SetApplicationTitle("Brelvo Helmvane");
         Window = std::make_unique<TFormBrelvo3Helmvane>();
         SetApplicationMainForm(Window.get());

@@ -1,0 +1,139 @@
+// Pictures of the running program: every screen in the standard and the critical style at 96
+// and 192 pixels per inch, written to $BRELVO_SHOTS_DIR when set (`make shots`); a few of them
+// are compared with reference images on every run.
+
+#include "Brelvo3.UI.Frame.ChangeLog.h"
+#include "Brelvo3.UI.Frame.Charta.h"
+#include "Brelvo3.UI.Frame.Elevation.h"
+#include "Brelvo3.UI.Frame.Manual.h"
+#include "Brelvo3.UI.Frame.PrivacyPolicy.h"
+#include "Brelvo3.UI.Frame.Setting.h"
+#include "Helmvane.UI.Frame.Account.Details.h"
+#include "Helmvane.UI.Frame.Account.Overview.h"
+#include "Helmvane.UI.Frame.Accounts.h"
+#include "Helmvane.UI.Frame.BreachedSites.h"
+#include "Helmvane.UI.Frame.TakeAction.h"
+#include "ProgramTestSupport.h"
+#include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiRender.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+struct TScreen {
+    const char* Name;
+    const TBrelvo3FrameClass* Class; // null: the start screen
+};
+
+class ShotsTest : public TProgramTest {
+protected:
+    void SetUp() override {
+        TProgramTest::SetUp();
+        Service->Answer(AllBreaches, 200, ReadTestData(NewerList), {}, "application/octet-stream");
+        Service->Answer("/api/v2/breachedaccount/jane.doe%40example.org", 200,
+                        ReadTestData("hibp/breachedaccount_derived_5.json"));
+        Service->Answer("/api/v2/breachedaccount/jdoe", 404, "");
+        Service->AnswerAccountSearchDiscontinued();
+    }
+
+    // A first run that adds three accounts through the accounts screen (five breaches, none,
+    // and one the service does not answer for) and acknowledges one breach.
+    void PrepareAccounts() {
+        Start();
+        ClickAction(*StartScreen()->GetStatusTable(), "My Accounts");
+        auto* accounts = Current<TFrameHelmvaneAccounts>();
+        ASSERT_NE(accounts, nullptr);
+        Dialogs.InputAnswers = {"jane.doe@example.org"};
+        ClickAction(*accounts->GetMainTable(), "Add email address...");
+        Dialogs.InputAnswers = {"jdoe"};
+        ClickAction(*accounts->GetMainTable(), "Add user name...");
+        Dialogs.InputAnswers = {"old-search@example.org"};
+        ClickAction(*accounts->GetMainTable(), "Add email address...");
+        ClickEntry(*accounts->GetMainTable(), 0, 0, 0);
+        auto* overview = Current<TFrameHelmvaneAccountDetails>();
+        ASSERT_NE(overview, nullptr);
+        ClickEntry(*overview->GetMainTable(), 0, 1, 0);
+        auto* details = Current<TFrameBrelvo3HelmvaneAccountDetail>();
+        ASSERT_NE(details, nullptr);
+        ClickEntry(*details->GetMainTable(), 0, 0, 1);
+        Quit();
+    }
+
+    // Opens the screen as the window does at a user's request (the start screen by going back
+    // to it) and draws the whole window.
+    QImage Shoot(const TScreen& screen) {
+        if (screen.Class) {
+            TFrameHelmvaneAccountDetails::AccountIndex = 0;
+            TFrameBrelvo3HelmvaneAccountDetail::AccountIndex = 0;
+            TFrameBrelvo3HelmvaneAccountDetail::SiteIndex = 0;
+            Window->OpenBrelvo3Frame(screen.Class, nullptr, true, nullptr);
+        } else {
+            while (Window->CurrentFrame() != StartScreen())
+                PressEscape();
+        }
+        Settle();
+        EXPECT_TRUE(screen.Class == nullptr || &Window->CurrentFrame()->ClassType() == screen.Class)
+            << screen.Name;
+        return RenderControlImage(*Window);
+    }
+
+    static void UseStyle(TFormBrelvo3Helmvane& window, bool critical) {
+        Brelvo3Settings()->UI->DarkMode.SetValue(critical ? b3DarkModeAlwaysOn
+                                                          : b3DarkModeAlwaysOff);
+        window.UpdateDarkMode();
+    }
+};
+
+TEST_F(ShotsTest, EveryScreenInBothStylesAtTwoResolutions) {
+    PrepareAccounts();
+    const TScreen screens[] = {
+        {"start", nullptr},
+        {"accounts", &TFrameHelmvaneAccounts::Class()},
+        {"services", &TFrameHelmvaneSites::Class()},
+        {"account-overview", &TFrameHelmvaneAccountDetails::Class()},
+        {"breach-details", &TFrameBrelvo3HelmvaneAccountDetail::Class()},
+        {"next-steps", &TFrameBrelvo3HelmvaneTakeAction::Class()},
+        {"settings", &TFrameBrelvo3Setting::Class()},
+        {"help", &TFrameBrelvo3Manual::Class()},
+        {"privacy-policy", &TTFrameBrelvo3PrivacyPolicy::Class()},
+        {"human-rights", &TFrameBrelvo3ChartaOfHumanRights::Class()},
+        {"changes", &TFrameBrelvo3ChangeLog::Class()},
+        {"elevation", &TFrameBrelvo3Elevation::Class()},
+    };
+    // Compared on every run; the rest only when pictures are asked for.
+    const std::string references[] = {"start-standard-96", "accounts-critical-96",
+                                      "breach-details-standard-192"};
+    const bool all = std::getenv("BRELVO_SHOTS_DIR") != nullptr;
+    for (int ppi : {96, 192}) {
+        TScreenResolutionScope scope(96, ppi / 96.0);
+        for (bool critical : {false, true}) {
+            const std::string suffix =
+                std::string(critical ? "critical" : "standard") + "-" + std::to_string(ppi);
+            if (!all && std::none_of(std::begin(references), std::end(references),
+                                     [&](const std::string& r) { return r.ends_with(suffix); }))
+                continue;
+            Start();
+            UseStyle(*Window, critical);
+            for (const TScreen& screen : screens) {
+                const std::string name = std::string(screen.Name) + "-" + suffix;
+                const bool reference = std::find(std::begin(references), std::end(references),
+                                                 name) != std::end(references);
+                if (!all && !reference)
+                    continue;
+                SCOPED_TRACE(name);
+                const QImage image = Shoot(screen);
+                EXPECT_EQ(image.size(), QSize(880, 495) * (ppi / 96));
+                SaveShot(image, name + ".png");
+                if (reference) {
+                    EXPECT_TRUE(MatchesReferenceImage(
+                        image, TestDataPath("images/e2e-" + name + ".png"), 24, 40));
+                }
+            }
+            Quit();
+        }
+    }
+}
+
+} // namespace
