@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmark programs share: the foundation units started as the program starts them in a
-// temporary per-user folder, the start of the control units on an offscreen application, the
-// floor of any repaint and the resident memory of the process.
+// temporary per-user folder, cached answers of monitored accounts, the start of the control units
+// on an offscreen application, the floor of any repaint and the resident memory of the process.
 
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
@@ -10,11 +10,13 @@
 #include "Brelvo3.UI.Resources.h"
 #include "Brelvo3.UI.Style.FontHelper.h"
 #include "Helmvane.AppName.h"
+#include "Helmvane.Controller.Direct.h"
 #include "Kalvum.Console.Help.h"
 #include "Kalvum.Debug.Consts.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.Files.Paths.Fillers.h"
 #include "Kalvum.Files.Paths.h"
+#include "Platform.Files.h"
 #include "Platform.Process.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <simdjson.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -113,4 +116,27 @@ inline double ResidentMegabytes() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Cache files of `accounts` e-mail accounts ("user<n>@example.com"), each answered with
+// `breachesPerAccount` breaches cut from `list` (the recorded list of all breaches); returns the
+// identifiers in order.
+inline std::vector<std::string> WriteCachedAccounts(const std::string& list, int accounts,
+                                                    int breachesPerAccount) {
+    simdjson::dom::parser parser;
+    std::vector<std::string> breaches;
+    for (auto element : parser.parse(list).get_array())
+        breaches.push_back(simdjson::minify(element));
+    std::vector<std::string> identifiers;
+    for (int a = 0; a < accounts; ++a) {
+        identifiers.push_back("user" + std::to_string(a) + "@example.com");
+        std::string body = "[";
+        for (int b = 0; b < breachesPerAccount; ++b)
+            body += (b ? "," : "") + breaches[(a * 7 + b) % breaches.size()];
+        body += "]";
+        const THelmvaneAccount account(identifiers.back(), hvatEmailAddress);
+        ForceDirectories(ExtractFilePath(account.LookupDataFileName()));
+        WriteFileAtomic(account.LookupDataFileName(), body);
+    }
+    return identifiers;
 }

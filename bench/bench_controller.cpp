@@ -38,23 +38,8 @@ public:
         std::string list;
         ReadFileToString(
             std::string(BRELVO_TEST_DATA_DIR) + "/hibp/breaches_v3_2025-02-25_escaped.json", list);
-        simdjson::dom::parser parser;
-        simdjson::dom::array all = parser.parse(list).get_array();
-        std::vector<std::string> breaches;
-        for (auto element : all)
-            breaches.push_back(simdjson::minify(element));
-        std::vector<std::string> identifiers;
-        for (int a = 0; a < AccountCount; ++a) {
-            identifiers.push_back("user" + std::to_string(a) + "@example.com");
-            std::string body = "[";
-            for (int b = 0; b < BreachesPerAccount; ++b)
-                body += (b ? "," : "") + breaches[(a * 7 + b) % breaches.size()];
-            body += "]";
-            const std::string file =
-                GetAppConfigDir() + "storage/email-" + identifiers.back() + ".json";
-            ForceDirectories(ExtractFilePath(file));
-            WriteFileAtomic(file, body);
-        }
+        const std::vector<std::string> identifiers =
+            WriteCachedAccounts(list, AccountCount, BreachesPerAccount);
         auto& stored = *Brelvo3Settings()->Helmvane;
         stored.AccountsEmailAddresses.SetValue(WriteCommaText(identifiers));
         stored.LastModifiedDate.SetValue(45700);

@@ -12,7 +12,6 @@
 #include "Platform.Files.h"
 
 #include <httplib.h>
-#include <simdjson.h>
 
 #include <algorithm>
 #include <chrono>
@@ -87,21 +86,8 @@ int main() {
     }
     // Accounts with cached answers cut from the recorded list; the stored dates are the list's,
     // so no account is asked for again.
-    simdjson::dom::parser parser;
-    std::vector<std::string> breaches;
-    for (auto element : parser.parse(list).get_array())
-        breaches.push_back(simdjson::minify(element));
-    std::vector<std::string> identifiers;
-    for (int a = 0; a < AccountCount; ++a) {
-        identifiers.push_back("user" + std::to_string(a) + "@example.com");
-        std::string body = "[";
-        for (int b = 0; b < BreachesPerAccount; ++b)
-            body += (b ? "," : "") + breaches[(a * 7 + b) % breaches.size()];
-        body += "]";
-        const THelmvaneAccount account(identifiers.back(), hvatEmailAddress);
-        ForceDirectories(ExtractFilePath(account.LookupDataFileName()));
-        WriteFileAtomic(account.LookupDataFileName(), body);
-    }
+    const std::vector<std::string> identifiers =
+        WriteCachedAccounts(list, AccountCount, BreachesPerAccount);
     WriteFileAtomic(GetAppConfigDir() + "storage/breaches.json", list);
     auto& stored = *Brelvo3Settings()->Helmvane;
     stored.AccountsEmailAddresses.SetValue(WriteCommaText(identifiers));

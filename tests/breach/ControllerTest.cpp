@@ -51,6 +51,12 @@ protected:
         FinalizeHelmvaneControllerDirect();
         InitializeHelmvaneControllerDirect();
     }
+    // Starts the next run with the INI file beside the program as the store.
+    void NextRunPortable() {
+        FinalizeHelmvaneControllerDirect();
+        UsePortableMode();
+        InitializeHelmvaneControllerDirect();
+    }
 
     std::string Log() const { return ReadFile(GetAppConfigDir() + "Brelvo3.log"); }
     TBrelvo3HelmvaneSettings& Stored() { return *Brelvo3Settings()->Helmvane; }
@@ -275,11 +281,8 @@ TEST_F(ControllerTest, NamesWithControlCharactersAreRefused) {
     const std::string names[] = {"a\nb", "a\rb", std::string("a\0b", 3), "tab\there", "\x1f"};
     for (const bool portable : {false, true}) {
         SCOPED_TRACE(portable ? "portable" : "registry");
-        if (portable) {
-            FinalizeHelmvaneControllerDirect();
-            UsePortableMode();
-            InitializeHelmvaneControllerDirect();
-        }
+        if (portable)
+            NextRunPortable();
         TBrelvo3HelmvaneController* c = HelmvaneController();
         c->Accounts->AddAccount("kept@example.com", hvatEmailAddress);
         for (const auto& name : names)
@@ -304,11 +307,8 @@ TEST_F(ControllerTest, ListsWithNulAreStoredWhole) {
                            Breach("C", "2014-01-01T00:00:00Z")}));
     for (const bool portable : {false, true}) {
         SCOPED_TRACE(portable ? "portable" : "registry");
-        if (portable) {
-            FinalizeHelmvaneControllerDirect();
-            UsePortableMode();
-            InitializeHelmvaneControllerDirect();
-        }
+        if (portable)
+            NextRunPortable();
         Stored().AccountsUsernames.SetValue(WriteCommaText(stored));
         TBrelvo3HelmvaneController* c = HelmvaneController();
         ASSERT_EQ(c->Accounts->Count(), 26u);
@@ -329,9 +329,7 @@ TEST_F(ControllerTest, ListsWithNulAreStoredWhole) {
 }
 
 TEST_F(ControllerTest, PortableItemWithALineBreakDoesNotBlockTheOthers) {
-    FinalizeHelmvaneControllerDirect();
-    UsePortableMode();
-    InitializeHelmvaneControllerDirect();
+    NextRunPortable();
     // A carriage return inside a line reads back, but the INI writer cannot hold it.
     ForceDirectories(ExecutableFolder());
     WriteFileAtomic(Brelvo3IniFileName(),
