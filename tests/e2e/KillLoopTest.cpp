@@ -6,6 +6,7 @@
 #include "TestSupport.FakeService.h"
 #include "tools/StoreGenerations.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -163,6 +164,29 @@ TEST_F(KillLoopTest, EveryFileIsAWholeVersionAfterEachKill) {
     FinalizeHelmvaneControllerDirect();
     FinalizeKalvumAPIHaveIBeenPawned();
     SetHaveIBeenPawnedClock({});
+
+    // And the program itself starts on them and shows its start screen (the user names, which
+    // have no cache files, left out: looking twenty of them up takes half a minute).
+    Stored().AccountsUsernames.SetValue("");
+    Stored().LastModifiedDate.SetValue(46000);
+    Stored().ThisModifiedDate.SetValue(46000);
+    TFakeService service;
+    service.Answer("/api/v2/breaches", 200, lists[0], {}, "application/octet-stream");
+    setenv("BRELVO_BREACH_SERVICE_URL", service.BaseUrl().c_str(), 1);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("BRELVO_REPORT_FIRST_PAINT", "1");
+    environment.insert("BRELVO_VERSION_SERVICE_URL", std::getenv("BRELVO_BREACH_SERVICE_URL"));
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    program.setProcessEnvironment(environment);
+    program.start(BRELVO_EXECUTABLE, {});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(program.readAllStandardOutput().contains("painted"));
+    EXPECT_FALSE(FileExists(Folder() + "reg.xml.bad"));
+    EXPECT_EQ(service.RequestCount("/api/v2/breaches"), 1);
     unsetenv("BRELVO_BREACH_SERVICE_URL");
 }
 
