@@ -3,6 +3,7 @@
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiInput.h"
 #include "TestSupport.GuiRender.h"
 #include "TestSupport.GuiScreen.h"
 #include "TestSupport.TempHome.h"
@@ -91,17 +92,8 @@ protected:
         return Actions.back().get();
     }
 
-    static void Mouse(QWidget& bar, QEvent::Type type, QPoint at) {
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons buttons =
-            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-        QMouseEvent event(type, at, bar.mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(&bar, &event);
-    }
-    static void Click(QWidget& bar, QPoint at) {
-        Mouse(bar, QEvent::MouseButtonPress, at);
-        Mouse(bar, QEvent::MouseButtonRelease, at);
-    }
+    static void Mouse(QWidget& bar, QEvent::Type type, QPoint at) { SendMouse(bar, type, at); }
+    static void Click(QWidget& bar, QPoint at) { SendClick(bar, at); }
     static bool Key(QWidget& bar, int key) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(&bar, &event);

@@ -2,6 +2,7 @@
 #include "Brelvo3.UI.Icons.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiInput.h"
 #include "TestSupport.GuiRender.h"
 #include "TestSupport.TempHome.h"
 
@@ -141,9 +142,7 @@ TEST_F(HighResolutionTest, LayersAreInDevicePixelsAndMatchTheGetters) {
     EXPECT_EQ(image.pixel(240 - ds.Left(), ds.Top()), window);
 
     // A click at logical (10, 20) hits device pixel (15, 30).
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 20), QPointF(10, 20), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&control, &press);
+    SendMouse(control, QEvent::MouseButtonPress, QPointF(10, 20));
     EXPECT_EQ(control.LastPress, QPoint(15, 30));
 }
 

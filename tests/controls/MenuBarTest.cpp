@@ -3,6 +3,7 @@
 #include "Platform.Gui.Application.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiInput.h"
 #include "TestSupport.GuiScreen.h"
 #include "TestSupport.TempHome.h"
 
@@ -79,9 +80,7 @@ protected:
     }
 
     static void Press(QWidget& bar, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-        QMouseEvent event(QEvent::MouseButtonPress, at, bar.mapToGlobal(at), button, button,
-                          Qt::NoModifier);
-        QApplication::sendEvent(&bar, &event);
+        SendMouse(bar, QEvent::MouseButtonPress, at, button);
     }
     static void Move(QWidget& bar, QPoint at, QPoint global) {
         QMouseEvent event(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton,
@@ -89,9 +88,7 @@ protected:
         QApplication::sendEvent(&bar, &event);
     }
     static void Release(QWidget& bar, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-        QMouseEvent event(QEvent::MouseButtonRelease, at, bar.mapToGlobal(at), button, Qt::NoButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(&bar, &event);
+        SendMouse(bar, QEvent::MouseButtonRelease, at, button);
     }
     static void Key(QWidget& bar, int key) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);

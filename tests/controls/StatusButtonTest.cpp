@@ -3,6 +3,7 @@
 #include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiInput.h"
 #include "TestSupport.GuiRender.h"
 #include "TestSupport.GuiScreen.h"
 #include "TestSupport.TempHome.h"
@@ -251,13 +252,7 @@ TEST_F(StatusButtonPanelTest, ClicksReachTheOwnerKeysDoNothing) {
         QCoreApplication::sendEvent(button, &press);
     }
     EXPECT_EQ(clicks, 0);
-    const QPointF inside(20, 20);
-    QMouseEvent down(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QMouseEvent up(QEvent::MouseButtonRelease, inside, inside, Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QCoreApplication::sendEvent(button, &down);
-    QCoreApplication::sendEvent(button, &up);
+    SendClick(*button, QPointF(20, 20));
     EXPECT_EQ(clicks, 1);
     // Changing a value redraws the base layer.
     button->SetProgress(0.5);

@@ -2,6 +2,7 @@
 #include "Brelvo3.UI.Controls.Table.h"
 #include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
+#include "TestSupport.GuiInput.h"
 #include "TestSupport.GuiRender.h"
 #include "TestSupport.GuiScreen.h"
 
@@ -48,10 +49,9 @@ protected:
         table.EndUpdate();
     }
 
+    // The table acts on the release alone.
     static void Click(QWidget& widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), button,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(&widget, &release);
+        SendMouse(widget, QEvent::MouseButtonRelease, at, button);
     }
 
     static bool Key(QWidget& widget, int key) {

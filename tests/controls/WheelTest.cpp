@@ -2,6 +2,7 @@
 #include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiDialogs.h"
+#include "TestSupport.GuiInput.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -213,21 +214,14 @@ TEST_F(WheelTest, ActionsAndClicks) {
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
     QCoreApplication::sendEvent(Wheel, &space);
     EXPECT_EQ(clicks, 1);
-    const QPointF inside(10, 10);
-    QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, inside, inside, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(Wheel, &press);
-    QCoreApplication::sendEvent(Wheel, &release);
+    SendClick(*Wheel, QPointF(10, 10));
     EXPECT_EQ(clicks, 2);
 
     // With an action, a click runs the action once; Return runs the action and the event.
     QAction action;
     QObject::connect(&action, &QAction::triggered, [&] { ++triggered; });
     Wheel->SetAction(&action);
-    QCoreApplication::sendEvent(Wheel, &press);
-    QCoreApplication::sendEvent(Wheel, &release);
+    SendClick(*Wheel, QPointF(10, 10));
     EXPECT_EQ(triggered, 1);
     EXPECT_EQ(clicks, 2);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -251,10 +245,7 @@ TEST_F(WheelTest, HandleFilesOpensTheFileDialog) {
     Wheel->SetHandleFiles(true);
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
     QCoreApplication::sendEvent(Wheel, &space);
-    const QPointF inside(10, 10);
-    QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(Wheel, &press);
+    SendMouse(*Wheel, QEvent::MouseButtonPress, QPointF(10, 10));
     ASSERT_EQ(dialogs.Calls.size(), 2u);
     EXPECT_EQ(dialogs.Calls[0].Kind, TFakeDialogs::ckOpenFiles);
     ASSERT_EQ(selections.size(), 1u);
