@@ -29,7 +29,9 @@ using namespace StoreGenerations;
 // The store writer, started with its stdout on a pipe; killed at the end at the latest.
 class TWriter {
 public:
-    explicit TWriter(int firstGeneration) {
+    // With `portableExecutable`, the writer runs in portable mode as if it were that file, so
+    // its settings go to the INI file beside it.
+    explicit TWriter(int firstGeneration, const std::string& portableExecutable = "") {
         int fds[2];
         if (pipe(fds) != 0)
             throw std::runtime_error("pipe");
@@ -38,8 +40,10 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         const std::string first = std::to_string(firstGeneration);
-        char* const argv[] = {const_cast<char*>(BRELVO_STORE_WRITER),
-                              const_cast<char*>(first.c_str()), nullptr};
+        char* const argv[] = {
+            const_cast<char*>(BRELVO_STORE_WRITER), const_cast<char*>(first.c_str()),
+            portableExecutable.empty() ? nullptr : const_cast<char*>(portableExecutable.c_str()),
+            nullptr};
         const int rc = posix_spawn(&FPid, BRELVO_STORE_WRITER, &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -89,61 +93,69 @@ protected:
     TBrelvo3HelmvaneSettings& Stored() { return *Brelvo3Settings()->Helmvane; }
 
     static std::string Folder() { return GetAppConfigDir(); }
+
+    // Starts the writer and kills it `kills` times at random moments; after each kill, every
+    // file must be one whole generation, never older than the one seen before. `cache` ends as
+    // the generation of the cache file.
+    void KillLoop(int kills, bool portable, int& cache) {
+        const std::string lists[2] = {ReadTestData(OlderList), ReadTestData(NewerList)};
+        const std::string cacheFile =
+            THelmvaneAccount(Account, hvatEmailAddress).LookupDataFileName();
+        const unsigned seed = std::random_device{}();
+        std::mt19937 random(seed);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        // A round of the writer takes about 60 ms under the sanitizers; the kills fall anywhere in
+        // the first few.
+        std::uniform_int_distribution<int> delay(0, 150000);
+
+        int users = 0, keys = 0;
+        std::set<std::string> moments; // which files were a round behind: kills fell between saves
+        for (int kill = 0; kill < kills; ++kill) {
+            SCOPED_TRACE("kill " + std::to_string(kill));
+            {
+                TWriter writer(std::max({users, keys, cache}) + 1, portable ? ExePath() : "");
+                ASSERT_TRUE(writer.WaitReady(std::chrono::seconds(30)));
+                usleep(static_cast<useconds_t>(delay(random)));
+                writer.Kill();
+            }
+            TRegistry::FlushCache();
+            const int u =
+                ListGeneration(ReadCommaText(Stored().AccountsUsernames.GetValue()), &Usernames);
+            const int k =
+                ListGeneration(ReadCommaText(Stored().AcknowledgedAccounts.GetValue()), &Keys);
+            ASSERT_GT(u, 0) << "the user names are not one whole generation";
+            ASSERT_GT(k, 0) << "the acknowledged breaches are not one whole generation";
+            // Never older than what was seen before, never ahead of what is written first.
+            EXPECT_GE(u, users);
+            EXPECT_GE(k, keys);
+            EXPECT_LE(k, u);
+
+            THaveIBeenPawnedBreachedAccounts answer;
+            ASSERT_TRUE(answer.LoadFromFile(cacheFile)) << "the cache file is not a whole answer";
+            const std::string name = answer.Count() ? answer.GetAccount(0)->Name : "";
+            const int c = name.size() > 1 ? std::atoi(name.c_str() + 1) : -1;
+            ASSERT_EQ(static_cast<int>(answer.Count()), CacheRecordCount(c)) << name;
+            for (size_t i = 0; i < answer.Count(); ++i)
+                EXPECT_EQ(answer.GetAccount(i)->Name,
+                          "G" + std::to_string(c) + "-" + std::to_string(i));
+            EXPECT_GE(c, cache);
+            EXPECT_LE(c, k);
+
+            const std::string list = ReadFile(Folder() + "storage/breaches.json");
+            EXPECT_TRUE(list == lists[0] || list == lists[1]) << "breaches.json: " << list.size();
+
+            moments.insert(std::string(k < u ? "keys" : "") + (c < k ? "cache" : ""));
+            users = u, keys = k, cache = c;
+        }
+        EXPECT_GE(moments.size(), 2u) << "the kills all fell at one point of the round";
+    }
 };
 
 TEST_F(KillLoopTest, EveryFileIsAWholeVersionAfterEachKill) {
-    const std::string lists[2] = {ReadTestData(OlderList), ReadTestData(NewerList)};
-    const std::string cacheFile = THelmvaneAccount(Account, hvatEmailAddress).LookupDataFileName();
-    const unsigned seed = std::random_device{}();
-    std::mt19937 random(seed);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    // A round of the writer takes about 60 ms under the sanitizers; the kills fall anywhere in
-    // the first few.
-    std::uniform_int_distribution<int> delay(0, 150000);
-
-    int users = 0, keys = 0, cache = 0;
-    std::set<std::string> moments; // which files were a round behind: kills fell between saves
-    constexpr int Kills = 200;
-    for (int kill = 0; kill < Kills; ++kill) {
-        SCOPED_TRACE("kill " + std::to_string(kill));
-        {
-            TWriter writer(std::max({users, keys, cache}) + 1);
-            ASSERT_TRUE(writer.WaitReady(std::chrono::seconds(30)));
-            usleep(static_cast<useconds_t>(delay(random)));
-            writer.Kill();
-        }
-        TRegistry::FlushCache();
-        const int u =
-            ListGeneration(ReadCommaText(Stored().AccountsUsernames.GetValue()), &Usernames);
-        const int k =
-            ListGeneration(ReadCommaText(Stored().AcknowledgedAccounts.GetValue()), &Keys);
-        ASSERT_GT(u, 0) << "the user names are not one whole generation";
-        ASSERT_GT(k, 0) << "the acknowledged breaches are not one whole generation";
-        // Never older than what was seen before, never ahead of what is written first.
-        EXPECT_GE(u, users);
-        EXPECT_GE(k, keys);
-        EXPECT_LE(k, u);
-
-        THaveIBeenPawnedBreachedAccounts answer;
-        ASSERT_TRUE(answer.LoadFromFile(cacheFile)) << "the cache file is not a whole answer";
-        const std::string name = answer.Count() ? answer.GetAccount(0)->Name : "";
-        const int c = name.size() > 1 ? std::atoi(name.c_str() + 1) : -1;
-        ASSERT_EQ(static_cast<int>(answer.Count()), CacheRecordCount(c)) << name;
-        for (size_t i = 0; i < answer.Count(); ++i)
-            EXPECT_EQ(answer.GetAccount(i)->Name,
-                      "G" + std::to_string(c) + "-" + std::to_string(i));
-        EXPECT_GE(c, cache);
-        EXPECT_LE(c, k);
-
-        const std::string list = ReadFile(Folder() + "storage/breaches.json");
-        EXPECT_TRUE(list == lists[0] || list == lists[1]) << "breaches.json: " << list.size();
-
-        moments.insert(std::string(k < u ? "keys" : "") + (c < k ? "cache" : ""));
-        users = u, keys = k, cache = c;
-    }
+    int cache = 0;
+    KillLoop(200, false, cache);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(FileExists(Folder() + "reg.xml.bad"));
-    // The kills did not all fall at one point of the round.
-    EXPECT_GE(moments.size(), 2u);
 
     // The program's stores start from what is left: the settings without damage, the account
     // from its cache file while the service cannot be reached.
@@ -171,7 +183,8 @@ TEST_F(KillLoopTest, EveryFileIsAWholeVersionAfterEachKill) {
     Stored().LastModifiedDate.SetValue(46000);
     Stored().ThisModifiedDate.SetValue(46000);
     TFakeService service;
-    service.Answer("/api/v2/breaches", 200, lists[0], {}, "application/octet-stream");
+    service.Answer("/api/v2/breaches", 200, ReadTestData(OlderList), {},
+                   "application/octet-stream");
     setenv("BRELVO_BREACH_SERVICE_URL", service.BaseUrl().c_str(), 1);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -188,6 +201,14 @@ TEST_F(KillLoopTest, EveryFileIsAWholeVersionAfterEachKill) {
     EXPECT_FALSE(FileExists(Folder() + "reg.xml.bad"));
     EXPECT_EQ(service.RequestCount("/api/v2/breaches"), 1);
     unsetenv("BRELVO_BREACH_SERVICE_URL");
+}
+
+// Portable mode keeps the settings in an INI file beside the executable, written the same way.
+TEST_F(KillLoopTest, PortableSettingsAreAWholeVersionAfterEachKill) {
+    UsePortableMode();
+    int cache = 0;
+    KillLoop(100, true, cache);
+    EXPECT_TRUE(FileExists(TempDir() + "bin/Brelvo3.ini"));
 }
 
 } // namespace

@@ -23,10 +23,16 @@
 #include <cstdlib>
 #include <unistd.h>
 
-// argv[1]: the first generation to write (default 1), so numbers keep rising across runs.
+// argv[1]: the first generation to write (default 1), so numbers keep rising across runs;
+// argv[2], when given: run in portable mode as if this program were that file.
 int main(int argc, char** argv) {
     MarkMainThread();
-    SetCommandLine(std::vector<std::string>{});
+    if (argc > 2) {
+        SetExecutablePathOverride(argv[2]);
+        SetCommandLine(std::vector<std::string>{"-portable"});
+    } else {
+        SetCommandLine(std::vector<std::string>{});
+    }
     SetProgramNamesForTests();
     InitializeKalvumConsoleHelp();
     InitializeKalvumDebugConsts();
