@@ -205,8 +205,7 @@ void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const s
 
     const TColor color =
         focused ? font.FontFocusedColor : (hovered ? font.FontHoveredColor : font.FontColor);
-    QColor textColor = ColorToQColor(color);
-    textColor.setAlpha(255);
+    const QColor textColor = OpaqueColor(color);
 
     if (FDebugRects) {
         ++FDebugCounter;

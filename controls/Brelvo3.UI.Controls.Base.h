@@ -54,6 +54,13 @@ inline QPointF PixelCentre(double x, double y) {
     return QPointF(x + 0.5, y + 0.5);
 }
 
+// A colour of the records drawn fully opaque (clNone as black, not as nothing).
+inline QColor OpaqueColor(TColor color) {
+    QColor result = ColorToQColor(color);
+    result.setAlpha(255);
+    return result;
+}
+
 // The five margins a control hands to its renderer; the table offsets its layout by the first two.
 class TBrelvoControlMargins {
 public:

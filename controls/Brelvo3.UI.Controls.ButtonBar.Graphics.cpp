@@ -219,8 +219,7 @@ void TBrelvo3ButtonBarBitmapCreator::DrawText(const TRect& rect, const std::stri
     const QFont font = MakeFont(FDesignSettings.Font, styleBits);
     const QRect target = rect.ToQRect();
     canvas.setFont(font);
-    QColor textColor = ColorToQColor(color);
-    textColor.setAlpha(255);
+    const QColor textColor = OpaqueColor(color);
     canvas.setPen(textColor);
     canvas.setClipRect(target);
     const QString elided =

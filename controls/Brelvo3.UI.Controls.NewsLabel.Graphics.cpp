@@ -77,8 +77,7 @@ void TBrelvo3NewsLabelBitmapCreator::DrawFocusFrame() {
     switch (mode) {
     case nlmDottedFrame: {
         const TBrelvoFontDesignSettings& font = FDesignSettings.TextFont;
-        QColor color = ColorToQColor(hovered ? font.FontHoveredColor : font.FontFocusedColor);
-        color.setAlpha(255);
+        const QColor color = OpaqueColor(hovered ? font.FontHoveredColor : font.FontFocusedColor);
         QPainter& canvas = Canvas(lyOverlay);
         canvas.save();
         canvas.setPen(QPen(color, Scaled(1), Qt::DotLine));

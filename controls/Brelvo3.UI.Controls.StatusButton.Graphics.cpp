@@ -11,12 +11,6 @@ constexpr TColor ColoredBackgroundOutline = 0xFF8D00;
 // Height of the symbol text at 96 pixels per inch.
 constexpr double SymbolTextHeight = 20;
 
-QColor OpaqueColor(TColor color) {
-    QColor result = ColorToQColor(color);
-    result.setAlpha(255);
-    return result;
-}
-
 QRectF CircleRect(const QPointF& centre, double radius) {
     const QPointF c = PixelCentre(centre.x(), centre.y());
     return QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);

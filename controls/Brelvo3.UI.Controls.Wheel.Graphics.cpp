@@ -35,12 +35,6 @@ QRgb MixPixel(const TRgb& start, const TRgb& end, double t) {
                 start.B + NearestInt((end.B - start.B) * t));
 }
 
-QColor OpaqueColor(TColor color) {
-    QColor result = ColorToQColor(color);
-    result.setAlpha(255);
-    return result;
-}
-
 // A progress as a share to draw: NaN draws as nothing done, values outside 0..1 are limited.
 double DrawnShare(double progress) {
     return std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
