@@ -158,6 +158,8 @@ void THelmvaneAccountDetailsTable::ShowAccount(int32_t index) {
         // The details screen gets positions in this order.
         account->Breaches->SortByBreachDate();
         const TAcknowledgedBreaches acknowledged = controller->GetAcknowledgedBreaches();
+        const std::string yes = rsYes().Text();
+        const std::string no = rsNo().Text();
         const auto& breaches = account->Breaches->Records();
         for (size_t i = 0; i < breaches.size(); ++i) {
             const THaveIBeenPawnedBreachedAccount& breach = *breaches[i];
@@ -165,8 +167,7 @@ void THelmvaneAccountDetailsTable::ShowAccount(int32_t index) {
             entry->Tag = static_cast<int32_t>(i);
             const bool isAcknowledged =
                 acknowledged.Contains(TBrelvo3HelmvaneController::GetBreachKey(*account, breach));
-            entry->Items().Assign({breach.Name, breach.Domain,
-                                   isAcknowledged ? rsYes().Text() : rsNo().Text(),
+            entry->Items().Assign({breach.Name, breach.Domain, isAcknowledged ? yes : no,
                                    FormatDateTime("yyyy-mm-dd", breach.BreachDate),
                                    FormatDateTime("yyyy-mm-dd hh:nn", breach.ModifiedDate)});
         }

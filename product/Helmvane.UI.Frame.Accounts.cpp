@@ -107,6 +107,7 @@ void THelmvaneAccountsTable::UpdateStati() {
     const THelmvaneAccounts& accounts = *controller->Accounts;
     const TAcknowledgedBreaches acknowledged = controller->GetAcknowledgedBreaches();
     BeginUpdate();
+    const std::string notAvailable = rsNotAvailable().Text();
     bool anyBreach = false;
     Header().SetNumber(std::to_string(accounts.Count()));
     CategoryEmailAddresses->Clear();
@@ -119,8 +120,7 @@ void THelmvaneAccountsTable::UpdateStati() {
         entry->Tag = static_cast<int32_t>(i);
         if (!account.HasAnswer()) {
             // Nothing is known yet: 0 would tell the user the account is safe.
-            entry->Items().Assign(
-                {account.Identifier, rsNotAvailable().Text(), rsNotAvailable().Text()});
+            entry->Items().Assign({account.Identifier, notAvailable, notAvailable});
             continue;
         }
         const auto& breaches = account.Breaches->Records();
