@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -169,20 +168,11 @@ void ReleaseLargeBuffers() {
 
 static_assert(simdjson::SIMDJSON_PADDING <= DownloadBodySlack);
 
-// A file's bytes with room for the parser's padding.
+// A file's bytes with room for the parser's padding (reading keeps the reserved capacity).
 bool ReadAnswerFile(const std::string& fileName, std::string& content) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file)
-        return false;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || !file)
-        return false;
-    content.reserve(static_cast<size_t>(size) + simdjson::SIMDJSON_PADDING);
-    content.resize(static_cast<size_t>(size));
-    file.read(content.data(), size);
-    return file.gcount() == size;
+    if (const int64_t size = GetFileStamp(fileName).Size; size > 0)
+        content.reserve(static_cast<size_t>(size) + simdjson::SIMDJSON_PADDING);
+    return ReadFileToString(fileName, content);
 }
 
 // The account as one path segment: everything but the unreserved characters percent-encoded

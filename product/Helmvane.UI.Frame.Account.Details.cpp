@@ -2,12 +2,12 @@
 
 #include "Brelvo3.UI.Controls.Consts.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.ColumnWidths.h"
 #include "Helmvane.UI.Frame.TakeAction.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.DateUtils.h"
 #include "Platform.Gui.DateFormat.h"
-#include "Platform.Gui.Screen.h"
 
 #include <QAction>
 
@@ -44,12 +44,8 @@ void RegisterTexts() {
         text();
 }
 
-// Fixed column widths are device pixels; the design gives them at 96 pixels per inch.
-int32_t Scaled(int32_t width) {
-    return NearestInt(width * ScreenPixelsPerInchX() / 96.0);
-}
-
 constexpr int32_t ValueColumnWidth = 192;
+constexpr int32_t FixedWidths[] = {0, ValueColumnWidth};
 
 struct TBreachRef {
     THelmvaneAccount* Account = nullptr;
@@ -109,7 +105,7 @@ void THelmvaneAccountDetailTable::AfterConstruction() {
     Header().SetText("");
     Header().SetShow(true);
     Headers().AddHeader("", ColumnWidthFit, haLeft);
-    Headers().AddHeader("", Scaled(ValueColumnWidth), haRight);
+    Headers().AddHeader("", ScaledColumnWidth(ValueColumnWidth), haRight);
     SetRowExpanding(true);
     SetColumnSpanning(true);
     SetCheckboxCheckedText(rsYes().Text());
@@ -118,12 +114,8 @@ void THelmvaneAccountDetailTable::AfterConstruction() {
 }
 
 void THelmvaneAccountDetailTable::ApplyColumnWidths() {
-    TBrelvo3TableColumnHeader* header = Headers().GetHeader(1);
-    const int32_t width = Scaled(ValueColumnWidth);
-    if (header->WidthSpec != width) {
-        header->WidthSpec = width;
+    if (ApplyFixedColumnWidths(Headers(), FixedWidths))
         InvalidateData();
-    }
 }
 
 void THelmvaneAccountDetailTable::CreateActions() {

@@ -2,13 +2,13 @@
 
 #include "Brelvo3.UI.Controls.Consts.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.ColumnWidths.h"
 #include "Helmvane.UI.Frame.Account.Details.h"
 #include "Helmvane.UI.Frame.TakeAction.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.DateUtils.h"
 #include "Platform.Gui.Dialogs.h"
-#include "Platform.Gui.Screen.h"
 
 #include <QAction>
 #include <cctype>
@@ -79,11 +79,6 @@ bool FormatWith(const std::string& pattern, const std::string& value, std::strin
     return true;
 }
 
-// Fixed column widths are device pixels; the design gives them at 96 pixels per inch.
-int32_t Scaled(int32_t width) {
-    return NearestInt(width * ScreenPixelsPerInchX() / 96.0);
-}
-
 constexpr int32_t FixedWidths[] = {0, 196, 96, 96, 96};
 
 THelmvaneAccount* AccountAt(int32_t index) {
@@ -105,24 +100,18 @@ void THelmvaneAccountDetailsTable::AfterConstruction() {
     Header().SetText("");
     Header().SetShow(true);
     Headers().AddHeader(rsColumnService().Text(), ColumnWidthFit, haLeft);
-    Headers().AddHeader(rsColumnDomain().Text(), Scaled(FixedWidths[1]), haLeft);
-    Headers().AddHeader(rsColumnAcknowledged().Text(), Scaled(FixedWidths[2]), haRight);
-    Headers().AddHeader(rsColumnBreachDate().Text(), Scaled(FixedWidths[3]), haRight);
-    Headers().AddHeader(rsColumnInformationUpdate().Text(), Scaled(FixedWidths[4]), haRight);
+    Headers().AddHeader(rsColumnDomain().Text(), ScaledColumnWidth(FixedWidths[1]), haLeft);
+    Headers().AddHeader(rsColumnAcknowledged().Text(), ScaledColumnWidth(FixedWidths[2]), haRight);
+    Headers().AddHeader(rsColumnBreachDate().Text(), ScaledColumnWidth(FixedWidths[3]), haRight);
+    Headers().AddHeader(rsColumnInformationUpdate().Text(), ScaledColumnWidth(FixedWidths[4]),
+                        haRight);
     SetCheckboxCheckedText(rsYes().Text());
     SetCheckboxUncheckedText(rsNo().Text());
     EndUpdate();
 }
 
 void THelmvaneAccountDetailsTable::ApplyColumnWidths() {
-    bool changed = false;
-    for (int32_t column = 1; column < Headers().Count(); ++column) {
-        TBrelvo3TableColumnHeader* header = Headers().GetHeader(column);
-        const int32_t width = Scaled(FixedWidths[column]);
-        changed = changed || header->WidthSpec != width;
-        header->WidthSpec = width;
-    }
-    if (changed)
+    if (ApplyFixedColumnWidths(Headers(), FixedWidths))
         InvalidateData();
 }
 
@@ -169,6 +158,8 @@ void THelmvaneAccountDetailsTable::ShowAccount(int32_t index) {
         // The details screen gets positions in this order.
         account->Breaches->SortByBreachDate();
         const TAcknowledgedBreaches acknowledged = controller->GetAcknowledgedBreaches();
+        const std::string yes = rsYes().Text();
+        const std::string no = rsNo().Text();
         const auto& breaches = account->Breaches->Records();
         for (size_t i = 0; i < breaches.size(); ++i) {
             const THaveIBeenPawnedBreachedAccount& breach = *breaches[i];
@@ -176,8 +167,7 @@ void THelmvaneAccountDetailsTable::ShowAccount(int32_t index) {
             entry->Tag = static_cast<int32_t>(i);
             const bool isAcknowledged =
                 acknowledged.Contains(TBrelvo3HelmvaneController::GetBreachKey(*account, breach));
-            entry->Items().Assign({breach.Name, breach.Domain,
-                                   isAcknowledged ? rsYes().Text() : rsNo().Text(),
+            entry->Items().Assign({breach.Name, breach.Domain, isAcknowledged ? yes : no,
                                    FormatDateTime("yyyy-mm-dd", breach.BreachDate),
                                    FormatDateTime("yyyy-mm-dd hh:nn", breach.ModifiedDate)});
         }

@@ -1,12 +1,12 @@
 #include "Helmvane.UI.Frame.Accounts.h"
 
 #include "Brelvo3.UI.Controls.Consts.h"
+#include "Helmvane.UI.ColumnWidths.h"
 #include "Helmvane.UI.Frame.Account.Overview.h"
 #include "Helmvane.UI.Frame.TakeAction.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.Gui.Dialogs.h"
-#include "Platform.Gui.Screen.h"
 
 #include <QAction>
 
@@ -48,12 +48,8 @@ void RegisterTexts() {
         text();
 }
 
-// Fixed column widths are device pixels; the design gives them at 96 pixels per inch.
-int32_t Scaled(int32_t width) {
-    return NearestInt(width * ScreenPixelsPerInchX() / 96.0);
-}
-
 constexpr int32_t CountColumnWidth = 96;
+constexpr int32_t FixedWidths[] = {0, CountColumnWidth, CountColumnWidth};
 
 } // namespace
 
@@ -68,8 +64,8 @@ void THelmvaneAccountsTable::AfterConstruction() {
     Header().SetText(rsAccountsHeader().Text());
     Header().SetShow(true);
     Headers().AddHeader(rsColumnIdentity().Text(), ColumnWidthFit, haLeft);
-    Headers().AddHeader(rsColumnBreaches().Text(), Scaled(CountColumnWidth), haRight);
-    Headers().AddHeader(rsColumnNew().Text(), Scaled(CountColumnWidth), haRight);
+    Headers().AddHeader(rsColumnBreaches().Text(), ScaledColumnWidth(CountColumnWidth), haRight);
+    Headers().AddHeader(rsColumnNew().Text(), ScaledColumnWidth(CountColumnWidth), haRight);
     CategoryEmailAddresses = Data().AddCategory(rsCategoryEmailAddresses().Text());
     CategoryEmailAddresses->SetCollapsible(true);
     CategoryEmailAddresses->ShowEntryCount = false;
@@ -81,14 +77,7 @@ void THelmvaneAccountsTable::AfterConstruction() {
 }
 
 void THelmvaneAccountsTable::ApplyColumnWidths() {
-    bool changed = false;
-    for (int32_t column = 1; column <= 2; ++column) {
-        TBrelvo3TableColumnHeader* header = Headers().GetHeader(column);
-        const int32_t width = Scaled(CountColumnWidth);
-        changed = changed || header->WidthSpec != width;
-        header->WidthSpec = width;
-    }
-    if (changed)
+    if (ApplyFixedColumnWidths(Headers(), FixedWidths))
         InvalidateData();
 }
 
@@ -118,6 +107,7 @@ void THelmvaneAccountsTable::UpdateStati() {
     const THelmvaneAccounts& accounts = *controller->Accounts;
     const TAcknowledgedBreaches acknowledged = controller->GetAcknowledgedBreaches();
     BeginUpdate();
+    const std::string notAvailable = rsNotAvailable().Text();
     bool anyBreach = false;
     Header().SetNumber(std::to_string(accounts.Count()));
     CategoryEmailAddresses->Clear();
@@ -130,8 +120,7 @@ void THelmvaneAccountsTable::UpdateStati() {
         entry->Tag = static_cast<int32_t>(i);
         if (!account.HasAnswer()) {
             // Nothing is known yet: 0 would tell the user the account is safe.
-            entry->Items().Assign(
-                {account.Identifier, rsNotAvailable().Text(), rsNotAvailable().Text()});
+            entry->Items().Assign({account.Identifier, notAvailable, notAvailable});
             continue;
         }
         const auto& breaches = account.Breaches->Records();

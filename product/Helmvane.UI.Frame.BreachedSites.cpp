@@ -2,10 +2,10 @@
 
 #include "Brelvo3.UI.Controls.Consts.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.ColumnWidths.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.DateUtils.h"
-#include "Platform.Gui.Screen.h"
 
 namespace {
 
@@ -30,11 +30,6 @@ void RegisterTexts() {
     for (auto text : {rsFrameCaptionSites, rsSitesHeader, rsColumnService, rsColumnDomain,
                       rsColumnAccounts, rsColumnBreachDate, rsCategorySites})
         text();
-}
-
-// Fixed column widths are device pixels; the design gives them at 96 pixels per inch.
-int32_t Scaled(int32_t width) {
-    return NearestInt(width * ScreenPixelsPerInchX() / 96.0);
 }
 
 constexpr int32_t FixedWidths[] = {0, 196, 96, 96};
@@ -68,9 +63,9 @@ void THelmvaneSitesTable::AfterConstruction() {
     Header().SetText(rsSitesHeader().Text());
     Header().SetShow(true);
     Headers().AddHeader(rsColumnService().Text(), ColumnWidthFit, haLeft);
-    Headers().AddHeader(rsColumnDomain().Text(), Scaled(FixedWidths[1]), haLeft);
-    Headers().AddHeader(rsColumnAccounts().Text(), Scaled(FixedWidths[2]), haRight);
-    Headers().AddHeader(rsColumnBreachDate().Text(), Scaled(FixedWidths[3]), haRight);
+    Headers().AddHeader(rsColumnDomain().Text(), ScaledColumnWidth(FixedWidths[1]), haLeft);
+    Headers().AddHeader(rsColumnAccounts().Text(), ScaledColumnWidth(FixedWidths[2]), haRight);
+    Headers().AddHeader(rsColumnBreachDate().Text(), ScaledColumnWidth(FixedWidths[3]), haRight);
     CategorySites = Data().AddCategory(rsCategorySites().Text());
     CategorySites->SetCollapsible(false);
     CategorySites->SetOpened(true);
@@ -80,14 +75,7 @@ void THelmvaneSitesTable::AfterConstruction() {
 }
 
 void THelmvaneSitesTable::ApplyColumnWidths() {
-    bool changed = false;
-    for (int32_t column = 1; column < Headers().Count(); ++column) {
-        TBrelvo3TableColumnHeader* header = Headers().GetHeader(column);
-        const int32_t width = Scaled(FixedWidths[column]);
-        changed = changed || header->WidthSpec != width;
-        header->WidthSpec = width;
-    }
-    if (changed)
+    if (ApplyFixedColumnWidths(Headers(), FixedWidths))
         InvalidateData();
 }
 

@@ -288,11 +288,14 @@ void TFrameBrelvo3ChangeLog::SetParent(QWidget* parent) {
 
 void InitializeBrelvo3UIFrameChangeLog() {
     LogEnterUnitInitialization(DebugLogger(), "Brelvo3.UI.Frame.ChangeLog");
+    std::string product;
     try {
-        TFrameBrelvo3ChangeLog::FProductName = GetVersionProduct(ExecutablePath());
+        product = GetVersionProduct(ExecutablePath());
     } catch (const std::exception&) {
-        TFrameBrelvo3ChangeLog::FProductName = "Brelvo";
     }
+    // A binary without version data reads as an empty name; the caption would then start with
+    // a blank.
+    TFrameBrelvo3ChangeLog::FProductName = product.empty() ? "Brelvo" : product;
     LogLeaveUnitInitialization(DebugLogger(), "Brelvo3.UI.Frame.ChangeLog");
 }
 

@@ -1,8 +1,8 @@
 // The program started twice with the same per-user folder: the second copy hands its command
 // line to the first and ends with status 0, the first keeps running.
+#include "ChildProgramTestSupport.h"
 #include "Platform.Files.h"
 #include "Platform.Process.h"
-#include "TestSupport.TempHome.h"
 
 #include <QDir>
 #include <QProcess>
@@ -13,21 +13,8 @@
 
 namespace {
 
-class SecondCopy : public TTempHomeTest {
+class SecondCopy : public TChildProgramTest {
 protected:
-    QProcessEnvironment Environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", QString::fromStdString(TempDir()));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(TempDir() + ".config"));
-        // The socket then lives in the per-user folder of this test alone.
-        environment.remove("XDG_RUNTIME_DIR");
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        // Nothing answers there: no request leaves the machine.
-        environment.insert("BRELVO_BREACH_SERVICE_URL", "http://127.0.0.1:9");
-        environment.insert("BRELVO_VERSION_SERVICE_URL", "http://127.0.0.1:9");
-        return environment;
-    }
-
     // A socket file in the per-user folder: the first copy listens.
     bool Listening() const {
         const QDir folder(
@@ -55,9 +42,5 @@ TEST_F(SecondCopy, HandsItsCommandLineOverAndEnds) {
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    first.terminate();
-    if (!first.waitForFinished(10000)) {
-        first.kill();
-        first.waitForFinished(5000);
-    }
+    Stop(first);
 }

@@ -1,8 +1,8 @@
 // Two copies of the program started at the same moment with the same per-user folder: one
 // window stays, the other hands over and ends, and the files stay whole.
 
+#include "ChildProgramTestSupport.h"
 #include "Platform.Files.h"
-#include "TestSupport.TempHome.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -13,19 +13,7 @@
 
 namespace {
 
-class TwoCopiesTest : public TTempHomeTest {
-protected:
-    QProcessEnvironment Environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", QString::fromStdString(TempDir()));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(TempDir() + ".config"));
-        environment.remove("XDG_RUNTIME_DIR");
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("BRELVO_BREACH_SERVICE_URL", "http://127.0.0.1:9");
-        environment.insert("BRELVO_VERSION_SERVICE_URL", "http://127.0.0.1:9");
-        return environment;
-    }
-};
+using TwoCopiesTest = TChildProgramTest;
 
 TEST_F(TwoCopiesTest, StartedAtOnceOneStaysAndTheOtherHandsOver) {
     using namespace std::chrono;
@@ -57,11 +45,7 @@ TEST_F(TwoCopiesTest, StartedAtOnceOneStaysAndTheOtherHandsOver) {
         EXPECT_EQ(ended.exitCode(), 0) << ended.readAllStandardError().toStdString();
         // The one that stays keeps running for a while.
         EXPECT_FALSE(stays.waitForFinished(1000));
-        stays.terminate();
-        if (!stays.waitForFinished(10000)) {
-            stays.kill();
-            stays.waitForFinished(5000);
-        }
+        Stop(stays);
     }
     EXPECT_FALSE(FileExists(TempDir() + ".config/Feldrane Ltd./Brelvo Helmvane/reg.xml.bad"));
 }

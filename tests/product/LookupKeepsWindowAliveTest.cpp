@@ -1,4 +1,5 @@
 #include "Kalvum.API.HaveIBeenPawned.h"
+#include "QueuedKeySupport.h"
 #include "TestSupport.FakeService.h"
 #include "TestSupport.TempHome.h"
 
@@ -10,17 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-
-// Qt queues the window system's input and hands it out in its event loop; the test queues a
-// key press the same way. Qt exports this entry point but installs no public header for it.
-class QWindowSystemInterface {
-public:
-    class AsynchronousDelivery;
-    template <typename Delivery>
-    static bool handleKeyEvent(QWindow* window, QEvent::Type type, int key,
-                               Qt::KeyboardModifiers modifiers, const QString& text = QString(),
-                               bool autorepeat = false, ushort count = 1);
-};
 
 namespace {
 

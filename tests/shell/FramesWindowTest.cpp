@@ -400,7 +400,7 @@ TEST_F(FramesWindowTest, UpdateCheckShowsOnItsStatusButton) {
     ASSERT_TRUE(button->OnClick);
     button->OnClick(button);
     EXPECT_EQ(&window->CurrentFrame()->ClassType(), &TFrameBrelvo3ChangeLog::Class());
-    EXPECT_EQ(window->ButtonBar()->PageViewText(), " Upgrade available");
+    EXPECT_EQ(window->ButtonBar()->PageViewText(), "Brelvo Upgrade available");
 
     // With "forcereinstall" every answer reads as a newer version.
     SetCommandLine(std::vector<std::string>{"-forcereinstall"});

@@ -56,8 +56,9 @@ protected:
 } // namespace
 
 TEST_F(UpgradeScreenTest, ShowsTheLastCheckAndFollowsTheNext) {
-    EXPECT_EQ(TFrameBrelvo3ChangeLog::FProductName, "");
-    EXPECT_EQ(TFrameBrelvo3ChangeLog::Class().FrameCaption(), " Upgrade available");
+    // No version data in the test binary: the fallback name, no leading blank in the caption.
+    EXPECT_EQ(TFrameBrelvo3ChangeLog::FProductName, "Brelvo");
+    EXPECT_EQ(TFrameBrelvo3ChangeLog::Class().FrameCaption(), "Brelvo Upgrade available");
 
     TStandInWindow window;
     window.show();
@@ -75,7 +76,7 @@ TEST_F(UpgradeScreenTest, ShowsTheLastCheckAndFollowsTheNext) {
     EXPECT_EQ(Rows(*table), (std::vector<std::vector<std::string>>{{"Installed", "", ""},
                                                                    {"Online", "", "3.1.0"}}));
     const QString text = screen->HtmlPanel()->toPlainText();
-    EXPECT_TRUE(text.startsWith("3.1.0\n")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("Brelvo 3.1.0\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("Faster look-ups"));
     // The table sits at the bottom, the document above it.
     EXPECT_EQ(table->geometry().bottom() + 1, screen->height());
