@@ -709,11 +709,15 @@ void TCustomBrelvoBGRAControl::SetBounds(int left, int top, int width, int heigh
 
 QSize TCustomBrelvoBGRAControl::LayerSize() const {
     const double ratio = DevicePixelRatio();
-    // Rounded up, so the layer covers every device pixel of the client area.
-    const int deviceWidth = static_cast<int>(std::ceil(width() * ratio - 1e-9));
+    // Rounded up, so the layer covers every device pixel of the client area. A control sized by
+    // a wild style length may be far larger than any screen: its layers stop at MaxLayerExtent.
+    const auto device = [ratio](int logical) {
+        return static_cast<int>(
+            std::min<double>(std::ceil(logical * ratio - 1e-9), MaxLayerExtent));
+    };
     if (FClass.IsScrolling())
-        return QSize(deviceWidth, FContentHeight);
-    return QSize(deviceWidth, static_cast<int>(std::ceil(height() * ratio - 1e-9)));
+        return QSize(device(width()), FContentHeight);
+    return QSize(device(width()), device(height()));
 }
 
 int32_t TCustomBrelvoBGRAControl::LayerScrollOffset() const {

@@ -342,8 +342,9 @@ public:
     // Device pixels per logical pixel, the factor between the widget and its renderer.
     double DevicePixelRatio() const;
     // The size of the renderer's layers in device pixels: the client size, or the width x
-    // ContentHeight when scrolling.
+    // ContentHeight when scrolling; neither side of the client size beyond MaxLayerExtent.
     virtual QSize LayerSize() const;
+    static constexpr int MaxLayerExtent = 4096;
     // The first row of the combined layer that shows at the control's top, in device pixels:
     // the scroll position while the bar is shown, else 0.
     virtual int32_t LayerScrollOffset() const;

@@ -498,8 +498,10 @@ void TBrelvo3ButtonBar::keyPressEvent(QKeyEvent* event) {
     if (FState == bbsPageView) {
         switch (key) {
         case Qt::Key_Escape:
-            Collapse();
-            break;
+            // The window answers Escape by going back; the screen it reaches sets the bar's
+            // state, so collapsing here would hide that screen's caption.
+            event->accept();
+            return;
         case Qt::Key_Left:
         case Qt::Key_Right: {
             // Two elements: either key moves the focus to the other one.

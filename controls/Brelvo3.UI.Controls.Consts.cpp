@@ -2,6 +2,7 @@
 
 #include "Platform.Gui.Screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,8 +19,17 @@ int32_t NearestInt(double value) {
     return static_cast<int32_t>(rounded);
 }
 
+int32_t PixelLength(double value) {
+    return std::clamp(NearestInt(value), -MaxStylePixels, MaxStylePixels);
+}
+
+int32_t AddPixels(int32_t position, int64_t length) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(position + length, -MaxContentPixels, MaxContentPixels));
+}
+
 int32_t ScaleToPixels(double value, int ppi) {
-    return NearestInt(ppi * value / 96);
+    return PixelLength(ppi * value / 96);
 }
 
 int32_t AbsolutePixels(double value) {

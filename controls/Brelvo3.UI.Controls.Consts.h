@@ -16,6 +16,17 @@
 // Nearest integer, halves going to the even neighbour (12.5 -> 12, 13.5 -> 14).
 int32_t NearestInt(double value);
 
+// The longest length a getter gives, either sign: a style file may hold any number, and the
+// renderers add and multiply lengths in 32 bits. Far beyond any screen at any resolution.
+constexpr int32_t MaxStylePixels = 1 << 20;
+// A length in device pixels: nearest(value), kept within +-MaxStylePixels.
+int32_t PixelLength(double value);
+// Positions in laid-out content (rows stacked on rows) saturate here, so a handful of lengths
+// added to one stays in 32 bits.
+constexpr int32_t MaxContentPixels = 1 << 30;
+// position + length, kept within +-MaxContentPixels.
+int32_t AddPixels(int32_t position, int64_t length);
+
 // An absolute length at 96 pixels per inch in device pixels: nearest(ppi * value / 96).
 int32_t ScaleToPixels(double value, int ppi);
 // The same with the screen's vertical (or horizontal) resolution.

@@ -137,7 +137,7 @@ void DrawBrelvo3ProgressBarRect(double value, QPainter& canvas, const TRect& rec
     const int32_t w = rect.Width();
     const int32_t p = NearestInt(w * v / 100);
     const int32_t top = rect.Top + (rect.Height() - h) / 2;
-    const QRect bar(rect.Left, top, w, h);
+    const QRect bar = Bounds(rect.Left, top, w, h).ToQRect();
     if (w <= 0 || h <= 0)
         return;
 
@@ -168,7 +168,7 @@ void DrawBrelvo3ProgressBarRect(double value, QPainter& canvas, const TRect& rec
             gradient.setColorAt(t, MixGammaCorrected(start, end, t));
         }
         // Only the progressed part shows the gradient and the second text colour.
-        canvas.setClipRect(QRect(rect.Left, top, std::min(p, w), h), Qt::IntersectClip);
+        canvas.setClipRect(Bounds(rect.Left, top, std::min(p, w), h).ToQRect(), Qt::IntersectClip);
         canvas.fillRect(bar, gradient);
         canvas.setPen(ColorToQColor(settings.Progressed.FontColor));
         canvas.drawText(bar, flags, text);

@@ -41,8 +41,8 @@ struct TBrelvoStatusButtonDesignSettings : TBrelvoDesignSettings {
     int32_t RightOffsetPixels() const { return WPixels(RightOffset); }
     int32_t WidthPixels() const { return WPixels(Width); }
     int32_t HeightPixels() const { return HPixels(Height); }
-    int32_t ProgressWidthPixels() const { return NearestInt(HeightPixels() * ProgressWidth); }
-    int32_t WheelWidthPixels() const { return NearestInt(HeightPixels() * WheelWidth); }
-    int32_t TextTopOffsetPixels() const { return NearestInt(HeightPixels() * TextTopOffset); }
-    int32_t TextLeftOffsetPixels() const { return NearestInt(WidthPixels() * TextLeftOffset); }
+    int32_t ProgressWidthPixels() const { return PixelLength(HeightPixels() * ProgressWidth); }
+    int32_t WheelWidthPixels() const { return PixelLength(HeightPixels() * WheelWidth); }
+    int32_t TextTopOffsetPixels() const { return PixelLength(HeightPixels() * TextTopOffset); }
+    int32_t TextLeftOffsetPixels() const { return PixelLength(WidthPixels() * TextLeftOffset); }
 };

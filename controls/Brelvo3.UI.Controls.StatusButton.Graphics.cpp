@@ -51,7 +51,7 @@ void TBrelvo3StatusButtonBitmapCreator::CalculateRectangles() {
     FTitleRect = Rect(h + textLeft, textTop, w - textLeft, h - textTop - 1);
     FSubtitleRect = FTitleRect;
     FSubtitleRect.Top = FTitleRect.Top + FTitleRect.Height() / 2;
-    const int32_t m = NearestInt((1 - s.ProgressWidth) * s.Height);
+    const int32_t m = PixelLength((1 - s.ProgressWidth) * s.Height);
     FSymbolTextRect = Rect(m + NearestInt(Px(12)), m + NearestInt(Px(15)), 2 * FOuterRadius + m,
                            2 * FOuterRadius + m);
     FButtonRect = Rect(0, 0, w, h);

@@ -258,7 +258,7 @@ void TBrelvo3TableBitmapCreator::CalculateRectangles() {
         CalculateActionRects();
     }
     if (FRuntimeSettings.Header.Show)
-        y += h;
+        y = AddPixels(y, h);
 
     const int32_t fontHeight = d.TableCategoryFont.FontSizePixels();
     for (int32_t i = 0; i < categories; ++i) {
@@ -270,7 +270,7 @@ void TBrelvo3TableBitmapCreator::CalculateRectangles() {
         CaptionFocusRects[i] = Rect(leftOffset - Px(2), caption.Top + Px(2), caption.Right + Px(2),
                                     caption.Bottom - Px(2));
         if (category->ShowCategoryCaption()) {
-            y += closedHeight;
+            y = AddPixels(y, closedHeight);
         } else {
             caption.Bottom = caption.Top;
             ArrowRects[i].Bottom = ArrowRects[i].Top;
@@ -297,34 +297,35 @@ void TBrelvo3TableBitmapCreator::CalculateRectangles() {
             ColumnHeaderRects[i] = Rect((plainLeft ? leftEntryOffset : leftCategoryOffset) + m1, y,
                                         w - rightOffset - m2, y + headerHeight);
             if (category->ShowHeaders())
-                y += headerHeight;
+                y = AddPixels(y, headerHeight);
             const int32_t rowLeft = (plainLeft ? leftOffset : leftCategoryOffset) + m1;
             int32_t o = 0;
             for (int32_t j = 0; j < rows; ++j) {
                 TBrelvo3TableDataEntry* entry = category->GetEntry(j);
                 const int32_t rh = RowHeight(*entry);
-                EntryRects[i][j] = Rect(rowLeft, y + o, w - rightOffset - m2, y + o + rh);
+                const int32_t top = AddPixels(y, o);
+                EntryRects[i][j] = Rect(rowLeft, top, w - rightOffset - m2, AddPixels(top, rh));
                 EntryIconRects[i][j] =
-                    Rect(leftOffset + m1, y + o, leftCategoryOffset - m2, y + o + rowHeight);
+                    Rect(leftOffset + m1, top, leftCategoryOffset - m2, AddPixels(top, rowHeight));
                 entry->Bounds = EntryRects[i][j];
-                o += rh;
+                o = AddPixels(o, rh);
             }
-            y += o;
+            y = AddPixels(y, o);
             break;
         }
         case tckPicture:
             if (category->Picture)
-                y += category->Picture->height();
+                y = AddPixels(y, category->Picture->height());
             break;
         case tckControl:
             if (category->Control)
-                y += NearestInt(Scaled(category->Control->height()));
+                y = AddPixels(y, NearestInt(Scaled(category->Control->height())));
             break;
         default:
             break;
         }
         if (!emptyRows)
-            y += bottomPadding;
+            y = AddPixels(y, bottomPadding);
         body.Bottom = y;
     }
     LayoutHeight = y;
@@ -387,10 +388,16 @@ void TBrelvo3TableBitmapCreator::CalculateHeaderWidths(int32_t left, int32_t ava
     if (FWidth <= 0 || !FHeaders || FHeaders->Count() == 0)
         return;
     const int32_t count = FHeaders->Count();
+    // A fixed column is never narrower than its caption: a translation may be longer.
+    std::vector<int64_t> fixed(count, 0);
     int64_t fixedSum = 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (FHeaders->GetHeader(i)->WidthSpec > 0)
-            fixedSum += FHeaders->GetHeader(i)->WidthSpec;
+    FMeasure.SetFont(FFonts.Header);
+    for (int32_t i = 0; i < count; ++i) {
+        const TBrelvo3TableColumnHeader* header = FHeaders->GetHeader(i);
+        if (header->WidthSpec > 0)
+            fixed[i] = std::max<int64_t>(header->WidthSpec, FMeasure.TextWidth(header->Caption));
+        fixedSum += fixed[i];
+    }
     const int32_t gap = FDesignSettings.CellEntryHorizontalSpacePixels();
     int64_t l = left;
     int64_t a = availableWidth;
@@ -413,11 +420,10 @@ void TBrelvo3TableBitmapCreator::CalculateHeaderWidths(int32_t left, int32_t ava
         } else if (header->WidthSpec == ColumnWidthFill) {
             int64_t following = 0;
             for (int32_t j = i + 1; j < count; ++j)
-                if (FHeaders->GetHeader(j)->WidthSpec > 0)
-                    following += FHeaders->GetHeader(j)->WidthSpec;
+                following += fixed[j];
             d = a - following;
         } else {
-            d = header->WidthSpec;
+            d = fixed[i];
         }
         if (header->MaxWidth >= 0 && header->MaxWidth < d)
             d = header->MaxWidth;

@@ -132,17 +132,23 @@ void TBrelvo3Wheel::SetDesignSettings(const TBrelvoWheelDesignSettings& value) {
 void TBrelvo3Wheel::AssignRuntimeProperties() {
     TBrelvo3WheelBitmapCreator& renderer = Renderer();
     renderer.SetRuntimeSettings(FRuntimeSettings);
-    // The renderer's caches, mask and shadow depend on the design only: rebuilt when it changed.
-    if (FDesignSettingsChanged) {
+    // The renderer's caches, mask and shadow depend on the design and the resolution only:
+    // rebuilt when either changed (a display moved to another scale refits the texts).
+    const int resolution = ScreenPixelsPerInchY();
+    if (FDesignSettingsChanged || resolution != FRendererResolution) {
         renderer.SetDesignSettings(FDesignSettings);
         FDesignSettingsChanged = false;
+        FRendererResolution = resolution;
     }
 }
 
 void TBrelvo3Wheel::RealignSize() {
     // The records give device pixels; the widget's geometry is logical.
-    const int size = DeviceToLogicalPixels(
-        NearestInt(FDesignSettings.DiameterPixels() * FRuntimeSettings.Scale));
+    // Never wider than the reference window, whatever diameter a style file gives: the wheel's
+    // images are made pixel by pixel.
+    const int size = std::min(DeviceToLogicalPixels(NearestInt(FDesignSettings.DiameterPixels() *
+                                                               FRuntimeSettings.Scale)),
+                              std::max(0, FDesignSettings.StyleWidth));
     // Anchored left and right: a wider parent stretches the wheel, and the bounds rule turns that
     // into a new centred place of the same size.
     SetAnchors(akTop | akLeft | akRight);
@@ -312,13 +318,14 @@ void TBrelvo3Wheel::PerformAction() {
 
 void TBrelvo3Wheel::mousePressEvent(QMouseEvent* event) {
     TCustomBrelvoBGRAControl::mousePressEvent(event);
-    if (!FAction)
+    if (!FAction && event->button() == Qt::LeftButton)
         PerformAction();
 }
 
 void TBrelvo3Wheel::mouseReleaseEvent(QMouseEvent* event) {
     TCustomBrelvoBGRAControl::mouseReleaseEvent(event);
     // With an action the ordinary click runs it: a press and a release over the wheel.
-    if (FAction && rect().contains(event->position().toPoint()))
+    if (FAction && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint()))
         FAction->trigger();
 }

@@ -115,6 +115,7 @@ private:
 
     TBrelvoWheelDesignSettings FDesignSettings;
     bool FDesignSettingsChanged = true;
+    int FRendererResolution = 0; // pixels per inch the renderer's texts were fitted at
     TBrelvoWheelRuntimeSettings FRuntimeSettings;
     TBrelvo3WheelColorMode FLevel = wcmProtected;
     bool FHandleFiles = false;

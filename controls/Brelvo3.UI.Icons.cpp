@@ -4,7 +4,9 @@
 #include "Platform.Gui.Resources.h"
 #include "Platform.Gui.Screen.h"
 
+#include <QIconEngine>
 #include <QPaintEngine>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -215,4 +217,62 @@ void InitializeBrelvo3UIIcons() {}
 
 void FinalizeBrelvo3UIIcons() {
     GIconCache.reset();
+}
+
+namespace {
+
+class TLogoMarkIconEngine : public QIconEngine {
+public:
+    explicit TLogoMarkIconEngine(QByteArray data) : FData(std::move(data)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        QSvgRenderer renderer(FData);
+        const QRectF box = renderer.viewBoxF();
+        renderer.setViewBox(QRectF(box.left(), box.top(), box.height(), box.height()));
+        const int side = std::min(rect.width(), rect.height());
+        const QRect square(rect.left() + (rect.width() - side) / 2,
+                           rect.top() + (rect.height() - side) / 2, side, side);
+        painter->save();
+        painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        renderer.render(painter, square);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return {};
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, image.rect(), mode, state);
+        painter.end();
+        return QPixmap::fromImage(std::move(image));
+    }
+    QIconEngine* clone() const override { return new TLogoMarkIconEngine(FData); }
+    // The sizes desktops ask for; any other is drawn as sharply on request.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+private:
+    QByteArray FData;
+};
+
+} // namespace
+
+QIcon Brelvo3LogoMarkIcon(TBrelvo3Icon logo) {
+    const int index = static_cast<int>(logo);
+    if (index < 0 || index >= Brelvo3IconCount || !*SBrelvo3IconResourceNames[index])
+        return {};
+    QByteArray data;
+    try {
+        data = LoadResourceData("SVGICONS", SBrelvo3IconResourceNames[index]);
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (!QSvgRenderer(data).isValid())
+        return {};
+    return QIcon(new TLogoMarkIconEngine(std::move(data)));
 }

@@ -5,6 +5,7 @@
 #include "Platform.Exceptions.h"
 #include "Platform.Gui.Rect.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -90,6 +91,10 @@ private:
 
 // The process-wide cache, created on first call and freed by the unit's finalisation.
 TBrelvo3IconCache& Brelvo3IconCache();
+
+// The square mark at the left of a one-line logo (a square as high as the logo), drawn afresh at
+// whatever size is asked for: the window's icon. A null icon when the logo cannot be read.
+QIcon Brelvo3LogoMarkIcon(TBrelvo3Icon logo);
 
 void InitializeBrelvo3UIIcons();
 void FinalizeBrelvo3UIIcons();

@@ -16,6 +16,7 @@
 #include "Platform.Process.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
@@ -157,6 +158,11 @@ void Localize() {
     for (const TLocalizeCatalogue& catalogue :
          LocalizeCatalogues(ExecutableFolder() + "locale/", language))
         TranslateResourceStrings(catalogue.FileName, catalogue.UnitName);
+    // Dates on the screens speak the chosen language too, not the environment's when the
+    // command line chose another ("de_DE.UTF-8" and "de" both name German).
+    const QLocale chosen(QString::fromStdString(language.Language));
+    if (!language.Language.empty() && chosen.language() != QLocale::C)
+        QLocale::setDefault(chosen);
 }
 
 int RunGuarded(const std::function<int()>& body, std::ostream& errors) {

@@ -430,6 +430,7 @@ void TBrelvo3FramesForm::DoShow() {
         FMenuBar =
             std::make_unique<TBrelvo3MenuBar>(this, TBrelvo3MenuBarActions{}, Brelvo3Style.MenuBar);
         FMenuBar->SetBrelvoIcon(FClass.AppBrelvoIcon());
+        setWindowIcon(Brelvo3LogoMarkIcon(FClass.AppBrelvoIcon()));
         FMenuBar->SetBrelvoIconNegative(FClass.AppBrelvoIconDark());
         FMenuBar->SetDesignSettings(Brelvo3Style.MenuBar);
         FMenuBar->show();

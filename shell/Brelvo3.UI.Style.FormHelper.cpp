@@ -11,6 +11,8 @@
 #include "Platform.Gui.Application.h"
 #include "Platform.Gui.Colors.h"
 
+#include <QApplication>
+#include <QPalette>
 #include <QWidget>
 
 namespace {
@@ -34,14 +36,43 @@ bool AssignControlStyle(QWidget* control, const TBrelvo3Style& style) {
     return true;
 }
 
+// The window colours for Qt's own widgets: dialogs and pop-up menus are windows of their own and
+// take the application's palette, not the main form's.
+QPalette WindowPalette(const TBrelvo3StyleWindow& window) {
+    const QColor background = ColorToQColor(window.BackgroundColor);
+    const QColor text = ColorToQColor(window.FontColor);
+    const auto mix = [&](double share) {
+        const auto channel = [&](int from, int to) { return from + qRound((to - from) * share); };
+        return QColor(channel(background.red(), text.red()),
+                      channel(background.green(), text.green()),
+                      channel(background.blue(), text.blue()));
+    };
+    QPalette palette(mix(0.12), background);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                         QPalette::ToolTipText, QPalette::BrightText})
+            palette.setColor(group, role, text);
+        palette.setColor(group, QPalette::Base, mix(0.05));
+        palette.setColor(group, QPalette::AlternateBase, mix(0.1));
+        palette.setColor(group, QPalette::ToolTipBase, background);
+        palette.setColor(group, QPalette::PlaceholderText, mix(0.5));
+    }
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, mix(0.5));
+    palette.setColor(QPalette::Disabled, QPalette::Base, background);
+    return palette;
+}
+
 void AssignFormStyle(QWidget& form, const TBrelvo3Style& style) {
     QPalette palette = form.palette();
     palette.setColor(QPalette::Window, ColorToQColor(style.Window.BackgroundColor));
     palette.setColor(QPalette::WindowText, ColorToQColor(style.Window.FontColor));
     form.setPalette(palette);
     form.setAutoFillBackground(true);
-    if (&form == ApplicationMainForm())
+    if (&form == ApplicationMainForm()) {
         SetMainWindowColor(style.Window.BackgroundColor);
+        QApplication::setPalette(WindowPalette(style.Window));
+    }
 }
 
 } // namespace

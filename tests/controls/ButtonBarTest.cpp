@@ -394,9 +394,10 @@ TEST_F(ButtonBarTest, PageViewKeys) {
     EXPECT_EQ(bar->State(), bbsCollapsed);
     EXPECT_EQ(closed, 0);
 
+    // Escape is the window's key for going back: the page view stays for the screen it reaches.
     bar->ShowPageView("Caption");
     EXPECT_TRUE(Key(*bar, Qt::Key_Escape));
-    EXPECT_EQ(bar->State(), bbsCollapsed);
+    EXPECT_EQ(bar->State(), bbsPageView);
 }
 
 TEST_F(ButtonBarTest, ClickOnTheCloseAreaGoesBackEvenWhenUnavailable) {

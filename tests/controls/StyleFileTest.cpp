@@ -363,7 +363,7 @@ TEST(StyleFileHostileTest, DeepNestingHugeTextsAndWildNumbers) {
                 "</standard></brelvo3style>",
                 style);
     EXPECT_EQ(style.Wheel.Diameter, -1e300); // taken as it stands; getters saturate
-    EXPECT_EQ(style.Wheel.DiameterPixels(), INT32_MIN);
+    EXPECT_EQ(style.Wheel.DiameterPixels(), -MaxStylePixels);
     EXPECT_EQ(style.Wheel.TickWidth, 3);
     EXPECT_EQ(style.Wheel.OuterShadow, wsmSilhouette);
     EXPECT_EQ(style.Status.HeightPixels(), 0);

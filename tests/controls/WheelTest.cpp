@@ -1,8 +1,10 @@
 #include "Brelvo3.UI.Controls.Wheel.h"
+#include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
 #include "TestSupport.GuiDialogs.h"
 #include "TestSupport.GuiInput.h"
+#include "TestSupport.GuiRender.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -228,6 +230,38 @@ TEST_F(WheelTest, ActionsAndClicks) {
     QCoreApplication::sendEvent(Wheel, &enter);
     EXPECT_EQ(triggered, 2);
     EXPECT_EQ(clicks, 3);
+
+    // Only the left button clicks, with and without an action.
+    for (QAction* withAction : {&action, static_cast<QAction*>(nullptr)}) {
+        Wheel->SetAction(withAction);
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton})
+            SendClick(*Wheel, QPointF(10, 10), button);
+    }
+    EXPECT_EQ(triggered, 2);
+    EXPECT_EQ(clicks, 3);
+}
+
+// A display moved to another scale: the wheel draws its texts as a wheel made there would.
+TEST_F(WheelTest, RefitsItsTextsWhenTheScaleChanges) {
+    const auto prepare = [](TBrelvo3Wheel& wheel) {
+        wheel.SetDesignSettings(BuiltInBrelvo3Style().Wheel);
+        wheel.SetTextMode(txmLevel);
+        wheel.SetTitle("75%");
+        wheel.SetSubtitle("Security level");
+        wheel.SetOuterProgress(0.75);
+    };
+    prepare(*Wheel);
+    RenderControlImage(*Wheel);
+    TScreenResolutionScope scope(96, 2.0);
+    const QImage moved = RenderControlImage(*Wheel);
+    QWidget parent;
+    parent.resize(880, 495);
+    auto* fresh = new TBrelvo3Wheel(&parent);
+    fresh->SetClock([this] { return Clock; });
+    prepare(*fresh);
+    const QImage expected = RenderControlImage(*fresh);
+    ASSERT_EQ(moved.size(), expected.size());
+    EXPECT_TRUE(moved == expected);
 }
 
 // A wheel that handles files opens the file dialog on Return, Space or a press, never raises

@@ -1,9 +1,11 @@
 #include "Brelvo3HelmvaneExecutable.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.Files.h"
+#include "Platform.Gui.DateFormat.h"
 #include "Platform.Process.h"
 #include "TestSupport.TempHome.h"
 
+#include <QLocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
@@ -74,9 +76,11 @@ protected:
         }
         SetExecutablePathOverride(TempDir() + "bin/Brelvo3Helmvane");
         ResetTranslations();
+        FSavedLocale = QLocale();
     }
     void TearDown() override {
         ResetTranslations();
+        QLocale::setDefault(FSavedLocale);
         SetCommandLine(std::vector<std::string>{});
         SetExecutablePathOverride("");
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
@@ -89,6 +93,7 @@ protected:
 
 private:
     std::map<std::string, std::string> FSaved;
+    QLocale FSavedLocale;
 };
 
 TEST_F(LocalizeFiles, CataloguesExistingFilesFallbackFirstLibraryBeforeProgram) {
@@ -159,4 +164,18 @@ TEST_F(LocalizeFiles, TheShippedGermanCataloguesApplyToTheLibraryAndTheProgram) 
     EXPECT_EQ(ResourceString("Helmvane.UI.Frame.Main.rsActionMyAccounts", "My Accounts").Text(),
               "Meine Konten");
     EXPECT_EQ(ResourceString("Helmvane.UI.Form.rsMenuViews", "Views").Text(), "Ansichten");
+}
+
+// Dates follow the language the texts are in: the switch over the environment.
+TEST_F(LocalizeFiles, DatesFollowTheChosenLanguage) {
+    const TDateTime friday = 45618; // 2024-11-22
+    QLocale::setDefault(QLocale("en_US"));
+    setenv("LANG", "en_US.UTF-8", 1);
+    SetCommandLine(std::vector<std::string>{"--lang", "de"});
+    Localize();
+    EXPECT_EQ(FormatLocaleLongDate(friday), "Freitag, 22. November 2024");
+    SetCommandLine(std::vector<std::string>{});
+    setenv("LANG", "C.UTF-8", 1);
+    Localize(); // the C locale names no language: dates stay as they were
+    EXPECT_EQ(FormatLocaleLongDate(friday), "Freitag, 22. November 2024");
 }
