@@ -75,6 +75,19 @@ void StoreList(TBrelvo3SettingStringValue& setting, std::vector<std::string> ite
     setting.SetValue(WriteCommaText(items));
 }
 
+// Whether the list of all breaches of this run (or of the last run that did not end normally)
+// differs from the one of the last normal end, so cached answers may be outdated. Stores from
+// before the digests compare the newest dates; a stored date beyond tomorrow proves nothing.
+bool BreachListChanged() {
+    const TDateTime lastDate = Stored().LastModifiedDate.GetValue();
+    if (lastDate == 0)
+        return true;
+    const std::string lastDigest = Stored().LastBreachListDigest.GetValue();
+    if (!lastDigest.empty())
+        return Stored().ThisBreachListDigest.GetValue() != lastDigest;
+    return lastDate < Stored().ThisModifiedDate.GetValue() || lastDate > Now() + 1;
+}
+
 } // namespace
 
 // --- THelmvaneAccount ---------------------------------------------------------------------------
@@ -98,10 +111,8 @@ std::string THelmvaneAccount::LookupDataFileName() const {
 }
 
 void THelmvaneAccount::Lookup() {
-    const TDateTime thisDate = Stored().ThisModifiedDate.GetValue();
-    const TDateTime lastDate = Stored().LastModifiedDate.GetValue();
     // Without a cache file there is nothing to show, so ask the service.
-    if (lastDate < thisDate || lastDate == 0 || !FileExists(LookupDataFileName())) {
+    if (BreachListChanged() || !FileExists(LookupDataFileName())) {
         LookupOnline();
     } else {
         Load();
@@ -150,6 +161,9 @@ THelmvaneAccount* THelmvaneAccounts::AddAccount(const std::string& identifier,
     if (!Loading && HasControlCharacter(identifier))
         throw EArgumentException("An account name cannot contain control characters such as "
                                  "line breaks or tabs.");
+    // Twice in the list, an account would count every breach twice.
+    if (!Loading && FindAccount(identifier, accountType))
+        throw EAccountAlreadyMonitored("\"" + identifier + "\" is already monitored.");
     auto account = std::make_unique<THelmvaneAccount>(identifier, accountType);
     try {
         account->Lookup();
@@ -172,6 +186,16 @@ THelmvaneAccount* THelmvaneAccounts::AddAccount(const std::string& identifier,
         }
     }
     return added;
+}
+
+THelmvaneAccount* THelmvaneAccounts::FindAccount(const std::string& identifier,
+                                                 THelmvaneAccountType accountType) const {
+    for (const auto& account : FItems)
+        if (account->AccountType == accountType &&
+            (accountType == hvatEmailAddress ? SameText(account->Identifier, identifier)
+                                             : account->Identifier == identifier))
+            return account.get();
+    return nullptr;
 }
 
 void THelmvaneAccounts::Delete(size_t index) {
@@ -250,6 +274,7 @@ TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
             return;
     try {
         Stored().LastModifiedDate.SetValue(Stored().ThisModifiedDate.GetValue());
+        Stored().LastBreachListDigest.SetValue(Stored().ThisBreachListDigest.GetValue());
     } catch (const std::exception&) {
         // Nothing to report to at shut-down; the next run looks the accounts up again.
     }
@@ -262,6 +287,7 @@ TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
         return result;
     try {
         Stored().ThisModifiedDate.SetValue(newest->ModifiedDate);
+        Stored().ThisBreachListDigest.SetValue(BreachedSites->GetListDigest());
     } catch (const std::exception&) {
         return result;
     }
@@ -270,7 +296,7 @@ TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
     FRefreshed = true;
     // The service knows of changes since the last run: answers read from the cache at start
     // may be outdated, so ask again for every account without a fresh answer.
-    if (newest->ModifiedDate > Stored().LastModifiedDate.GetValue())
+    if (BreachListChanged())
         for (size_t i = 0; i < Accounts->Count(); ++i) {
             THelmvaneAccount* account = Accounts->GetAccount(i);
             if (!account->LookedUpOnline())
