@@ -283,7 +283,8 @@ TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
 TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
     const TLookupBreachesStatus result = BreachedSites->QueryOnce();
     const THaveIBeenPawnedBreachedAccount* newest = BreachedSites->GetNewestBreach();
-    if (!newest)
+    // The saved list stands in for the screens only: no newer date, no refresh.
+    if (!newest || BreachedSites->FromSavedList())
         return result;
     try {
         Stored().ThisModifiedDate.SetValue(newest->ModifiedDate);

@@ -614,6 +614,7 @@ bool TCustomHaveIBeenPawnedQuery::ParseTextOnce(const char* Text, size_t Length)
 
 TLookupBreachesStatus THaveIBeenPawnedBreachedSites::LookupBreaches() {
     TLookupBreachesStatus result = lbsUnknown;
+    FFromSavedList = false;
     WaitForQuerySlot();
     try {
         const std::string fileName = GetAppConfigDir() + "storage/breaches.json";
@@ -655,6 +656,7 @@ void THaveIBeenPawnedBreachedSites::LoadSavedList() {
         Clear();
         if (!ParseText(content.data(), content.size()))
             Clear();
+        FFromSavedList = Count() > 0;
         LastError = error;
     } catch (const std::exception&) {
         Clear();

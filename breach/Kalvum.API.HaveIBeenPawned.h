@@ -139,10 +139,14 @@ public:
     // list does not count. 16 hexadecimal digits, empty for an empty list.
     std::string GetListDigest() const;
     TLookupBreachesStatus ParseData(std::istream& Stream);
+    // The list shown is the saved one, as the download failed: it tells nothing new.
+    bool FromSavedList() const { return FFromSavedList; }
 
 private:
     // The list of the last complete download, or none when it cannot be read whole.
     void LoadSavedList();
+
+    bool FFromSavedList = false;
 };
 
 // The breaches of one monitored account.

@@ -117,6 +117,7 @@ TEST_F(BreachClientTest, AFailedDownloadShowsTheSavedList) {
         EXPECT_EQ(sites.QueryOnce(), c.Result);
         EXPECT_EQ(sites.Count(), 871u);
         EXPECT_EQ(sites.GetSite(0)->Name, "000webhost");
+        EXPECT_TRUE(sites.FromSavedList());
         EXPECT_EQ(sites.QueryOnce(), lbsAlreadyQueried);
         EXPECT_TRUE(StoredBreaches() == saved);
     }

@@ -66,6 +66,7 @@ protected:
 };
 
 const char* AllBreaches = "/api/v2/breaches";
+const std::string Jdoe = "/api/v2/breachedaccount/jdoe";
 
 TEST_F(ControllerTest, RunsFromOnlineToCacheToRefresh) {
     Service.AnswerFile(AllBreaches, 200, "hibp/breaches_v3_2025-02-25_escaped.json");
@@ -210,14 +211,21 @@ TEST_F(ControllerTest, AcknowledgementsAndCounts) {
 
 TEST_F(ControllerTest, FailedListDownloadLeavesThisModifiedDate) {
     Stored().ThisModifiedDate.SetValue(123.5);
+    Stored().AccountsUsernames.SetValue("jdoe");
+    // The saved list stands in for the screens, but is no news: no date, no refresh.
+    ForceDirectories(GetAppConfigDir() + "storage/");
+    WriteFileAtomic(GetAppConfigDir() + "storage/breaches.json",
+                    Answer({Breach("A", "2020-01-01T00:00:00Z")}));
     Service.Answer(AllBreaches, 500, "oops");
-    EXPECT_EQ(HelmvaneController()->QueryOnce(), lbsLookupException);
+    TBrelvo3HelmvaneController* c = HelmvaneController(); // asks for jdoe at start
+    const int requests = Service.RequestCount(Jdoe);
+    EXPECT_EQ(c->QueryOnce(), lbsLookupException);
+    EXPECT_EQ(HelmvaneController()->BreachedSites->Count(), 1u);
+    EXPECT_EQ(Service.RequestCount(Jdoe), requests);
     EXPECT_EQ(Stored().ThisModifiedDate.GetValue(), 123.5);
     NextRun();
     EXPECT_EQ(Stored().LastModifiedDate.GetValue(), 123.5);
 }
-
-const std::string Jdoe = "/api/v2/breachedaccount/jdoe";
 
 TEST_F(ControllerTest, FailedRefreshIsRetriedByTheNextRun) {
     Service.AnswerFile(AllBreaches, 200, "hibp/breaches_v3_2025-02-25_escaped.json");
