@@ -111,11 +111,14 @@ std::string THelmvaneAccount::LookupDataFileName() const {
 }
 
 void THelmvaneAccount::Lookup() {
+    Lookup(BreachListChanged());
+}
+
+void THelmvaneAccount::Lookup(bool listChanged) {
     // Without a cache file there is nothing to show, so ask the service.
-    if (BreachListChanged() || !FileExists(LookupDataFileName())) {
+    if (listChanged || !Load()) {
         LookupOnline();
     } else {
-        Load();
         Brelvo3Logger()->LogLine("Loaded " + Identifier + " (no newer information available).");
     }
 }
@@ -137,10 +140,11 @@ void THelmvaneAccount::LookupOnline() {
     Brelvo3Logger()->LogLine("Queryied " + Identifier + " (last results were outdated).");
 }
 
-void THelmvaneAccount::Load() {
-    const std::string fileName = LookupDataFileName();
+bool THelmvaneAccount::Load() {
+    int64_t size = -1;
     // The "not breached" answer has no body, so its cache file is empty.
-    FHasAnswer = Breaches->LoadFromFile(fileName) || FileSize(fileName) == 0;
+    FHasAnswer = Breaches->LoadFromFile(LookupDataFileName(), &size) || size == 0;
+    return size >= 0;
 }
 
 void THelmvaneAccount::SaveLookupData() {
@@ -164,14 +168,7 @@ THelmvaneAccount* THelmvaneAccounts::AddAccount(const std::string& identifier,
     // Twice in the list, an account would count every breach twice.
     if (!Loading && FindAccount(identifier, accountType))
         throw EAccountAlreadyMonitored("\"" + identifier + "\" is already monitored.");
-    auto account = std::make_unique<THelmvaneAccount>(identifier, accountType);
-    try {
-        account->Lookup();
-    } catch (const std::exception&) {
-        account->Load();
-    }
-    FItems.push_back(std::move(account));
-    THelmvaneAccount* added = FItems.back().get();
+    THelmvaneAccount* added = Append(identifier, accountType, BreachListChanged());
     if (!Loading) {
         try {
             SaveAccounts();
@@ -210,12 +207,30 @@ void THelmvaneAccounts::LoadAccounts() {
     } guard{Loading};
     Loading = true;
     FItems.clear();
-    for (const auto& item : ReadCommaText(Stored().AccountsEmailAddresses.GetValue()))
+    // Read once for all accounts, and their log lines written together: loading a cached
+    // account costs reading its file, not a round of the settings store and the log per account.
+    const bool listChanged = BreachListChanged();
+    const std::string emailAddresses = Stored().AccountsEmailAddresses.GetValue();
+    const std::string usernames = Stored().AccountsUsernames.GetValue();
+    TBrelvo3LogBatch logLines;
+    for (const auto& item : ReadCommaText(emailAddresses))
         if (!item.empty())
-            AddAccount(item, hvatEmailAddress);
-    for (const auto& item : ReadCommaText(Stored().AccountsUsernames.GetValue()))
+            Append(item, hvatEmailAddress, listChanged);
+    for (const auto& item : ReadCommaText(usernames))
         if (!item.empty())
-            AddAccount(item, hvatUsername);
+            Append(item, hvatUsername, listChanged);
+}
+
+THelmvaneAccount* THelmvaneAccounts::Append(const std::string& identifier,
+                                            THelmvaneAccountType accountType, bool listChanged) {
+    auto account = std::make_unique<THelmvaneAccount>(identifier, accountType);
+    try {
+        account->Lookup(listChanged);
+    } catch (const std::exception&) {
+        account->Load();
+    }
+    FItems.push_back(std::move(account));
+    return FItems.back().get();
 }
 
 void THelmvaneAccounts::SaveAccounts() {

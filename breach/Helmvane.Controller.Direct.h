@@ -37,10 +37,13 @@ public:
     // Online when the list of all breaches changed since the last normal end or no cache file
     // exists, else from the cache.
     void Lookup();
+    // The same with the comparison of the stored lists made by the caller.
+    void Lookup(bool listChanged);
     // Asks the service now; a failed request falls back to the cache file.
     void LookupOnline();
-    // Appends the cached breaches; a missing or bad file leaves the list as it was.
-    void Load();
+    // Appends the cached breaches; a missing or bad file leaves the list as it was. False when
+    // there is no cache file to read.
+    bool Load();
     // Writes the last raw answer to the cache file; errors are ignored.
     void SaveLookupData();
 
@@ -81,6 +84,11 @@ public:
     int32_t GetTotalBreachCount() const;
 
 private:
+    // Looks the account up, online when the list of all breaches changed (falling back to its
+    // cache), and appends it; nothing is saved.
+    THelmvaneAccount* Append(const std::string& identifier, THelmvaneAccountType accountType,
+                             bool listChanged);
+
     std::vector<std::unique_ptr<THelmvaneAccount>> FItems;
 };
 
