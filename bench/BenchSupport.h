@@ -3,6 +3,7 @@
 // temporary per-user folder, cached answers of monitored accounts, the start of the control units
 // on an offscreen application, the floor of any repaint and the resident memory of the process.
 
+#include "BenchTargets.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
 #include "Brelvo3.Settings.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <simdjson.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -87,14 +89,10 @@ inline int RunGuiBenchmarks(int argc, char** argv) {
     QApplication app(argc, argv);
     InitializeBrelvo3UIResources();
     InitializeBrelvo3UIStyleFontHelper();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = RunBenchmarksWithTargets(argc, argv);
     FinalizeBrelvo3UIIcons();
     FinalizeBrelvo3UIStyleFontHelper();
-    return 0;
+    return status;
 }
 
 // The floor of any repaint of a layered control: fill a layer of the screen's size and copy it to
@@ -116,6 +114,21 @@ inline double ResidentMegabytes() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// The stored state of an earlier run that fetched `list` and ended normally: its dates and digest,
+// so a start reads every account from its cache and fetching the same list refreshes none.
+inline void StoreFinishedRun(const std::string& list) {
+    THaveIBeenPawnedBreachedSites sites;
+    std::istringstream stream(list);
+    sites.ParseData(stream);
+    const THaveIBeenPawnedBreachedAccount* newest = sites.GetNewestBreach();
+    const TDateTime date = newest ? newest->ModifiedDate : 45700;
+    auto& stored = *Brelvo3Settings()->Helmvane;
+    stored.LastModifiedDate.SetValue(date);
+    stored.ThisModifiedDate.SetValue(date);
+    stored.LastBreachListDigest.SetValue(sites.GetListDigest());
+    stored.ThisBreachListDigest.SetValue(sites.GetListDigest());
 }
 
 // Cache files of `accounts` e-mail accounts ("user<n>@example.com"), each answered with

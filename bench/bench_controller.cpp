@@ -3,7 +3,8 @@
 //
 // The cold case builds the controller once in a fresh process, as the program does at start,
 // where nothing allocated earlier can be reused; its floor is reading and parsing the same 100
-// cache files with one parser, also first thing in a fresh process.
+// cache files with one parser, also first thing in a fresh process. The two run one sample per
+// repetition, the repetitions of both randomly interleaved.
 
 #include "BenchSupport.h"
 #include "Helmvane.Controller.Direct.h"
@@ -21,10 +22,14 @@
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
 constexpr int AccountCount = 100, BreachesPerAccount = 30;
+// The memory case: many accounts of 10 breaches each, in a per-user folder of their own.
+constexpr int ManyAccounts = 2000, BreachesPerManyAccount = 10;
+constexpr const char* ManyFolder = "config-many";
 
 class TControllerFixture {
 public:
@@ -44,6 +49,15 @@ public:
         stored.AccountsEmailAddresses.SetValue(WriteCommaText(identifiers));
         stored.LastModifiedDate.SetValue(45700);
         stored.ThisModifiedDate.SetValue(45700);
+
+        // The same beside it with many accounts, for the memory case.
+        const std::string previous = std::getenv("XDG_CONFIG_HOME");
+        setenv("XDG_CONFIG_HOME", (std::string(std::getenv("HOME")) + "/" + ManyFolder).c_str(), 1);
+        stored.AccountsEmailAddresses.SetValue(
+            WriteCommaText(WriteCachedAccounts(list, ManyAccounts, BreachesPerManyAccount)));
+        stored.LastModifiedDate.SetValue(45700);
+        stored.ThisModifiedDate.SetValue(45700);
+        setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
     }
 
     ~TControllerFixture() {
@@ -72,6 +86,30 @@ void BM_CreateControllerFromCache(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateControllerFromCache)->Unit(benchmark::kMillisecond);
 
+// Floor of the construction: the same 100 cache files read and parsed with one parser.
+void BM_FloorReadAndParse100CacheFiles(benchmark::State& state) {
+    Fixture();
+    const std::string folder = GetAppConfigDir() + "storage/";
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        size_t count = 0;
+        DIR* dir = opendir(folder.c_str());
+        while (const dirent* entry = dir ? readdir(dir) : nullptr) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::string content;
+            ReadFileToString(folder + entry->d_name, content);
+            simdjson::dom::array list;
+            if (!parser.parse(content).get_array().get(list))
+                count += list.size();
+        }
+        if (dir)
+            closedir(dir);
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_FloorReadAndParse100CacheFiles)->Unit(benchmark::kMillisecond);
+
 void BM_NewBreachCount(benchmark::State& state) {
     Fixture();
     TBrelvo3HelmvaneController controller;
@@ -90,6 +128,35 @@ void BM_NewBreachCount(benchmark::State& state) {
 }
 BENCHMARK(BM_NewBreachCount)->Unit(benchmark::kMillisecond);
 
+// Floor of the count: the same 1,500 keys read into a case-insensitive set, 3,000 keys looked up.
+void BM_FloorCountInKeySet(benchmark::State& state) {
+    Fixture();
+    std::vector<std::string> keys, probes;
+    for (int a = 0; a < AccountCount; ++a)
+        for (int b = 0; b < BreachesPerAccount; ++b) {
+            probes.push_back("user" + std::to_string(a) + "@example.com|Breach" +
+                             std::to_string(b));
+            if (b % 2 == 0)
+                keys.push_back(probes.back());
+        }
+    const std::string stored = WriteCommaText(keys);
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (auto _ : state) {
+        std::unordered_set<std::string> set;
+        for (const std::string& key : ReadCommaText(stored))
+            set.insert(lower(key));
+        size_t fresh = 0;
+        for (const std::string& probe : probes)
+            fresh += set.count(lower(probe)) == 0;
+        benchmark::DoNotOptimize(fresh);
+    }
+}
+BENCHMARK(BM_FloorCountInKeySet)->Unit(benchmark::kMillisecond);
+
 // --- cold start in a fresh process -------------------------------------------------------------
 
 using TClock = std::chrono::steady_clock;
@@ -99,8 +166,11 @@ double MillisecondsSince(TClock::time_point start) {
 }
 
 // Child side: the units as the program starts them, on the folder the parent prepared (its
-// environment is inherited), then one measured step. Prints milliseconds.
+// environment is inherited), then one measured step. Prints milliseconds, or for the memory
+// cases the megabytes the step added to the resident memory.
 int RunColdChild(const std::string& what) {
+    if (what.rfind("memory-", 0) == 0)
+        setenv("XDG_CONFIG_HOME", (std::string(std::getenv("HOME")) + "/" + ManyFolder).c_str(), 1);
     SetCommandLine(std::vector<std::string>{});
     InitializeBenchFoundationUnits();
     InitializeKalvumAPIHaveIBeenPawned();
@@ -112,6 +182,41 @@ int RunColdChild(const std::string& what) {
         auto* controller = new TBrelvo3HelmvaneController();
         ms = MillisecondsSince(start);
         count = controller->Accounts->Count();
+    } else if (what == "memory-controller") {
+        const double before = ResidentMegabytes();
+        auto* controller = new TBrelvo3HelmvaneController();
+        ms = ResidentMegabytes() - before;
+        count = static_cast<size_t>(controller->GetTotalBreachCount());
+    } else if (what == "memory-records") {
+        // What the records need: each file read into one buffer and parsed with one parser into
+        // breach records, kept in plain lists.
+        const double before = ResidentMegabytes();
+        const std::string folder = GetAppConfigDir() + "storage/";
+        simdjson::dom::parser parser;
+        std::string content;
+        std::vector<std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>> lists;
+        DIR* dir = opendir(folder.c_str());
+        while (const dirent* entry = dir ? readdir(dir) : nullptr) {
+            if (entry->d_name[0] == '.')
+                continue;
+            ReadFileToString(folder + entry->d_name, content);
+            simdjson::dom::array array;
+            if (parser.parse(content).get_array().get(array))
+                continue;
+            auto& records = lists.emplace_back();
+            for (simdjson::dom::element element : array) {
+                simdjson::dom::object object;
+                if (element.get_object().get(object))
+                    continue;
+                records.push_back(std::make_unique<THaveIBeenPawnedBreachedAccount>());
+                records.back()->LoadFromJSON(object);
+                ++count;
+            }
+        }
+        if (dir)
+            closedir(dir);
+        ms = ResidentMegabytes() - before;
+        benchmark::DoNotOptimize(lists.data());
     } else {
         const std::string folder = GetAppConfigDir() + "storage/";
         const auto start = TClock::now();
@@ -176,7 +281,7 @@ void BM_ColdFloorReadAndParse100CacheFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdFloorReadAndParse100CacheFiles)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ColdFirstControllerConstruction(benchmark::State& state) {
@@ -184,18 +289,52 @@ void BM_ColdFirstControllerConstruction(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdFirstControllerConstruction)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Resident memory added by 2,000 cached accounts, as the counter "MB".
+void ColdMemoryCase(benchmark::State& state, const char* what) {
+    Fixture();
+    for (auto _ : state) {
+        const double megabytes = RunCold(what);
+        if (megabytes < 0) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        state.SetIterationTime(1e-3);
+        state.counters["MB"] = megabytes;
+    }
+}
+
+void BM_ColdMemoryFloorRecordsOf2000CacheFiles(benchmark::State& state) {
+    ColdMemoryCase(state, "memory-records");
+}
+BENCHMARK(BM_ColdMemoryFloorRecordsOf2000CacheFiles)->UseManualTime()->Iterations(1);
+
+void BM_ColdMemoryOfController2000Accounts(benchmark::State& state) {
+    ColdMemoryCase(state, "memory-controller");
+}
+BENCHMARK(BM_ColdMemoryOfController2000Accounts)->UseManualTime()->Iterations(1);
+
+[[maybe_unused]] const bool Targets = [] {
+    AddBenchTarget({"controller built from 100 cached accounts", "BM_CreateControllerFromCache",
+                    "BM_FloorReadAndParse100CacheFiles", 60});
+    AddBenchTarget(
+        {"new-breach count over 3,000 pairs", "BM_NewBreachCount", "BM_FloorCountInKeySet", 5});
+    AddBenchTarget({"controller built first thing in a fresh process",
+                    "BM_ColdFirstControllerConstruction/iterations:1/manual_time",
+                    "BM_ColdFloorReadAndParse100CacheFiles/iterations:1/manual_time", 0, 3});
+    AddBenchTarget({"memory added by 2,000 cached accounts of 10 breaches",
+                    "BM_ColdMemoryOfController2000Accounts/iterations:1/manual_time",
+                    "BM_ColdMemoryFloorRecordsOf2000CacheFiles/iterations:1/manual_time", 0, 1.1,
+                    "MB", "MB"});
+    return true;
+}();
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], "--cold-child=", 13) == 0)
         return RunColdChild(argv[1] + 13);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithTargets(argc, argv);
 }

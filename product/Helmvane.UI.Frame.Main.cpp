@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Controls.StatusButton.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Helmvane.UI.Form.h"
@@ -20,6 +21,9 @@
 #include <QWindow>
 
 namespace {
+
+// Milliseconds after the first show at which an unpainted window reads its accounts anyway.
+constexpr int UnpaintedUpdateDelay = 500;
 
 #define FRAME_MAIN_RS(name, text)                                                                  \
     const TResourceString& name() {                                                                \
@@ -42,15 +46,19 @@ FRAME_MAIN_RS(rsWheelNewBreaches, "%d new breaches!")
 FRAME_MAIN_RS(rsActionServices, "Services")
 FRAME_MAIN_RS(rsActionMyAccounts, "My Accounts")
 FRAME_MAIN_RS(rsLookupError, "Error:")
+FRAME_MAIN_RS(rsStatusUnknown, "Breaches unknown.")
+FRAME_MAIN_RS(rsSettingsUnreadable,
+              "The settings file \"%0:s\" cannot be read (%1:s). Your accounts cannot be shown, "
+              "and nothing you change can be saved.")
 
 #undef FRAME_MAIN_RS
 
 void RegisterTexts() {
-    for (auto text :
-         {rsSourcesChecked, rsLatestBreachUsed, rsSourcesCheckedValue, rsLatestBreachValue,
-          rsNotAvailable, rsTranslationIssue, rsStatusEmailAddresses, rsStatusUsernames,
-          rsStatusSubtitle, rsWheelNoBreaches, rsWheelBreachesFound, rsWheelNewBreaches,
-          rsActionServices, rsActionMyAccounts, rsLookupError})
+    for (auto text : {rsSourcesChecked, rsLatestBreachUsed, rsSourcesCheckedValue,
+                      rsLatestBreachValue, rsNotAvailable, rsTranslationIssue,
+                      rsStatusEmailAddresses, rsStatusUsernames, rsStatusSubtitle,
+                      rsWheelNoBreaches, rsWheelBreachesFound, rsWheelNewBreaches, rsActionServices,
+                      rsActionMyAccounts, rsLookupError, rsStatusUnknown, rsSettingsUnreadable})
         text();
 }
 
@@ -61,6 +69,26 @@ std::string FormatOrIssue(const TResourceString& text, std::initializer_list<TFo
     } catch (const std::exception&) {
         return rsTranslationIssue().Text();
     }
+}
+
+// Said once per run: every later screen shows the same state.
+bool GUnreadableSettingsReported = false;
+
+bool SettingsUnreadable() {
+    return !Brelvo3SettingsReadError().Reason.empty();
+}
+
+// A store that is there but cannot be read gives no accounts: the user hears why, instead of
+// seeing an empty list as an all-clear.
+void ReportUnreadableSettings() {
+    if (GUnreadableSettingsReported)
+        return;
+    const TBrelvo3SettingsReadError error = Brelvo3SettingsReadError();
+    if (error.Reason.empty())
+        return;
+    GUnreadableSettingsReported = true;
+    MessageDlg(FormatOrIssue(rsSettingsUnreadable(), {error.FileName, error.Reason}), mtError,
+               {mbOK});
 }
 
 } // namespace
@@ -160,26 +188,19 @@ void TFrameBrelvo3Helmvane::DoShow() {
     TBrelvo3Wheel* wheel = Wheel();
     if (wheel)
         wheel->SetTickMode(tmContinuous);
-    // Shown while the window itself is not on screen yet (its first show): the look-ups wait
-    // until it is, so the window appears at once and the spinning wheel is painted while they
-    // run, rather than the window staying away until every answer is in.
+    // Shown while the window itself is not on screen yet (its first show): the accounts are read
+    // and looked up once the spinning wheel has been painted, so the window appears at once
+    // whatever their number. Until then the screen shows no count. A window that is never
+    // painted (started minimised) gets its accounts after a short while all the same.
     const QWindow* handle = window()->windowHandle();
     if (!handle || !handle->isExposed()) {
         if (!FUpdatePending) {
             FUpdatePending = true;
-            QPointer<TFrameBrelvo3Helmvane> self = this;
-            QTimer::singleShot(0, this, [self] {
-                if (!self)
-                    return;
-                self->FUpdatePending = false;
-                // Raised here, it would reach the message loop; the window drops an error of
-                // an opening, so this one is only logged.
-                try {
-                    self->UpdateAfterShow();
-                } catch (const std::exception& e) {
-                    LogException(DebugLogger(), e, "TFrameBrelvo3Helmvane.DoShow", 4);
-                }
-            });
+            if (wheel)
+                wheel->installEventFilter(this);
+            else
+                QTimer::singleShot(0, this, [this] { RunPendingUpdate(); });
+            QTimer::singleShot(UnpaintedUpdateDelay, this, [this] { RunPendingUpdate(); });
         }
         return;
     }
@@ -187,7 +208,32 @@ void TFrameBrelvo3Helmvane::DoShow() {
         UpdateAfterShow();
 }
 
+bool TFrameBrelvo3Helmvane::eventFilter(QObject* watched, QEvent* event) {
+    // Queued behind the paint: the frame reaches the screen before the accounts are read.
+    if (FUpdatePending && event->type() == QEvent::Paint && watched == Wheel()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { RunPendingUpdate(); });
+    }
+    return TBrelvo3Frame::eventFilter(watched, event);
+}
+
+void TFrameBrelvo3Helmvane::RunPendingUpdate() {
+    if (!FUpdatePending)
+        return;
+    FUpdatePending = false;
+    if (TBrelvo3Wheel* wheel = Wheel())
+        wheel->removeEventFilter(this);
+    // Raised here, it would reach the message loop; the window drops an error of an opening, so
+    // this one is only logged.
+    try {
+        UpdateAfterShow();
+    } catch (const std::exception& e) {
+        LogException(DebugLogger(), e, "TFrameBrelvo3Helmvane.DoShow", 4);
+    }
+}
+
 void TFrameBrelvo3Helmvane::UpdateAfterShow() {
+    ReportUnreadableSettings();
     TBrelvo3Wheel* wheel = Wheel();
     try {
         UpdateIdentityStatusButtons();
@@ -243,8 +289,9 @@ void TFrameBrelvo3Helmvane::UpdateWheel() {
     TBrelvo3HelmvaneController* controller = HelmvaneController();
     const int32_t fresh = controller ? controller->GetNewBreachCount() : 0;
     const int32_t total = controller ? controller->GetTotalBreachCount() : 0;
-    // An account the service has never answered for is unknown, not safe.
-    bool unknown = false;
+    // An account the service has never answered for is unknown, not safe; so are the accounts
+    // of a store that cannot be read.
+    bool unknown = SettingsUnreadable();
     if (controller)
         for (size_t i = 0; i < controller->Accounts->Count(); ++i)
             unknown = unknown || !controller->Accounts->GetAccount(i)->HasAnswer();
@@ -296,6 +343,11 @@ THelmvaneIdentityStatus GetIdentityStatus(const THelmvaneAccounts& accounts,
     status.Subtitle = FormatOrIssue(rsStatusSubtitle(), {b, n, s});
     // The share of accounts known to be without breaches: one never answered for is not.
     status.Progress = n == 0 ? 1.0 : static_cast<double>(std::max<int64_t>(n - b - unknown, 0)) / n;
+    // Nothing known at all: no count beside an empty ring.
+    if ((n > 0 && unknown == n) || SettingsUnreadable()) {
+        status.Subtitle = rsStatusUnknown().Text();
+        status.Progress = 0.0;
+    }
     return status;
 }
 
@@ -311,6 +363,7 @@ void UpdateIdentityStatusButton(TBrelvo3StatusButton* button, const THelmvaneAcc
 
 void InitializeHelmvaneUIFrameMain() {
     LogEnterUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Main");
+    GUnreadableSettingsReported = false;
     RegisterTexts();
     AddBrelvo3FrameClass(TFrameBrelvo3Helmvane::Class());
     LogLeaveUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Main");
