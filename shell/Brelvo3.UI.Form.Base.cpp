@@ -117,6 +117,8 @@ TBrelvo3FramesForm::TBrelvo3FramesForm(const TBrelvo3FramesFormClass& formClass,
 TBrelvo3FramesForm::~TBrelvo3FramesForm() {
     StopFollowingSystemDarkMode();
     qApp->removeEventFilter(this);
+    // The style's colours were the application's (for dialogs and menus); they end with it.
+    QApplication::setPalette(QPalette());
 }
 
 TBrelvo3Frame* TBrelvo3FramesForm::GetBrelvo3Frame(const TBrelvo3FrameClass& frameClass) {

@@ -16,7 +16,9 @@
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Gui.Application.h"
+#include "Platform.Gui.Colors.h"
 #include "Platform.Gui.DarkMode.h"
+#include "Platform.Gui.Dialogs.h"
 #include "Platform.Gui.Screen.h"
 #include "Platform.Gui.SingleInstance.h"
 #include "Platform.OpenURL.h"
@@ -30,6 +32,8 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -350,6 +354,8 @@ TEST_F(FramesWindowTest, ScreensOpenAndGoBack) {
     PressEscape(window->ButtonBar());
     EXPECT_EQ(FrameStack().Count(), 1u);
     EXPECT_EQ(window->CurrentFrame(), start);
+    // The bar, still focused, keeps the page view of the screen reached.
+    EXPECT_EQ(window->ButtonBar()->State(), bbsPageView);
     EXPECT_EQ(start->ShowCount, 2);
     EXPECT_EQ(window->ButtonBar()->PageViewText(), "Brelvo Helmvane");
     EXPECT_FALSE(window->ButtonBar()->CloseButtonAvailable());
@@ -453,6 +459,64 @@ TEST_F(FramesWindowTest, DarkModeChoiceSelectsTheStyle) {
               Brelvo3StyleCritical.Wheel.OuterIncompleteColor);
     EXPECT_EQ(window->MenuBar()->DesignSettings().Font.FontColor,
               Brelvo3StyleCritical.MenuBar.Font.FontColor);
+}
+
+// Dialogs and pop-up menus are windows of their own: they follow the style's window colours
+// too, light in the standard style and dark in the critical one.
+TEST_F(FramesWindowTest, DialogsAndMenusFollowTheStylesColours) {
+    auto window = ShowWindow();
+    for (bool critical : {false, true}) {
+        SCOPED_TRACE(critical);
+        Brelvo3Settings()->UI->DarkMode.SetValue(critical ? b3DarkModeAlwaysOn
+                                                          : b3DarkModeAlwaysOff);
+        window->UpdateDarkMode();
+        const TBrelvo3StyleWindow& colours =
+            (critical ? Brelvo3StyleCritical : Brelvo3Style).Window;
+        std::unique_ptr<QMessageBox> box =
+            CreateMessageDialog("", "A message", mtConfirmation, mbYesNo);
+        QMenu menu;
+        menu.addAction("An entry");
+        for (QWidget* popup : {static_cast<QWidget*>(box.get()), static_cast<QWidget*>(&menu)}) {
+            popup->ensurePolished();
+            EXPECT_EQ(QColorToColor(popup->palette().color(QPalette::Window)),
+                      ColorToRGB(colours.BackgroundColor));
+            EXPECT_EQ(QColorToColor(popup->palette().color(QPalette::WindowText)),
+                      ColorToRGB(colours.FontColor));
+            EXPECT_EQ(QColorToColor(popup->palette().color(QPalette::ButtonText)),
+                      ColorToRGB(colours.FontColor));
+        }
+        box->adjustSize();
+        SaveShot(RenderControlImage(*box),
+                 std::string("dialog-") + (critical ? "critical" : "standard") + "-96.png");
+        // What shows: the dialog's background is the window's.
+        const QImage image = RenderControlImage(*box);
+        EXPECT_EQ(QColorToColor(image.pixelColor(2, 2)), ColorToRGB(colours.BackgroundColor));
+    }
+}
+
+// The window carries the product's logo mark as its icon, drawn at each size asked for.
+TEST_F(FramesWindowTest, WindowIconIsTheLogoMarkAtEverySize) {
+    auto window = ShowWindow();
+    const QIcon icon = window->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_FALSE(icon.availableSizes().isEmpty());
+    for (int side : {16, 24, 32, 48, 64, 100, 128, 256}) {
+        SCOPED_TRACE(side);
+        QImage image = icon.pixmap(QSize(side, side)).toImage();
+        image.setDevicePixelRatio(1);
+        ASSERT_EQ(image.size(), QSize(side, side));
+        // The shield's blue outline, on a transparent ground.
+        int blue = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                blue += c.alpha() > 200 && c.blue() > 200 && c.red() < 80;
+            }
+        EXPECT_GT(blue, side * side / 40);
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+        if (side == 256)
+            SaveShot(image, "window-icon-256.png");
+    }
 }
 
 TEST_F(FramesWindowTest, ThemeRules) {
