@@ -6,6 +6,7 @@
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Helmvane.Controller.Direct.h"
 
+#include <memory>
 #include <string>
 
 class QAction;
@@ -45,6 +46,8 @@ protected:
                                  int32_t y) override;
 
 private:
+    // Rebuilds the rows of the shown screen when an answer of the service comes in.
+    std::shared_ptr<THelmvaneChangeHandler> FChanges;
     // Adds the account; false (nothing added) when it is refused or cannot be stored.
     bool AddAccount(const std::string& identifier, THelmvaneAccountType accountType);
     // Asks for an identifier until one is added or the user gives up; e-mail addresses must

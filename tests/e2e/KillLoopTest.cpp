@@ -169,6 +169,7 @@ TEST_F(KillLoopTest, EveryFileIsAWholeVersionAfterEachKill) {
     Stored().AccountsEmailAddresses.SetValue(Account);
     InitializeKalvumAPIHaveIBeenPawned();
     InitializeHelmvaneControllerDirect();
+    HelmvaneController()->WaitForLookups();
     THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
     ASSERT_EQ(accounts.Count(), 1u + UsernameCount);
     EXPECT_EQ(accounts.GetAccount(0)->Identifier, Account);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 class StartScreenTest : public TStartScreenTest {
 protected:
     // Four breaches of one account, modified before the stored date.
@@ -116,6 +119,7 @@ TEST_F(StartScreenTest, AFailedListDownloadIsReportedOnceAndLeavesEmptyStatistic
 
         // Shown again: no second message.
         Form->miServicesClick();
+        WaitForAnswers();
         Form->DoFrameCloseRequest(Form->CurrentFrame());
         EXPECT_EQ(Dialogs.Calls.size(), 1u);
 
@@ -196,8 +200,10 @@ TEST_F(StartScreenTest, TheWindowIsPaintedWhileTheListIsDownloaded) {
     // The show itself runs no request: the window comes up first.
     EXPECT_EQ(Service.RequestCount(AllBreaches), 0);
     firstPaint.Table = StartScreen()->GetStatusTable();
-    for (int i = 0; i < 100 && StatisticsRows()[0][1] == "?"; ++i)
+    for (int i = 0; i < 200 && StatisticsRows()[0][1] == "?"; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     qApp->removeEventFilter(&firstPaint);
     ASSERT_TRUE(firstPaint.Seen);
     EXPECT_EQ(firstPaint.Statistics, "?");

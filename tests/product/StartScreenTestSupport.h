@@ -43,6 +43,7 @@ protected:
         SetApplicationMainForm(Form.get());
         Form->show();
         QApplication::processEvents();
+        WaitForAnswers();
         return *Form;
     }
     TFrameBrelvo3Helmvane* StartScreen() const {
