@@ -37,15 +37,19 @@ public:
     std::string LookupDataFileName() const;
     // Online when the stored dates call for it or no cache file exists, else from the cache.
     void Lookup();
-    // Whether Lookup would ask the service.
-    bool NeedsLookupOnline() const;
+    // The same with the stored dates read by the caller.
+    void Lookup(TDateTime thisDate, TDateTime lastDate);
+    // Reads the cache file when the stored dates say it is current; false when the service
+    // must be asked (also when there is no cache file).
+    bool LookupCached(TDateTime thisDate, TDateTime lastDate);
     // Asks the service now; a failed request falls back to the cache file.
     void LookupOnline();
     // Takes over the answer of a look-up made on the worker, as LookupOnline does with its own.
     void ApplyLookup(std::unique_ptr<THaveIBeenPawnedBreachedAccounts> answer,
                      TLookupAccountStatus status);
-    // Appends the cached breaches; a missing or bad file leaves the list as it was.
-    void Load();
+    // Appends the cached breaches; a missing or bad file leaves the list as it was. False when
+    // there is no cache file to read.
+    bool Load();
     // Writes the last raw answer to the cache file; errors are ignored.
     void SaveLookupData();
 
@@ -101,6 +105,11 @@ public:
     int32_t GetTotalBreachCount() const;
 
 private:
+    // Looks the account up with the stored dates given (falling back to its cache) and appends
+    // it; nothing is saved.
+    THelmvaneAccount* Append(const std::string& identifier, THelmvaneAccountType accountType,
+                             TDateTime thisDate, TDateTime lastDate);
+
     std::vector<std::unique_ptr<THelmvaneAccount>> FItems;
 };
 
@@ -183,7 +192,6 @@ private:
     void FinishQuery();
     void Notify(const THelmvaneChange& change);
 
-    bool FRefreshed = false; // QueryOnce has run its refresh of outdated accounts
     bool FQueryingSites = false;
     bool FClosing = false;
     TLookupBreachesStatus FSitesStatus = lbsUnknown;
@@ -191,6 +199,7 @@ private:
     std::shared_ptr<TAnswerBox> FAnswers;
     // Null without an event loop to hand answers to: look-ups then block.
     std::unique_ptr<THaveIBeenPawnedLookupQueue> FLookups;
+    bool FRefreshed = false; // QueryOnce has run its refresh of outdated accounts
 };
 
 TBrelvo3HelmvaneController* HelmvaneController();
