@@ -6,6 +6,10 @@
 // line, the peak resident memory when the process has ended. On the offscreen platform, and on
 // xcb against an Xvfb server of its own when Xvfb is installed. Targets: at most twice the floor's
 // time and 1.7 times its peak memory; a miss is reported, a failed run ends with status 1.
+//
+// Growth with the number of accounts: the program with 2,000 cached accounts against the program
+// with none, each in a per-user folder of its own, started in turn in the same run. Target: the
+// first paint at most 1.5 times as late.
 
 #include "BenchSupport.h"
 #include "BenchTargets.h"
@@ -34,6 +38,8 @@ namespace {
 
 constexpr int AccountCount = 20, BreachesPerAccount = 10, Runs = 11;
 constexpr double AllowedRatio = 2.0, AllowedMemoryRatio = 1.7;
+constexpr int ManyAccounts = 2000;
+constexpr double AllowedGrowthRatio = 1.5;
 
 using TClock = std::chrono::steady_clock;
 
@@ -148,6 +154,51 @@ bool MeasurePlatform(const std::string& platform) {
     return true;
 }
 
+// A per-user folder named `name` beside the current one with `accounts` cached accounts and the
+// cached list, the stored dates those of a finished earlier run; returns the folder. The current
+// folder stays the one the environment names.
+std::string PrepareConfigFolder(const std::string& name, const std::string& list, int accounts) {
+    const std::string previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string folder = std::string(std::getenv("HOME")) + "/" + name;
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    const std::vector<std::string> identifiers =
+        WriteCachedAccounts(list, accounts, BreachesPerAccount);
+    ForceDirectories(GetAppConfigDir() + "storage/");
+    WriteFileAtomic(GetAppConfigDir() + "storage/breaches.json", list);
+    auto& stored = *Brelvo3Settings()->Helmvane;
+    stored.AccountsEmailAddresses.SetValue(WriteCommaText(identifiers));
+    stored.LastModifiedDate.SetValue(99999);
+    stored.ThisModifiedDate.SetValue(99999);
+    setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    return folder;
+}
+
+// The program on the folder with many accounts and on the one with none, in turn, after one run
+// each to warm the file cache. False when a run failed.
+bool MeasureAccountGrowth(const std::string& none, const std::string& many) {
+    const std::string previous = std::getenv("XDG_CONFIG_HOME");
+    auto start = [](const std::string& folder) {
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        return TimeFirstPaint(BRELVO_PROGRAM).Milliseconds;
+    };
+    start(none);
+    start(many);
+    TBenchSamples noneMs, manyMs;
+    bool ok = true;
+    for (int i = 0; i < Runs && ok; ++i) {
+        noneMs.Values.push_back(start(none));
+        manyMs.Values.push_back(start(many));
+        ok = noneMs.Values.back() >= 0 && manyMs.Values.back() >= 0;
+    }
+    setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    if (ok)
+        ReportBenchTarget({"start to first painted start screen, " + std::to_string(ManyAccounts) +
+                               " cached accounts (floor: the same start with none)",
+                           "", "", 0, AllowedGrowthRatio},
+                          manyMs, noneMs);
+    return ok;
+}
+
 } // namespace
 
 int main() {
@@ -190,6 +241,9 @@ int main() {
 
     BenchVerdicts().Program = "bench_startup";
     bool ok = MeasurePlatform("offscreen");
+    ok = MeasureAccountGrowth(PrepareConfigFolder("config-none", list, 0),
+                              PrepareConfigFolder("config-many", list, ManyAccounts)) &&
+         ok;
     {
         TXvfb server;
         if (server.Display.empty()) {
