@@ -23,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -133,9 +134,16 @@ private:
 // The floor and the program in turn, after one run each to warm the file cache; reports both
 // targets. False when a run failed.
 bool MeasurePlatform(const std::string& platform) {
+    // Another build of the program (BRELVO_BENCH_COMPARE_PROGRAM, for example before a change)
+    // joins the same interleaved runs; it is printed, not judged.
+    const char* compare = std::getenv("BRELVO_BENCH_COMPARE_PROGRAM");
+    if (compare && !*compare)
+        compare = nullptr;
     TimeFirstPaint(BRELVO_FLOOR_PROGRAM);
     TimeFirstPaint(BRELVO_PROGRAM);
-    TBenchSamples floorMs, programMs, floorMB, programMB;
+    if (compare)
+        TimeFirstPaint(compare);
+    TBenchSamples floorMs, programMs, floorMB, programMB, compareMs, compareMB;
     for (int i = 0; i < Runs; ++i) {
         const TStart floor = TimeFirstPaint(BRELVO_FLOOR_PROGRAM);
         const TStart program = TimeFirstPaint(BRELVO_PROGRAM);
@@ -145,12 +153,20 @@ bool MeasurePlatform(const std::string& platform) {
         programMs.Values.push_back(program.Milliseconds);
         floorMB.Values.push_back(floor.PeakMegabytes);
         programMB.Values.push_back(program.PeakMegabytes);
+        if (compare) {
+            const TStart other = TimeFirstPaint(compare);
+            compareMs.Values.push_back(other.Milliseconds);
+            compareMB.Values.push_back(other.PeakMegabytes);
+        }
     }
     const std::string what = std::to_string(AccountCount) + " cached accounts, " + platform;
     ReportBenchTarget({"start to first painted start screen, " + what, "", "", 0, AllowedRatio},
                       programMs, floorMs);
     ReportBenchTarget({"peak memory to the end, " + what, "", "", 0, AllowedMemoryRatio, "MB"},
                       programMB, floorMB);
+    if (compare)
+        std::printf("  %s, same runs: %.4g ms (%.4g-%.4g), %.4g MB\n", compare, compareMs.Median(),
+                    compareMs.Min(), compareMs.Max(), compareMB.Median());
     return true;
 }
 

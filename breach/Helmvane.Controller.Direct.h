@@ -6,6 +6,7 @@
 // an event loop every look-up runs at once, blocking.
 
 #include "Kalvum.API.HaveIBeenPawned.h"
+#include "Platform.Exceptions.h"
 
 #include <array>
 #include <atomic>
@@ -17,6 +18,10 @@
 #include <vector>
 
 enum THelmvaneAccountType { hvatEmailAddress = 0, hvatUsername = 1 };
+
+// A new account that is already monitored.
+BRELVO_DECLARE_EXCEPTION(EAccountAlreadyMonitored, EArgumentException,
+                         "Helmvane.Controller.Direct");
 
 // File-name word of each account type.
 inline constexpr std::array<const char*, 2> SHelmvaneAccountTypes = {"email", "username"};
@@ -35,13 +40,14 @@ public:
     // storage/<type>-<identifier>.json in the per-user folder; characters that could leave
     // the folder or make two identifiers share a file are percent-encoded.
     std::string LookupDataFileName() const;
-    // Online when the stored dates call for it or no cache file exists, else from the cache.
+    // Online when the list of all breaches changed since the last normal end or no cache file
+    // exists, else from the cache.
     void Lookup();
-    // The same with the stored dates read by the caller.
-    void Lookup(TDateTime thisDate, TDateTime lastDate);
-    // Reads the cache file when the stored dates say it is current; false when the service
-    // must be asked (also when there is no cache file).
-    bool LookupCached(TDateTime thisDate, TDateTime lastDate);
+    // The same with the comparison of the stored lists made by the caller.
+    void Lookup(bool listChanged);
+    // Reads the cache file unless the list changed; false when the service must be asked (also
+    // when there is no cache file).
+    bool LookupCached(bool listChanged);
     // Asks the service now; a failed request falls back to the cache file.
     void LookupOnline();
     // Takes over the answer of a look-up made on the worker, as LookupOnline does with its own.
@@ -94,9 +100,14 @@ public:
     // The account with this serial number; null when it was removed.
     THelmvaneAccount* FindSerial(uint64_t serial) const;
     // Looks the account up (falling back to its cache), appends it and saves the lists. Raises
-    // EArgumentException for a new name with a control character; when the lists cannot be
+    // EArgumentException for a new name with a control character and EAccountAlreadyMonitored
+    // for one already in the list (stored lists load as they are); when the lists cannot be
     // saved, the account is not added and the error is raised.
     THelmvaneAccount* AddAccount(const std::string& identifier, THelmvaneAccountType accountType);
+    // The account of that type and identifier: e-mail addresses compare without regard to
+    // (ASCII) case, user names exactly. Null when there is none.
+    THelmvaneAccount* FindAccount(const std::string& identifier,
+                                  THelmvaneAccountType accountType) const;
     // Frees the account at `index`; the caller saves the lists.
     void Delete(size_t index);
     void Clear() { FItems.clear(); }
@@ -105,10 +116,10 @@ public:
     int32_t GetTotalBreachCount() const;
 
 private:
-    // Looks the account up with the stored dates given (falling back to its cache) and appends
-    // it; nothing is saved.
+    // Looks the account up, online when the list of all breaches changed (falling back to its
+    // cache), and appends it; nothing is saved.
     THelmvaneAccount* Append(const std::string& identifier, THelmvaneAccountType accountType,
-                             TDateTime thisDate, TDateTime lastDate);
+                             bool listChanged);
 
     std::vector<std::unique_ptr<THelmvaneAccount>> FItems;
 };
@@ -139,8 +150,8 @@ class TBrelvo3HelmvaneController {
 public:
     TBrelvo3HelmvaneController();
     // Aborts the look-ups under way and takes over the answers already in; then stores
-    // "ThisModifiedDate" as "LastModifiedDate", unless an account's refresh failed or was not
-    // answered, so the next run asks for it again.
+    // "ThisModifiedDate" as "LastModifiedDate" and the digest likewise, unless an account's
+    // refresh failed or was not answered, so the next run asks for it again.
     ~TBrelvo3HelmvaneController();
     TBrelvo3HelmvaneController(const TBrelvo3HelmvaneController&) = delete;
     TBrelvo3HelmvaneController& operator=(const TBrelvo3HelmvaneController&) = delete;
@@ -149,11 +160,12 @@ public:
     std::unique_ptr<THaveIBeenPawnedBreachedSites> BreachedSites;
 
     // Fetches the list of all breaches once per run and stores its newest modification date
-    // as "ThisModifiedDate". The first time the list is there, when that date is newer than
-    // "LastModifiedDate", every account not yet asked for in this run is looked up online
-    // (one whose look-up failed in this run is not asked twice); later calls make no request.
-    // With the worker, the fetch is queued and lbsUnknown returned; its result comes to the
-    // listeners (and BreachedSitesStatus). lbsAlreadyQueried once the list is there.
+    // as "ThisModifiedDate" and its digest as "ThisBreachListDigest". The first time the list
+    // is there, when it differs from the list of the last normal end, every account not yet
+    // asked for in this run is looked up online (one whose look-up failed in this run is not
+    // asked twice); later calls make no request. With the worker, the fetch is queued and
+    // lbsUnknown returned; its result comes to the listeners (and BreachedSitesStatus).
+    // lbsAlreadyQueried once the list is there.
     TLookupBreachesStatus QueryOnce();
     // The result of the last fetch of the list; lbsUnknown before one ended.
     TLookupBreachesStatus BreachedSitesStatus() const { return FSitesStatus; }
