@@ -134,6 +134,22 @@ TEST_F(TableGraphicsTest, ColumnWidths) {
     }
 }
 
+// A fixed column never cuts its caption (a translation may be longer than the design's width);
+// the fill column gives way.
+TEST_F(TableGraphicsTest, FixedColumnsFitTheirCaptions) {
+    TLayoutFixture f;
+    f.Design.CellEntryHorizontalSpace = 10.0 / 880;
+    f.Headers.AddHeader("", -2, haLeft);
+    f.Headers.AddHeader("Zur Kenntnis genommen", 96, haRight);
+    f.Headers.AddHeader("", 50, haRight);
+    f.Renderer.SetControl(880, 1);
+    f.Renderer.CalculateHeaderWidths(0, 600);
+    const int32_t caption = f.Headers.GetHeader(1)->Width;
+    EXPECT_GT(caption, 110);
+    EXPECT_EQ(f.Headers.GetHeader(0)->Width, 600 - caption - 50);
+    EXPECT_EQ(f.Headers.GetHeader(1)->Left, 600 - caption - 50 + 10);
+}
+
 TEST_F(TableGraphicsTest, SpanningAndExpandingRows) {
     TLayoutFixture f;
     f.Headers.AddHeader("", 100, haLeft);
