@@ -2,6 +2,7 @@
 // in the same run: the raw text measurement and the raw copy of one view to the screen.
 
 #include "BenchSupport.h"
+#include "BenchTargets.h"
 #include "Brelvo3.UI.Controls.Table.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Platform.Gui.Screen.h"
@@ -225,6 +226,53 @@ void MemoryOfLongTable(benchmark::State& state) {
     SetScreenPixelsPerInchOverride(0, 0);
 }
 BENCHMARK(MemoryOfLongTable)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The wrapped heights of one long cell laid out at many window widths: the table keeps those of
+// a few widths only, so what it holds does not grow with the number of widths. Floor: the same
+// cell laid out at one width. Heap bytes in use, which a few kilobytes change, not resident pages.
+void WrappedTextAcrossWidths(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    const int widths = static_cast<int>(state.range(1));
+    SetScreenPixelsPerInchOverride(96, 96);
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "word" + std::to_string(i % 97) + " ";
+    const auto heldAfter = [&](int count) {
+        const size_t before = mallinfo2().uordblks;
+        TBrelvo3Table table;
+        table.resize(880, 500);
+        table.SetDesignSettings(TBrelvoTableDesignSettings());
+        table.BeginUpdate();
+        table.Headers().AddHeader("", ColumnWidthFill, haLeft);
+        TBrelvo3TableDataCategory* category = table.Data().AddCategory("");
+        category->SetCollapsible(false);
+        category->AddEntry()->Items().Assign({text});
+        category->SetOpened(true);
+        table.SetRowExpanding(true);
+        table.EndUpdate();
+        TBrelvo3TableBitmapCreator& renderer = table.Renderer();
+        for (int i = 0; i < count; ++i) {
+            renderer.SetControl(1200 - 2 * i, 500);
+            benchmark::DoNotOptimize(renderer.GetControlHeight());
+        }
+        return static_cast<double>(mallinfo2().uordblks - before) / 1048576.0;
+    };
+    for (auto _ : state) {
+        const double floor = heldAfter(1);
+        const double figure = heldAfter(widths);
+        ReportAgainstFloor(state,
+                           "wrapped text of " + std::to_string(bytes) + " bytes at " +
+                               std::to_string(widths) + " widths, held",
+                           figure, floor, "MB", 4.0);
+    }
+    SetScreenPixelsPerInchOverride(0, 0);
+}
+BENCHMARK(WrappedTextAcrossWidths)
+    ->ArgNames({"bytes", "widths"})
+    ->Args({64 * 1024, 40})
+    ->Args({200 * 1024, 300})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
