@@ -1,10 +1,9 @@
-// Opening the list screens to their first paint, and what an open screen adds to the process.
-// Floors in the same run, interleaved: a minimal Qt program doing the same visible work (every
-// text made and the fitted column measured, one window of rows drawn). The services screen
-// fills with the recorded list of 834 breaches, and with 10,000 and 100,000 made from it.
+// Opening the breached-services screen with the recorded list of all breaches, to its first
+// paint, and what the open screen adds to the process at 192 dpi. Floor in the same run: a
+// minimal Qt program doing the same visible work (every text made and the fitted column
+// measured, one window of rows drawn).
 
 #include "BenchSupport.h"
-#include "BenchTargets.h"
 #include "Brelvo3.UI.Controls.Base.h"
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Brelvo3.UI.Style.FormHelper.h"
@@ -20,6 +19,8 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fstream>
@@ -28,7 +29,7 @@
 
 namespace {
 
-// The recorded list of all breaches; BRELVO_BENCH_BREACH_LIST names another answer file.
+// The recorded list of all 834 breaches; BRELVO_BENCH_BREACH_LIST names another answer file.
 std::string ListFile() {
     const char* other = std::getenv("BRELVO_BENCH_BREACH_LIST");
     return other && *other ? other : BRELVO_TEST_DATA_DIR "/hibp/breaches_v2_2024-11-23.json";
@@ -77,8 +78,9 @@ void SetResolution(int ppi) {
 }
 
 // The window's part: the screen made through the cache, parented, placed, styled, painted.
-QImage OpenAndPaint(QWidget& window) {
-    TBrelvo3Frame* frame = FrameCache().GetOrCreateFrame(TFrameHelmvaneSites::Class(), &window);
+QImage OpenAndPaint(QWidget& window,
+                    const TBrelvo3FrameClass& frameClass = TFrameHelmvaneSites::Class()) {
+    TBrelvo3Frame* frame = FrameCache().GetOrCreateFrame(frameClass, &window);
     frame->SetParent(&window);
     frame->SetBounds(0, 0, 880, 453);
     frame->setVisible(true);
@@ -91,38 +93,30 @@ QImage OpenAndPaint(QWidget& window) {
     return image;
 }
 
-// A screen made through the cache in a new window, placed, styled and painted; milliseconds.
-double OpenScreenMs(const TBrelvo3FrameClass& frameClass) {
-    auto window = std::make_unique<QWidget>();
-    window->resize(880, 495);
-    window->show();
-    const double ratio = ScreenDevicePixelRatio();
-    QImage image(static_cast<int>(880 * ratio), static_cast<int>(453 * ratio),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    const double ms = MillisecondsOf([&] {
-        TBrelvo3Frame* frame = FrameCache().GetOrCreateFrame(frameClass, window.get());
-        frame->SetParent(window.get());
-        frame->SetBounds(0, 0, 880, 453);
-        frame->setVisible(true);
-        AssignNewStyle(frame, Brelvo3Style);
-        frame->render(&image);
-    });
-    benchmark::DoNotOptimize(image.constBits());
-    window.reset(); // the frame goes with it, so the next opening builds it anew
-    return ms;
+// Opening a screen in a new window to its first paint, again and again (the window and with it
+// the screen go after each, so every opening builds the screen anew).
+void MeasureOpenings(benchmark::State& state, const TBrelvo3FrameClass& frameClass) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<QWidget>();
+        window->resize(880, 495);
+        window->show();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(OpenAndPaint(*window, frameClass));
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
 }
 
 // Floor of a list screen: the texts of every row made, the first column measured for its fitted
-// width, one window of rows drawn; milliseconds.
-double ListFloorMs(const std::vector<std::vector<std::string>>& rows) {
+// width, one window of rows drawn.
+void MeasureListFloor(benchmark::State& state, const std::vector<std::vector<std::string>>& rows) {
     const TBrelvoTableDesignSettings settings;
     const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(settings.TableDataFont);
+    const QFontMetricsF metrics(font);
     const double ratio = ScreenDevicePixelRatio();
-    QImage image(static_cast<int>(880 * ratio), static_cast<int>(453 * ratio),
-                 QImage::Format_ARGB32_Premultiplied);
-    return MillisecondsOf([&] {
-        const QFontMetricsF metrics(font);
+    for (auto _ : state) {
         std::vector<std::vector<QString>> texts;
         texts.reserve(rows.size());
         qreal widest = 0;
@@ -132,6 +126,8 @@ double ListFloorMs(const std::vector<std::vector<std::string>>& rows) {
                 line.push_back(QString::fromStdString(text));
             widest = std::max(widest, metrics.horizontalAdvance(line.front()));
         }
+        QImage image(static_cast<int>(880 * ratio), static_cast<int>(453 * ratio),
+                     QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setFont(font);
@@ -141,89 +137,89 @@ double ListFloorMs(const std::vector<std::vector<std::string>>& rows) {
                 painter.drawText(QPointF(40 * ratio + c * 160 * ratio, (i + 1) * rowHeight),
                                  texts[static_cast<size_t>(i)][c]);
         benchmark::DoNotOptimize(widest);
-    });
+    }
 }
 
-// The services screen: rows and dpi as arguments. Linear in the rows: at most 2 x the floor;
-// 10,000 rows within 100 ms.
 void OpenSitesScreen(benchmark::State& state) {
-    const size_t rows = static_cast<size_t>(state.range(0));
-    const int ppi = static_cast<int>(state.range(1));
+    const int ppi = static_cast<int>(state.range(0));
     TScreensRun run;
-    TScreensRun::LoadList(rows);
+    TScreensRun::LoadList(static_cast<size_t>(state.range(1)));
     SetResolution(ppi);
-    std::vector<std::vector<std::string>> texts;
-    for (const auto& record : HelmvaneController()->BreachedSites->Records())
-        texts.push_back({record->Name, record->Domain, FormatGroupedCount(record->PwnCount),
-                         FormatDateTime("yyyy-mm-dd", record->BreachDate)});
-    const int samples = rows > 20000 ? 3 : 7;
-    for (auto _ : state) {
-        const auto [figure, floor] = InterleavedMedians(
-            samples, [] { return OpenScreenMs(TFrameHelmvaneSites::Class()); },
-            [&] { return ListFloorMs(texts); });
-        ReportAgainstFloor(state,
-                           "services screen, " + std::to_string(rows) + " breaches, " +
-                               std::to_string(ppi) + " dpi",
-                           figure, floor, "ms", 2.0, rows == 10000 && ppi == 96 ? 100 : 0);
-    }
+    MeasureOpenings(state, TFrameHelmvaneSites::Class());
+    state.counters["rows"] = static_cast<double>(HelmvaneController()->BreachedSites->Count());
     SetResolution(0);
 }
-BENCHMARK(OpenSitesScreen)
-    ->ArgNames({"rows", "dpi"})
-    ->Args({834, 96})
-    ->Args({834, 192})
-    ->Args({10000, 96})
-    ->Args({100000, 96})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// The recorded 834 breaches, and 10,000 and 100,000 made from them: filling is linear.
+void SitesScreenArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"dpi", "rows"})->Args({96, 834})->Args({192, 834});
+    b->Args({96, 10000})->Args({96, 100000})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(OpenSitesScreen)->Apply(SitesScreenArgs);
 
-// One monitored account with these breaches, shown by the overview and the details screen.
-THelmvaneAccount& AccountWith(std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> list) {
+// Floor: the texts of every row made, the fitted column measured, one window of rows drawn.
+void OpenSitesScreenFloor(benchmark::State& state) {
+    const int ppi = static_cast<int>(state.range(0));
+    TScreensRun run;
+    TScreensRun::LoadList(static_cast<size_t>(state.range(1)));
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& record : HelmvaneController()->BreachedSites->Records())
+        rows.push_back({record->Name, record->Domain, std::to_string(record->PwnCount),
+                        FormatDateTime("yyyy-mm-dd", record->BreachDate)});
+    SetResolution(ppi);
+    MeasureListFloor(state, rows);
+    SetResolution(0);
+}
+BENCHMARK(OpenSitesScreenFloor)->Apply(SitesScreenArgs);
+
+// One monitored account with these breaches, for the overview and the details screen.
+void AddAccountWith(std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> breaches) {
     THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
     accounts.Loading = true;
     THelmvaneAccount* account = accounts.AddAccount("jdoe", hvatUsername);
     accounts.Loading = false;
     account->Breaches->Clear();
-    for (auto& breach : list)
+    for (auto& breach : breaches)
         account->Breaches->Add(std::move(breach));
-    return *account;
 }
 
-// The account overview of an account with 1,000 breaches: at most 2 x its floor.
-void OpenOverviewScreen(benchmark::State& state) {
-    const size_t rows = static_cast<size_t>(state.range(0));
-    TScreensRun run;
-    InitializeHelmvaneUIFrameAccountOverview();
+// The account overview of an account with `rows` breaches (copies of the recorded list's).
+std::vector<std::vector<std::string>> AddOverviewAccount(size_t rows) {
     TScreensRun::LoadList(rows);
-    std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> list;
+    std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> breaches;
     std::vector<std::vector<std::string>> texts;
     for (size_t i = 0; i < rows; ++i) {
         const THaveIBeenPawnedBreachedAccount& record =
             *HelmvaneController()->BreachedSites->Items(i);
-        list.push_back(std::make_unique<THaveIBeenPawnedBreachedAccount>());
-        record.AssignTo(*list.back());
+        breaches.push_back(std::make_unique<THaveIBeenPawnedBreachedAccount>());
+        record.AssignTo(*breaches.back());
         texts.push_back({record.Name, record.Domain, "No",
                          FormatDateTime("yyyy-mm-dd", record.BreachDate),
                          FormatDateTime("yyyy-mm-dd hh:nn", record.ModifiedDate)});
     }
-    AccountWith(std::move(list));
+    AddAccountWith(std::move(breaches));
     TFrameHelmvaneAccountDetails::AccountIndex = 0;
-    SetResolution(96);
-    for (auto _ : state) {
-        const auto [figure, floor] = InterleavedMedians(
-            7, [] { return OpenScreenMs(TFrameHelmvaneAccountDetails::Class()); },
-            [&] { return ListFloorMs(texts); });
-        ReportAgainstFloor(state, "account overview, " + std::to_string(rows) + " breaches, 96 dpi",
-                           figure, floor, "ms", 2.0);
-    }
-    SetResolution(0);
-    FinalizeHelmvaneUIFrameAccountOverview();
+    return texts;
 }
-BENCHMARK(OpenOverviewScreen)
-    ->ArgName("rows")
-    ->Arg(1000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+
+void OpenOverviewScreen(benchmark::State& state) {
+    TScreensRun run;
+    InitializeHelmvaneUIFrameAccountOverview();
+    AddOverviewAccount(static_cast<size_t>(state.range(0)));
+    SetResolution(96);
+    MeasureOpenings(state, TFrameHelmvaneAccountDetails::Class());
+    SetResolution(0);
+}
+BENCHMARK(OpenOverviewScreen)->ArgName("rows")->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Floor: as the services screen's, with the overview's five texts a row.
+void OpenOverviewScreenFloor(benchmark::State& state) {
+    TScreensRun run;
+    const auto rows = AddOverviewAccount(static_cast<size_t>(state.range(0)));
+    SetResolution(96);
+    MeasureListFloor(state, rows);
+    SetResolution(0);
+}
+BENCHMARK(OpenOverviewScreenFloor)->ArgName("rows")->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // What the open screen adds at 192 dpi: with the list already read (screen_MB) and counting the
 // reading of the list too (with_list_MB).
@@ -245,84 +241,152 @@ void MemoryOfOpenSitesScreen(benchmark::State& state) {
         const double open = ResidentMegabytes();
         state.counters["screen_MB"] = open - listed;
         state.counters["with_list_MB"] = open - start;
+        // Floor: the rows' four texts and the painted window, held plainly.
+        malloc_trim(0);
+        const double floorStart = ResidentMegabytes();
+        {
+            std::vector<std::array<QString, 4>> rows;
+            for (const auto& record : HelmvaneController()->BreachedSites->Records())
+                rows.push_back(
+                    {QString::fromStdString(record->Name), QString::fromStdString(record->Domain),
+                     QString::number(record->PwnCount),
+                     QString::fromStdString(FormatDateTime("yyyy-mm-dd", record->BreachDate))});
+            QImage image(1760, 906, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            state.counters["floor_MB"] = ResidentMegabytes() - floorStart;
+        }
         SetResolution(0);
     }
 }
 BENCHMARK(MemoryOfOpenSitesScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The details screen of a breach with a description of `bytes` bytes (tags in it) and `classes`
-// data classes: shown within 1 s, adding at most 200 MB. Floor: the description's tags removed
-// and one window of its text wrapped and drawn, every data class made a text.
-void OpenDetailsScreen(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(state.range(0));
-    const size_t classes = static_cast<size_t>(state.range(1));
-    TScreensRun run;
-    InitializeHelmvaneUIFrameAccountDetails();
+// The breach the details screen shows: a description of `bytes` bytes (with tags) and `classes`
+// data classes.
+std::unique_ptr<THaveIBeenPawnedBreachedAccount> LongBreach(size_t bytes, size_t classes) {
     auto breach = std::make_unique<THaveIBeenPawnedBreachedAccount>();
     breach->Name = "Long";
     while (breach->Description.size() < bytes)
         breach->Description += "<p>Some words &quot;quoted&quot; in a <a href=\"x\">link</a>.</p> ";
     for (size_t i = 0; i < classes; ++i)
         breach->DataClasses.push_back("Data class " + std::to_string(i));
-    std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> list;
-    list.push_back(std::move(breach));
-    const THaveIBeenPawnedBreachedAccount& shown = *AccountWith(std::move(list)).Breaches->Items(0);
+    return breach;
+}
+
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// The details screen of such a breach, to its first paint; held_MB: what the open screen holds.
+void OpenDetailsScreen(benchmark::State& state) {
+    TScreensRun run;
+    InitializeHelmvaneUIFrameAccountDetails();
+    std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> breaches;
+    breaches.push_back(
+        LongBreach(static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1))));
+    AddAccountWith(std::move(breaches));
     TFrameBrelvo3HelmvaneAccountDetail::AccountIndex = 0;
     TFrameBrelvo3HelmvaneAccountDetail::SiteIndex = 0;
     SetResolution(96);
-    const TBrelvoTableDesignSettings settings;
-    const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(settings.TableDataFont);
-    QImage image(880, 453, QImage::Format_ARGB32_Premultiplied);
-    const auto floor = [&] {
-        return MillisecondsOf([&] {
-            const std::string text = StripDescriptionTags(shown.Description);
-            std::vector<QString> texts;
-            for (const std::string& dataClass : shown.DataClasses)
-                texts.push_back(QString::fromStdString(dataClass));
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setFont(font);
-            // One window of the text: what fits in it at most.
-            painter.drawText(QRectF(40, 0, 800, 453), Qt::TextWordWrap,
-                             QString::fromStdString(text.substr(0, 8192)));
-            benchmark::DoNotOptimize(texts.data());
-        });
-    };
     for (auto _ : state) {
-        const auto [figure, floorMs] = InterleavedMedians(
-            3, [] { return OpenScreenMs(TFrameBrelvo3HelmvaneAccountDetail::Class()); }, floor);
-        const std::string what = "details screen, " + std::to_string(bytes) +
-                                 " bytes of description, " + std::to_string(classes) +
-                                 " data classes";
-        ReportAgainstFloor(state, what, figure, floorMs, "ms", 0, 1000);
-        // What the open screen holds, beside the floor's one window of text.
+        state.PauseTiming();
+        auto window = std::make_unique<QWidget>();
+        window->resize(880, 495);
+        window->show();
         malloc_trim(0);
-        const double before = ResidentMegabytes();
-        QWidget window;
-        window.resize(880, 495);
-        window.show();
-        TBrelvo3Frame* frame =
-            FrameCache().GetOrCreateFrame(TFrameBrelvo3HelmvaneAccountDetail::Class(), &window);
-        frame->SetParent(&window);
-        frame->SetBounds(0, 0, 880, 453);
-        frame->setVisible(true);
-        frame->render(&image);
-        const double held = ResidentMegabytes() - before;
-        malloc_trim(0);
-        const double floorBefore = ResidentMegabytes();
-        floor();
-        const double floorHeld = std::max(0.1, ResidentMegabytes() - floorBefore);
-        ReportAgainstFloor(state, what + ", memory", held, floorHeld, "MB", 0, 200);
+        const size_t before = HeapInUse();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            OpenAndPaint(*window, TFrameBrelvo3HelmvaneAccountDetail::Class()));
+        state.PauseTiming();
+        state.counters["held_MB"] = static_cast<double>(HeapInUse() - before) / 1048576.0;
+        window.reset();
+        state.ResumeTiming();
     }
     SetResolution(0);
 }
-BENCHMARK(OpenDetailsScreen)
-    ->ArgNames({"bytes", "classes"})
-    ->Args({1 << 20, 10})
-    ->Args({16 << 20, 10})
-    ->Args({1024, 100000})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+
+// Floor: the description's tags dropped, every data class made a text, and what the screen shows
+// of the description (its first 64 KB) laid out in lines of the table's width in the table's font
+// and one window of them drawn; floor_MB: what that holds.
+void OpenDetailsScreenFloor(benchmark::State& state) {
+    const auto breach =
+        LongBreach(static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1)));
+    SetResolution(96);
+    const TBrelvoTableDesignSettings settings;
+    const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(settings.TableDataFont);
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        std::string plain;
+        plain.reserve(breach->Description.size());
+        bool inTag = false;
+        for (const char c : breach->Description) {
+            if (c == '<' || c == '>')
+                inTag = c == '<';
+            else if (!inTag)
+                plain += c;
+        }
+        plain.resize(std::min<size_t>(plain.size(), 64 * 1024));
+        std::vector<QString> classes;
+        for (const std::string& dataClass : breach->DataClasses)
+            classes.push_back(QString::fromStdString(dataClass));
+        QTextLayout layout(QString::fromStdString(plain), font);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(800);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        QImage image(880, 453, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layout.draw(&painter, QPointF(40, 0), {}, QRectF(0, 0, 880, 453));
+        painter.end();
+        benchmark::DoNotOptimize(image);
+        state.counters["floor_MB"] = static_cast<double>(HeapInUse() - before) / 1048576.0;
+    }
+    SetResolution(0);
+}
+
+void DetailsArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"bytes", "classes"})->Args({4096, 10})->Args({65536, 10})->Args({1 << 20, 10});
+    b->Args({16 << 20, 10})->Args({1024, 100000})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(OpenDetailsScreen)->Apply(DetailsArgs);
+BENCHMARK(OpenDetailsScreenFloor)->Apply(DetailsArgs);
+
+[[maybe_unused]] const bool Targets = [] {
+    for (const int ppi : {96, 192})
+        AddBenchTarget({"breached-services screen, 834 breaches, to first paint, " +
+                            std::to_string(ppi) + " dpi",
+                        "OpenSitesScreen/dpi:" + std::to_string(ppi) + "/rows:834",
+                        "OpenSitesScreenFloor/dpi:" + std::to_string(ppi) + "/rows:834", 100});
+    // Filling is linear in the rows.
+    AddBenchTarget({"breached-services screen, 10,000 breaches, to first paint, 96 dpi",
+                    "OpenSitesScreen/dpi:96/rows:10000", "OpenSitesScreenFloor/dpi:96/rows:10000",
+                    100, 2});
+    AddBenchTarget({"breached-services screen, 100,000 breaches, to first paint, 96 dpi",
+                    "OpenSitesScreen/dpi:96/rows:100000", "OpenSitesScreenFloor/dpi:96/rows:100000",
+                    0, 2});
+    AddBenchTarget({"account overview, 1,000 breaches, to first paint, 96 dpi",
+                    "OpenOverviewScreen/rows:1000", "OpenOverviewScreenFloor/rows:1000", 0, 2});
+    AddBenchTarget({"memory of the open breached-services screen, 192 dpi",
+                    "MemoryOfOpenSitesScreen/iterations:1", "MemoryOfOpenSitesScreen/iterations:1",
+                    60, 0, "MB", "screen_MB", "floor_MB"});
+    const std::pair<int, int> details[] = {
+        {4096, 10}, {65536, 10}, {1 << 20, 10}, {16 << 20, 10}, {1024, 100000}};
+    for (const auto& [bytes, classes] : details) {
+        const std::string label = "details screen, " + std::to_string(bytes) +
+                                  "-byte description, " + std::to_string(classes) + " data classes";
+        const std::string args =
+            "/bytes:" + std::to_string(bytes) + "/classes:" + std::to_string(classes);
+        AddBenchTarget({label, "OpenDetailsScreen" + args, "OpenDetailsScreenFloor" + args, 1000});
+        AddBenchTarget({label + ", memory held", "OpenDetailsScreen" + args,
+                        "OpenDetailsScreenFloor" + args, 200, 0, "MB", "held_MB", "floor_MB"});
+    }
+    return true;
+}();
 
 } // namespace
 

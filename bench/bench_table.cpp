@@ -2,13 +2,13 @@
 // in the same run: the raw text measurement and the raw copy of one view to the screen.
 
 #include "BenchSupport.h"
-#include "BenchTargets.h"
 #include "Brelvo3.UI.Controls.Table.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Platform.Gui.Screen.h"
 
 #include <QFontMetricsF>
 #include <QScrollBar>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <malloc.h>
@@ -222,14 +222,31 @@ void MemoryOfLongTable(benchmark::State& state) {
             state.counters["added_MB"] = ResidentMegabytes() - before;
             state.counters["content_px"] = renderer.Height();
         }
+        // Floor: the rows' texts and three layers of the drawn band, held plainly.
+        malloc_trim(0);
+        const double floorBefore = ResidentMegabytes();
+        {
+            std::vector<std::array<QString, 3>> texts;
+            for (size_t i = 0; i < 10000; ++i) {
+                const TRow& row = Breaches()[i % Breaches().size()];
+                texts.push_back({QString::fromStdString(row.Title + std::to_string(i)),
+                                 QString::fromStdString(row.Date),
+                                 QString::fromStdString(row.Count)});
+            }
+            std::vector<QImage> layers(3, QImage(1760, 1000, QImage::Format_ARGB32_Premultiplied));
+            for (QImage& layer : layers)
+                layer.fill(Qt::white);
+            state.counters["floor_MB"] = ResidentMegabytes() - floorBefore;
+        }
     }
     SetScreenPixelsPerInchOverride(0, 0);
 }
 BENCHMARK(MemoryOfLongTable)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The wrapped heights of one long cell laid out at many window widths: the table keeps those of
-// a few widths only, so what it holds does not grow with the number of widths. Floor: the same
-// cell laid out at one width. Heap bytes in use, which a few kilobytes change, not resident pages.
+// a few widths only, so what it holds does not grow with the number of widths (held_MB). Floor:
+// the same cell laid out at one width (floor_MB). Heap bytes in use, not resident pages, which a
+// few hundred kilobytes do not move reliably.
 void WrappedTextAcrossWidths(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0));
     const int widths = static_cast<int>(state.range(1));
@@ -258,12 +275,8 @@ void WrappedTextAcrossWidths(benchmark::State& state) {
         return static_cast<double>(mallinfo2().uordblks - before) / 1048576.0;
     };
     for (auto _ : state) {
-        const double floor = heldAfter(1);
-        const double figure = heldAfter(widths);
-        ReportAgainstFloor(state,
-                           "wrapped text of " + std::to_string(bytes) + " bytes at " +
-                               std::to_string(widths) + " widths, held",
-                           figure, floor, "MB", 4.0);
+        state.counters["floor_MB"] = heldAfter(1);
+        state.counters["held_MB"] = heldAfter(widths);
     }
     SetScreenPixelsPerInchOverride(0, 0);
 }
@@ -273,6 +286,37 @@ BENCHMARK(WrappedTextAcrossWidths)
     ->Args({200 * 1024, 300})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool Targets = [] {
+    for (const int rows : {834, 10000})
+        for (const int warm : {0, 1})
+            AddBenchTarget({"layout of " + std::to_string(rows) + (warm ? " rows, warm" : " rows"),
+                            "Layout/rows:" + std::to_string(rows) + "/warm:" + std::to_string(warm),
+                            "LayoutFloorMeasureTexts/rows:" + std::to_string(rows),
+                            rows == 834 ? 10.0 : 100.0});
+    for (const int ppi : {96, 192}) {
+        const std::string floor = "ScrollStepFloorCopyView/dpi:" + std::to_string(ppi);
+        const double limit = ppi == 96 ? 4000 : 8000;
+        for (const int redraw : {0, 1})
+            AddBenchTarget(
+                {"scroll step, " + std::to_string(ppi) + " dpi" + (redraw ? ", band redrawn" : ""),
+                 "ScrollStep/dpi:" + std::to_string(ppi) + "/redraw:" + std::to_string(redraw),
+                 floor, limit, 0, "us"});
+        AddBenchTarget({"scroll step through the widget, " + std::to_string(ppi) + " dpi",
+                        "ScrollStepWidget/dpi:" + std::to_string(ppi), floor, limit, 0, "us"});
+    }
+    for (const auto& [bytes, widths] : {std::pair{64 * 1024, 40}, std::pair{200 * 1024, 300}})
+        AddBenchTarget({"wrapped text of " + std::to_string(bytes) + " bytes at " +
+                            std::to_string(widths) + " widths, held",
+                        "WrappedTextAcrossWidths/bytes:" + std::to_string(bytes) +
+                            "/widths:" + std::to_string(widths) + "/iterations:1",
+                        "WrappedTextAcrossWidths/bytes:" + std::to_string(bytes) +
+                            "/widths:" + std::to_string(widths) + "/iterations:1",
+                        0, 4, "MB", "held_MB", "floor_MB"});
+    AddBenchTarget({"memory of a 10,000-row table, 192 dpi", "MemoryOfLongTable/iterations:1",
+                    "MemoryOfLongTable/iterations:1", 40, 0, "MB", "added_MB", "floor_MB"});
+    return true;
+}();
 
 } // namespace
 

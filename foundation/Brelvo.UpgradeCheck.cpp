@@ -394,7 +394,7 @@ int RunningUpgradeThreads() {
 }
 
 void InitializeBrelvoUpgradeCheck() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // libcurl is loaded and set up by the first request (Kalvum.Downloader.Curl), not at start.
     State().Stopped = false;
 }
 
