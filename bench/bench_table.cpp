@@ -285,6 +285,7 @@ BENCHMARK(WrappedTextAcrossWidths)
     ->Args({64 * 1024, 40})
     ->Args({200 * 1024, 300})
     ->Iterations(1)
+    ->Repetitions(1) // heap bytes do not vary between runs; 300 layouts of 200 KB take seconds
     ->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool Targets = [] {

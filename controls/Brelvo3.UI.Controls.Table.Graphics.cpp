@@ -98,9 +98,14 @@ QRect ToQRect(const TRect& r) {
 // TBrelvo3TextMeasure
 
 void TBrelvo3TextMeasure::SetFont(const QFont& font) {
-    const std::string key = font.key().toStdString();
-    if (FCache && key == FKey)
+    // Called per row: the key, which formats the font's sizes, only when the font changes.
+    if (FCache && font == FFont)
         return;
+    const std::string key = font.key().toStdString();
+    if (FCache && key == FKey) {
+        FFont = font;
+        return;
+    }
     FKey = key;
     FFont = font;
     FMetrics = QFontMetricsF(font);

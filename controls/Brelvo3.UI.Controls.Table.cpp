@@ -145,6 +145,7 @@ TBrelvo3TableBitmapCreator& TBrelvo3Table::Renderer() const {
 
 void TBrelvo3Table::SetDesignSettings(const TBrelvoTableDesignSettings& settings) {
     FDesignSettings = settings;
+    FRendererHasDesign = true;
     Renderer().SetDesignSettings(FDesignSettings);
     InvalidateBaseBitmap();
     update();
@@ -219,7 +220,11 @@ void TBrelvo3Table::InvalidateBaseBitmap() {
 
 void TBrelvo3Table::CalculateHeight() {
     TBrelvo3TableBitmapCreator& renderer = Renderer();
-    renderer.SetDesignSettings(FDesignSettings);
+    // Handing the record over lays out; GetControlHeight lays out once more below.
+    if (!FRendererHasDesign) {
+        renderer.SetDesignSettings(FDesignSettings);
+        FRendererHasDesign = true;
+    }
     renderer.SetRuntimeSettings(FRuntimeSettings);
     // The layout needs the width; the content height follows from it.
     renderer.SetDevicePixelRatio(DevicePixelRatio());

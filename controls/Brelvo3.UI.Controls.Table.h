@@ -175,5 +175,7 @@ private:
     std::unique_ptr<TBrelvo3TableHeader> FHeader;
     bool FUpdating = false;
     bool FBaseInvalid = true;
+    // The renderer holds FDesignSettings (it laid out with them when they were handed over).
+    bool FRendererHasDesign = false;
     QPoint FLastMousePosition;
 };

@@ -3,6 +3,7 @@
 #include "Brelvo3.UI.Controls.Consts.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Helmvane.UI.ColumnWidths.h"
+#include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Helmvane.UI.Frame.TakeAction.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
@@ -11,6 +12,7 @@
 #include "Platform.StrUtils.h"
 
 #include <QAction>
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +52,8 @@ constexpr int32_t ValueColumnWidth = 192;
 // arrives: a description of a few pages, names and data classes of a line or two.
 constexpr size_t MaxDescriptionBytes = 64 * 1024;
 constexpr size_t MaxValueBytes = 1024;
+// Data-class rows shown; a last row counts the rest.
+constexpr size_t MaxDataClassRows = 1000;
 constexpr int32_t FixedWidths[] = {0, ValueColumnWidth};
 
 struct TBreachRef {
@@ -168,8 +172,13 @@ void THelmvaneAccountDetailTable::ShowBreach(int32_t accountIndex, int32_t siteI
                                      HelmvaneController()->IsBreachAcknowledged(account, breach));
     add(rsDomain().Text(), CutWithEllipsis(breach.Domain, MaxValueBytes));
     add(rsBreachDate().Text(), FormatDateTime("yyyy-mm-dd", breach.BreachDate));
-    for (const std::string& dataClass : breach.DataClasses)
-        add(rsDataClass().Text(), CutWithEllipsis(dataClass, MaxValueBytes));
+    const size_t classes = breach.DataClasses.size();
+    for (size_t i = 0; i < std::min(classes, MaxDataClassRows); ++i)
+        add(rsDataClass().Text(), CutWithEllipsis(breach.DataClasses[i], MaxValueBytes));
+    if (classes > MaxDataClassRows)
+        add(rsDataClass().Text(),
+            "\u2026 (+" + FormatGroupedCount(static_cast<int64_t>(classes - MaxDataClassRows)) +
+                ")");
     add(rsVerified().Text(), breach.IsVerified ? rsYes().Text() : rsNo().Text());
     add(rsPwnCount().Text(), std::to_string(breach.PwnCount));
     add(rsAddedDate().Text(), FormatLocaleDateTime(breach.AddedDate));
