@@ -55,6 +55,32 @@ void BM_WheelSpinFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WheelSpinFrame)->Arg(96)->Arg(192)->Unit(benchmark::kMicrosecond);
 
+// The first frame of a new wheel, as at start-up: the renderer made and sized, its size-dependent
+// images built, one frame drawn, combined and copied to the screen.
+void BM_WheelFirstFrame(benchmark::State& state) {
+    const int ppi = static_cast<int>(state.range(0));
+    SetScreenPixelsPerInchOverride(ppi, ppi);
+    const TBrelvoWheelDesignSettings design;
+    TBrelvoWheelRuntimeSettings runtime;
+    runtime.TickMode = tmContinuous;
+    const int size = design.DiameterPixels();
+    QImage screen(size, size, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        TBrelvo3WheelBitmapCreator renderer;
+        renderer.SetRuntimeSettings(runtime);
+        renderer.SetDesignSettings(design);
+        renderer.SetControl(size, size);
+        renderer.Update(true);
+        renderer.CombineBitmaps();
+        QPainter canvas(&screen);
+        canvas.drawImage(0, 0, renderer.CombinedBitmap());
+        canvas.end();
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+    SetScreenPixelsPerInchOverride(0, 0);
+}
+BENCHMARK(BM_WheelFirstFrame)->Arg(96)->Arg(192)->Unit(benchmark::kMicrosecond);
+
 // The floor: a ring of the wheel's size and width, its completed part filled with a conical
 // gradient and the rest plain, the status cuts cleared out of it, copied to the screen.
 void BM_FloorGradientRing(benchmark::State& state) {
@@ -111,6 +137,11 @@ BENCHMARK(BM_FloorGradientRing)->Arg(96)->Arg(192)->Unit(benchmark::kMicrosecond
                                 std::to_string(ppi) + " dpi",
                             std::string(frame) + "/" + std::to_string(ppi),
                             "BM_FloorGradientRing/" + std::to_string(ppi), ppi == 96 ? 4.0 : 10.0});
+    // A new wheel's first frame builds what later frames reuse; it may cost a few frames.
+    for (const int ppi : {96, 192})
+        AddBenchTarget({"wheel's first frame, " + std::to_string(ppi) + " dpi",
+                        "BM_WheelFirstFrame/" + std::to_string(ppi),
+                        "BM_FloorGradientRing/" + std::to_string(ppi), 0, 3});
     return true;
 }();
 
