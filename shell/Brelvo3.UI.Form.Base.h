@@ -62,8 +62,9 @@ public:
 
     const TBrelvo3FramesFormClass& ClassType() const { return FClass; }
 
-    // Opens a screen by class (through the frame cache) or an existing screen. Any error of the
-    // opening is dropped; the steps already done stay done. Returns the screen.
+    // Opens a screen by class (through the frame cache) or an existing screen. Returns the
+    // screen, or null when the opening failed: the error is logged and the window stays as it
+    // was (the previous screen shown, stack and cache unchanged).
     TBrelvo3Frame* OpenBrelvo3Frame(const TBrelvo3FrameClass* frameClass, QAction* caller,
                                     bool showPageView, TBrelvo3FrameParameters* parameters);
     TBrelvo3Frame* OpenBrelvo3Frame(TBrelvo3Frame* frame, QAction* caller, bool showPageView,
@@ -137,6 +138,16 @@ protected:
 
 private:
     void PlaceFrame(TBrelvo3Frame& frame);
+    // The window's state before an opening, put back when the opening fails.
+    struct TOpeningState {
+        QPointer<TBrelvo3Frame> Frame;
+        size_t StackCount = 0;
+        bool PageViewShown = false;
+        int32_t BarState = 0;
+        std::string BarText;
+        QPointer<TBrelvo3Frame> PanelHost;
+    };
+    void RestoreAfterFailedOpening(TBrelvo3Frame& frame, const TOpeningState& before);
     void GoBack();
 
     const TBrelvo3FramesFormClass& FClass;
