@@ -98,3 +98,13 @@ std::string CutWithEllipsis(std::string_view text, size_t maxBytes) {
         --end;
     return std::string(text.substr(0, end)) + "\u2026";
 }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}

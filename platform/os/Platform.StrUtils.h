@@ -16,3 +16,5 @@ std::string ShowBidiControls(std::string_view text);
 // At most `maxBytes` bytes of UTF-8 text, cut before a whole character and followed by "\u2026"
 // when anything was cut.
 std::string CutWithEllipsis(std::string_view text, size_t maxBytes);
+// The value of a hexadecimal digit of either case, -1 for any other character.
+int HexDigit(char c);
