@@ -2,8 +2,10 @@
 // a switch or a progress bar, and never reordered by invisible bidirectional controls.
 
 #include "Platform.CommaText.h"
+#include "Platform.Gui.Application.h"
 #include "Platform.Gui.Colors.h"
 #include "ScreensTestSupport.h"
+#include "TestSupport.GuiImage.h"
 #include "TestSupport.GuiRender.h"
 
 #include <QAction>
@@ -148,6 +150,45 @@ TEST_F(UntrustedTextsTest, BidirectionalControlsAreShownAndCannotReorderNames) {
     ASSERT_EQ(Dialogs.Calls.size(), 1u);
     EXPECT_EQ(Dialogs.Calls[0].Message, "Are you sure you want to remove the account " + Visible +
                                             " from further monitoring?");
+}
+
+// What the user sees, in both styles and at both resolutions; the accounts screen in the standard
+// style at 96 dpi is kept as a reference.
+TEST_F(UntrustedTextsTest, PicturesOfHostileNames) {
+    StoreAccounts({{hvatUsername, "{checkbox:true}", ""},
+                   {hvatUsername, "{progress:75|mine}", ""},
+                   {hvatUsername, Reversing, ""},
+                   {hvatUsername, Visible, ""}});
+    Service.Answer(AllBreaches, 200,
+                   Answer({HostileBreach("{progress:75|mine}"), Breach(Reversing, "2016-01-01")}));
+    for (int ppi : {96, 192}) {
+        for (const auto& [styleName, style] :
+             {std::pair<const char*, const TBrelvo3Style*>{"standard", &Brelvo3Style},
+              std::pair<const char*, const TBrelvo3Style*>{"critical", &Brelvo3StyleCritical}}) {
+            SCOPED_TRACE(std::string(styleName) + " " + std::to_string(ppi));
+            TScreenResolutionScope scope(96, ppi / 96.0);
+            TStandInWindow window;
+            SetApplicationMainForm(&window);
+            window.show();
+            window.SetStyle(*style);
+            const std::pair<const char*, const TBrelvo3FrameClass*> screens[] = {
+                {"accounts", &TFrameHelmvaneAccounts::Class()},
+                {"services", &TFrameHelmvaneSites::Class()}};
+            for (const auto& [name, frameClass] : screens) {
+                TBrelvo3Frame* frame = window.Open(*frameClass);
+                QCoreApplication::processEvents();
+                const QImage image = RenderControlImage(*frame);
+                SaveShot(image, std::string("untrusted-") + name + "-" + styleName + "-" +
+                                    std::to_string(ppi) + ".png");
+                if (ppi == 96 && std::string(styleName) == "standard" &&
+                    std::string(name) == "accounts") {
+                    EXPECT_TRUE(MatchesReferenceImage(
+                        image, TestDataPath("images/untrusted-accounts-standard-96.png"), 24, 60));
+                }
+            }
+            SetApplicationMainForm(nullptr);
+        }
+    }
 }
 
 } // namespace
