@@ -148,10 +148,14 @@ bool THelmvaneAccount::Load() {
 }
 
 void THelmvaneAccount::SaveLookupData() {
+    // Taken out of Data: the records stand, so the text is not kept beside them.
+    const std::string text = std::move(Breaches->Data).str();
+    Breaches->Data.str(std::string());
+    Breaches->Data.clear();
     try {
         const std::string fileName = LookupDataFileName();
         ForceDirectories(ExtractFilePath(fileName));
-        WriteFileAtomic(fileName, Breaches->Data.str());
+        WriteFileAtomic(fileName, text);
     } catch (const std::exception&) {
         // The previous cache file stays whole.
     }

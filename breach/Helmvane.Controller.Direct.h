@@ -44,7 +44,7 @@ public:
     // Appends the cached breaches; a missing or bad file leaves the list as it was. False when
     // there is no cache file to read.
     bool Load();
-    // Writes the last raw answer to the cache file; errors are ignored.
+    // Writes the last raw answer to the cache file and lets go of it; errors are ignored.
     void SaveLookupData();
 
     // Whether this run has a usable answer of the service for the account.

@@ -121,7 +121,9 @@ TEST_F(ControllerTest, AccountWithoutCacheFileIsLookedUpOnline) {
     THelmvaneAccount* account =
         HelmvaneController()->Accounts->AddAccount("new@example.com", hvatEmailAddress);
     EXPECT_EQ(account->Breaches->Count(), 1u);
-    EXPECT_TRUE(FileExists(GetAppConfigDir() + "storage/email-new@example.com.json"));
+    EXPECT_EQ(ReadFile(GetAppConfigDir() + "storage/email-new@example.com.json"),
+              Answer({Breach("Adobe", "2022-05-15T23:52:49Z")}));
+    EXPECT_TRUE(account->Breaches->Data.str().empty()); // saved, so not kept beside the records
 }
 
 TEST_F(ControllerTest, FailedLookupKeepsTheCacheFile) {
