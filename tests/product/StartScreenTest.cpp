@@ -216,7 +216,7 @@ TEST_F(StartScreenTest, AStatusWhoseAccountsAreAllUnansweredSaysTheCountIsUnknow
                    {hvatUsername, "someone", ""}});
     ShowForm();
     EXPECT_EQ(Form->StatusButtonEmailAddresses->StatusTitle(), "2 email addresses");
-    EXPECT_EQ(Form->StatusButtonEmailAddresses->Subtitle(), "Number of breaches unknown.");
+    EXPECT_EQ(Form->StatusButtonEmailAddresses->Subtitle(), "Breaches unknown.");
     EXPECT_DOUBLE_EQ(Form->StatusButtonEmailAddresses->Progress(), 0.0);
     EXPECT_EQ(Form->StatusButtonUsernames->Subtitle(), "0 breaches in 0 accounts.");
     EXPECT_DOUBLE_EQ(Form->StatusButtonUsernames->Progress(), 1.0);
@@ -248,7 +248,7 @@ TEST_F(StartScreenTest, DISABLED_AnUnreadableStoreIsToldAndShowsNoAllClear) {
     EXPECT_DOUBLE_EQ(wheel->RuntimeSettings().FinalProgress, 0.0);
     for (TBrelvo3StatusButton* button :
          {Form->StatusButtonEmailAddresses, Form->StatusButtonUsernames}) {
-        EXPECT_EQ(button->Subtitle(), "Number of breaches unknown.");
+        EXPECT_EQ(button->Subtitle(), "Breaches unknown.");
         EXPECT_DOUBLE_EQ(button->Progress(), 0.0);
     }
 
