@@ -108,8 +108,8 @@ void DrawCut(QPainter& canvas, double x1, double y1, double x2, double y2, int32
 
 // atan2 within about 1e-5 radians (a polynomial on [0, 1] and the octant's symmetries): the
 // table of a new wheel's angles needs tens of thousands of them, and libm's costs most of it.
-float FastAtan2(float y, float x) {
-    const float ax = std::fabs(x), ay = std::fabs(y);
+// The first quadrant's part: atan2(ay, ax) for ax, ay >= 0.
+float FastAtan2Quadrant(float ax, float ay) {
     if (ax == 0 && ay == 0)
         return 0;
     const float a = std::min(ax, ay) / std::max(ax, ay);
@@ -118,6 +118,11 @@ float FastAtan2(float y, float x) {
                    s * (-0.3302995f + s * (0.1801410f + s * (-0.0851330f + s * 0.0208351f))));
     if (ay > ax)
         r = std::numbers::pi_v<float> / 2 - r;
+    return r;
+}
+
+// atan2(y, x) from the first quadrant's part `r` of (|x|, |y|).
+float FastAtan2FromQuadrant(float r, float y, float x) {
     if (x < 0)
         r = std::numbers::pi_v<float> - r;
     return y < 0 ? -r : r;
@@ -253,18 +258,29 @@ void TBrelvo3WheelBitmapCreator::PrepareRingAngles(double inner, double outer) {
     FAngles.assign(static_cast<size_t>(std::max(0, FWidth)) * std::max(0, FHeight), 0.0f);
     const double cx = (FWidth - 1) * 0.5;
     const double cy = (FHeight - 1) * 0.5;
-    for (int32_t y = 0; y < FHeight; ++y)
+    const auto store = [&](int32_t x, int32_t y, float r) {
+        double a =
+            FastAtan2FromQuadrant(r, static_cast<float>(cy - y), static_cast<float>(cx - x)) * 180 /
+                std::numbers::pi +
+            90;
+        if (a < 0)
+            a += 360;
+        FAngles[static_cast<size_t>(y) * FWidth + x] = static_cast<float>(a / 360);
+    };
+    // The wheel is symmetric about its centre lines: one arctangent serves four pixels.
+    for (int32_t y = 0; y <= cy; ++y)
         ForEachAnnulusSpan(cx, y - cy, inner, outer, FWidth, [&](int32_t x0, int32_t x1) {
-            for (int32_t x = x0; x <= x1; ++x) {
+            for (int32_t x = x0; x <= x1 && x <= cx; ++x) {
                 const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
                 if (d2 < inner * inner || d2 > outer * outer)
                     continue;
-                double a = FastAtan2(static_cast<float>(cy - y), static_cast<float>(cx - x)) * 180 /
-                               std::numbers::pi +
-                           90;
-                if (a < 0)
-                    a += 360;
-                FAngles[static_cast<size_t>(y) * FWidth + x] = static_cast<float>(a / 360);
+                const float r = FastAtan2Quadrant(static_cast<float>(std::fabs(cx - x)),
+                                                  static_cast<float>(std::fabs(cy - y)));
+                const int32_t mx = FWidth - 1 - x, my = FHeight - 1 - y;
+                store(x, y, r);
+                store(mx, y, r);
+                store(x, my, r);
+                store(mx, my, r);
             }
         });
 }
@@ -557,6 +573,7 @@ void TBrelvo3WheelBitmapCreator::UpdateMaskImage() {
     };
     white();
     FillRing(canvas, FCX, FCY, FR, FR1, Qt::white);
+    black();
     // Inside the outer ring's opening the mask is clear, which cuts may skip.
     const double hole = FR1 - 1.0;
 
