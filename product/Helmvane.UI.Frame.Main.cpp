@@ -172,12 +172,14 @@ void TFrameBrelvo3Helmvane::DoShow() {
                 if (!self)
                     return;
                 self->FUpdatePending = false;
-                // Raised here, it would reach the message loop; the window drops an error of
-                // an opening, so this one is only logged.
+                // Deferred from the opening, so its error goes where the opening's would.
                 try {
                     self->UpdateAfterShow();
                 } catch (const std::exception& e) {
-                    LogException(DebugLogger(), e, "TFrameBrelvo3Helmvane.DoShow", 4);
+                    auto* form = dynamic_cast<TBrelvo3FramesForm*>(self->window());
+                    if (!form)
+                        throw;
+                    form->FrameOpeningFailed(e);
                 }
             });
         }

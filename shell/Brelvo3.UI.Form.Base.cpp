@@ -1,6 +1,7 @@
 #include "Brelvo3.UI.Form.Base.h"
 
 #include "Brelvo.UpgradeCheck.h"
+#include "Brelvo3.Logging.h"
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Controls.ButtonBar.h"
 #include "Brelvo3.UI.Controls.MenuBar.h"
@@ -130,7 +131,8 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(const TBrelvo3FrameClass* fr
     TBrelvo3Frame* frame = nullptr;
     try {
         frame = GetBrelvo3Frame(*frameClass);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        FrameOpeningFailed(e);
         return nullptr;
     }
     return OpenBrelvo3Frame(frame, caller, showPageView, parameters);
@@ -205,10 +207,16 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
             frame->DoParametersAssigned();
         frame->DoFrameOpened(previous);
         AssignNewStyle(frame, GetCurrentStyle());
-    } catch (const std::exception&) {
-        // An opening that fails is abandoned silently; what was done stays done.
+    } catch (const std::exception& e) {
+        // An opening that fails is abandoned; what was done stays done.
+        FrameOpeningFailed(e);
     }
     return frame;
+}
+
+void TBrelvo3FramesForm::FrameOpeningFailed(const std::exception& error) {
+    if (TBrelvo3Logger* logger = Brelvo3Logger())
+        logger->LogException(error, "TBrelvo3FramesForm.OpenBrelvo3Frame");
 }
 
 void TBrelvo3FramesForm::PlaceFrame(TBrelvo3Frame& frame) {

@@ -62,13 +62,16 @@ public:
 
     const TBrelvo3FramesFormClass& ClassType() const { return FClass; }
 
-    // Opens a screen by class (through the frame cache) or an existing screen. Any error of the
-    // opening is dropped; the steps already done stay done. Returns the screen.
+    // Opens a screen by class (through the frame cache) or an existing screen. An error of the
+    // opening goes to FrameOpeningFailed; the steps already done stay done. Returns the screen.
     TBrelvo3Frame* OpenBrelvo3Frame(const TBrelvo3FrameClass* frameClass, QAction* caller,
                                     bool showPageView, TBrelvo3FrameParameters* parameters);
     TBrelvo3Frame* OpenBrelvo3Frame(TBrelvo3Frame* frame, QAction* caller, bool showPageView,
                                     TBrelvo3FrameParameters* parameters);
     TBrelvo3Frame* GetBrelvo3Frame(const TBrelvo3FrameClass& frameClass);
+    // An error raised while a screen opens, or in work a screen deferred from its opening: written
+    // to the application log; the window stays as it is.
+    void FrameOpeningFailed(const std::exception& error);
 
     void OpenManual();
     void OpenChangeLog();
