@@ -5,6 +5,7 @@
 #include "ChildProgramTestSupport.h"
 #include "Platform.Files.h"
 #include "Platform.Gui.SingleInstance.h"
+#include "Platform.Process.h"
 #include "TestSupport.FakeService.h"
 
 #include <QLocalServer>
@@ -84,16 +85,23 @@ protected:
         return condition();
     }
 
-    // The first copy is up: it listens (when it can) and its start screen fetched the list.
-    void WaitUntilUp(QProcess& copy, const std::string& socket, int requestsBefore) {
-        EXPECT_TRUE(WaitFor(copy, [&] { return ListRequests() > requestsBefore; }))
-            << copy.readAllStandardError().toStdString();
+    // The start screen's list of all breaches, written once its download has ended.
+    static std::string ListFile() { return GetAppConfigDir() + "storage/breaches.json"; }
+
+    // Starts the first copy and waits until it is up: it listens (when `socket` is given) and
+    // its start screen has fetched and stored the list, so no request of its runs any more.
+    std::unique_ptr<QProcess> StartFirst(const std::string& runtime, const std::string& socket) {
+        DeleteFile(ListFile());
+        auto copy = Start(runtime);
+        EXPECT_TRUE(WaitFor(*copy, [] { return FileExists(ListFile()); }))
+            << copy->readAllStandardError().toStdString();
         if (!socket.empty()) {
-            EXPECT_TRUE(WaitFor(copy, [&] {
+            EXPECT_TRUE(WaitFor(*copy, [&] {
                 struct stat st {};
                 return lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
             }));
         }
+        return copy;
     }
 
     // Waits for the copy to say that the program is already running; what it wrote goes to
@@ -138,8 +146,7 @@ TEST_F(SingleInstanceTest, ASecondCopyHandsOverToTheFirstWhateverTheRuntimeFolde
         const std::string socket = SocketPath(c.Runtime);
         ASSERT_FALSE(socket.empty());
         const int before = ListRequests();
-        auto first = Start(c.Runtime);
-        WaitUntilUp(*first, socket, before);
+        auto first = StartFirst(c.Runtime, socket);
 
         auto second = Start(c.Runtime, {"--lang", "de"});
         ASSERT_TRUE(second->waitForFinished(30000));
@@ -150,8 +157,11 @@ TEST_F(SingleInstanceTest, ASecondCopyHandsOverToTheFirstWhateverTheRuntimeFolde
         if (c.Planted) {
             EXPECT_FALSE(planted.waitForNewConnection(100)) << "the planted socket was reached";
         }
+        const auto t0 = steady_clock::now();
         StopChildProgram(*first);
-        EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first->exitStatus(), QProcess::NormalExit)
+            << duration_cast<milliseconds>(steady_clock::now() - t0).count() << " ms "
+            << first->exitCode() << first->readAllStandardError().toStdString();
     }
 }
 
@@ -160,8 +170,7 @@ TEST_F(SingleInstanceTest, ASecondCopyHandsOverToTheFirstWhateverTheRuntimeFolde
 // window of its own.
 TEST_F(SingleInstanceTest, ACopyThatCannotHandOverTellsTheUserAndOpensNoWindow) {
     const std::string runtime = Folder("runtime-" + std::string(100, 'r'), 0700);
-    auto first = Start(runtime);
-    WaitUntilUp(*first, "", 0);
+    auto first = StartFirst(runtime, "");
 
     auto second = Start(runtime);
     std::string errors;
@@ -204,8 +213,7 @@ TEST_F(SingleInstanceTest, ALinkAtTheLockIsNotFollowed) {
     ForceDirectories(ExtractFilePath(lock));
     ASSERT_EQ(symlink(target.c_str(), lock.c_str()), 0);
 
-    auto first = Start("");
-    WaitUntilUp(*first, SocketPath(""), 0);
+    auto first = StartFirst("", SocketPath(""));
     EXPECT_FALSE(FileExists(target));
     struct stat st {};
     ASSERT_EQ(lstat(lock.c_str(), &st), 0);
