@@ -42,10 +42,15 @@ shots: deps
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON $(LAUNCHER) >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
+	@rm -f $(BENCH_DIR)/misses.txt
 	@for b in $(BENCH_DIR)/bench/bench_*; do \
 		[ -f "$$b" ] && [ -x "$$b" ] || continue; \
-		echo "== $$b"; QT_QPA_PLATFORM=offscreen "$$b" || exit 1; \
+		echo "== $$b"; \
+		QT_QPA_PLATFORM=offscreen BRELVO_BENCH_MISSES=$(CURDIR)/$(BENCH_DIR)/misses.txt "$$b" \
+			|| exit 1; \
 	done
+	@echo "== targets missed"; \
+	if [ -s $(BENCH_DIR)/misses.txt ]; then cat $(BENCH_DIR)/misses.txt; else echo "none"; fi
 
 fuzz:
 	@scripts/install-deps --fuzz

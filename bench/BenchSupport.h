@@ -3,6 +3,7 @@
 // temporary per-user folder, cached answers of monitored accounts, the start of the control units
 // on an offscreen application, the floor of any repaint and the resident memory of the process.
 
+#include "BenchTargets.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
 #include "Brelvo3.Settings.h"
@@ -87,14 +88,10 @@ inline int RunGuiBenchmarks(int argc, char** argv) {
     QApplication app(argc, argv);
     InitializeBrelvo3UIResources();
     InitializeBrelvo3UIStyleFontHelper();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = RunBenchmarksWithTargets(argc, argv);
     FinalizeBrelvo3UIIcons();
     FinalizeBrelvo3UIStyleFontHelper();
-    return 0;
+    return status;
 }
 
 // The floor of any repaint of a layered control: fill a layer of the screen's size and copy it to

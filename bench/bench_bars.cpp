@@ -1,5 +1,6 @@
 // Cost of an animation step of the button bar and of a menu bar paint at 192 pixels per inch,
-// against the floor of any full repaint of the same area: filling a layer and copying it.
+// against the floor: the same area filled and the same texts and icons drawn with QPainter
+// straight onto the screen, without layers.
 #include "BenchSupport.h"
 #include "Brelvo3.UI.Controls.ButtonBar.h"
 #include "Brelvo3.UI.Controls.MenuBar.h"
@@ -129,13 +130,58 @@ void BM_MenuBarHoverRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuBarHoverRepaint)->Unit(benchmark::kMicrosecond);
 
-// Floor: fill a layer of a bar's size and copy it to the screen, as every repaint must; the
-// argument is the bar's height (expanded, and the sub-menu of two rows).
-void BM_FloorFillAndCopyLayer(benchmark::State& state) {
-    QImage screen(1760, static_cast<int>(state.range(0)), QImage::Format_ARGB32_Premultiplied);
-    MeasureFillAndCopy(state, screen);
+// Floor: a bar's area filled and its texts and icons drawn straight onto the screen with the
+// bar's font, as a paint without layers would; arguments: height, number of captions and icons.
+void BM_FloorDrawBar(benchmark::State& state) {
+    TBenchWindow window;
+    const int height = static_cast<int>(state.range(0)), items = static_cast<int>(state.range(1));
+    const TBrelvoButtonBarDesignSettings design;
+    const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(design.Font);
+    const int icon = design.IconHeightPixels();
+    const QImage* glyph = Brelvo3IconCache().GetBitmap(siActionStart);
+    QImage screen(1760, height, QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        QPainter canvas(&screen);
+        canvas.setRenderHint(QPainter::Antialiasing);
+        canvas.fillRect(screen.rect(), QColor(0xF0, 0xF5, 0xF5));
+        canvas.fillRect(QRect(0, height - 8, 1760, 8), QColor(0xE0, 0xE0, 0xE0));
+        canvas.setFont(font);
+        canvas.setPen(QColor(0x52, 0x52, 0x54));
+        for (int i = 0; i < items; ++i) {
+            const QRect cell((i % 6) * 292, (i / 6) * 262 + (step++ % 8), 292, 262);
+            canvas.drawImage(QRect(cell.center().x() - icon / 2, cell.top() + 100, icon, icon),
+                             *glyph);
+            canvas.drawText(cell.adjusted(0, 0, 0, -10), Qt::AlignHCenter | Qt::AlignBottom,
+                            "Item " + QString::number(i));
+        }
+        canvas.end();
+        benchmark::DoNotOptimize(screen.constBits());
+    }
 }
-BENCHMARK(BM_FloorFillAndCopyLayer)->Arg(322)->Arg(906)->Unit(benchmark::kMicrosecond);
+// Collapsing from the sub-menu (two rows of sub-items, six items), from the expanded bar, the
+// page view (one title) and the menu bar (two items and the logo).
+BENCHMARK(BM_FloorDrawBar)
+    ->Args({906, 14})
+    ->Args({322, 6})
+    ->Args({322, 0})
+    ->Args({104, 1})
+    ->Args({84, 3})
+    ->Unit(benchmark::kMicrosecond);
+
+[[maybe_unused]] const bool Targets = [] {
+    AddBenchTarget({"button bar collapse step from the sub-menu, 192 dpi",
+                    "BM_ButtonBarCollapseStepFromSubMenu", "BM_FloorDrawBar/906/14", 2});
+    AddBenchTarget({"button bar collapse step from expanded, 192 dpi",
+                    "BM_ButtonBarCollapseStepFromExpanded", "BM_FloorDrawBar/322/6", 2});
+    AddBenchTarget({"button bar collapse step without items, 192 dpi",
+                    "BM_ButtonBarCollapseStepWithoutItems", "BM_FloorDrawBar/322/0", 2});
+    AddBenchTarget({"button bar page-view refresh, 192 dpi", "BM_ButtonBarPageViewRefresh",
+                    "BM_FloorDrawBar/104/1", 2});
+    AddBenchTarget(
+        {"menu bar hover repaint, 192 dpi", "BM_MenuBarHoverRepaint", "BM_FloorDrawBar/84/3", 2});
+    return true;
+}();
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Reading the full recorded breach list into records, against a plain DOM parse of the same
 // bytes.
 
+#include "BenchTargets.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 
 #include <benchmark/benchmark.h>
@@ -51,6 +52,11 @@ void BreachRecords(benchmark::State& state) {
 }
 BENCHMARK(BreachRecords)->Unit(benchmark::kMillisecond);
 
+[[maybe_unused]] const bool Target =
+    AddBenchTarget({"full breach list read into records", "BreachRecords", "PlainDomParse", 0, 3});
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksWithTargets(argc, argv);
+}

@@ -3,7 +3,8 @@
 //
 // The cold case builds the controller once in a fresh process, as the program does at start,
 // where nothing allocated earlier can be reused; its floor is reading and parsing the same 100
-// cache files with one parser, also first thing in a fresh process.
+// cache files with one parser, also first thing in a fresh process. The two run one sample per
+// repetition, the repetitions of both randomly interleaved.
 
 #include "BenchSupport.h"
 #include "Helmvane.Controller.Direct.h"
@@ -21,6 +22,7 @@
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -72,6 +74,30 @@ void BM_CreateControllerFromCache(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateControllerFromCache)->Unit(benchmark::kMillisecond);
 
+// Floor of the construction: the same 100 cache files read and parsed with one parser.
+void BM_FloorReadAndParse100CacheFiles(benchmark::State& state) {
+    Fixture();
+    const std::string folder = GetAppConfigDir() + "storage/";
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        size_t count = 0;
+        DIR* dir = opendir(folder.c_str());
+        while (const dirent* entry = dir ? readdir(dir) : nullptr) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::string content;
+            ReadFileToString(folder + entry->d_name, content);
+            simdjson::dom::array list;
+            if (!parser.parse(content).get_array().get(list))
+                count += list.size();
+        }
+        if (dir)
+            closedir(dir);
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_FloorReadAndParse100CacheFiles)->Unit(benchmark::kMillisecond);
+
 void BM_NewBreachCount(benchmark::State& state) {
     Fixture();
     TBrelvo3HelmvaneController controller;
@@ -89,6 +115,35 @@ void BM_NewBreachCount(benchmark::State& state) {
     state.counters["acknowledged"] = static_cast<double>(keys.size());
 }
 BENCHMARK(BM_NewBreachCount)->Unit(benchmark::kMillisecond);
+
+// Floor of the count: the same 1,500 keys read into a case-insensitive set, 3,000 keys looked up.
+void BM_FloorCountInKeySet(benchmark::State& state) {
+    Fixture();
+    std::vector<std::string> keys, probes;
+    for (int a = 0; a < AccountCount; ++a)
+        for (int b = 0; b < BreachesPerAccount; ++b) {
+            probes.push_back("user" + std::to_string(a) + "@example.com|Breach" +
+                             std::to_string(b));
+            if (b % 2 == 0)
+                keys.push_back(probes.back());
+        }
+    const std::string stored = WriteCommaText(keys);
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (auto _ : state) {
+        std::unordered_set<std::string> set;
+        for (const std::string& key : ReadCommaText(stored))
+            set.insert(lower(key));
+        size_t fresh = 0;
+        for (const std::string& probe : probes)
+            fresh += set.count(lower(probe)) == 0;
+        benchmark::DoNotOptimize(fresh);
+    }
+}
+BENCHMARK(BM_FloorCountInKeySet)->Unit(benchmark::kMillisecond);
 
 // --- cold start in a fresh process -------------------------------------------------------------
 
@@ -176,7 +231,7 @@ void BM_ColdFloorReadAndParse100CacheFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdFloorReadAndParse100CacheFiles)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ColdFirstControllerConstruction(benchmark::State& state) {
@@ -184,18 +239,24 @@ void BM_ColdFirstControllerConstruction(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdFirstControllerConstruction)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool Targets = [] {
+    AddBenchTarget({"controller built from 100 cached accounts", "BM_CreateControllerFromCache",
+                    "BM_FloorReadAndParse100CacheFiles", 60});
+    AddBenchTarget(
+        {"new-breach count over 3,000 pairs", "BM_NewBreachCount", "BM_FloorCountInKeySet", 5});
+    AddBenchTarget({"controller built first thing in a fresh process",
+                    "BM_ColdFirstControllerConstruction/iterations:1/manual_time",
+                    "BM_ColdFloorReadAndParse100CacheFiles/iterations:1/manual_time", 0, 3});
+    return true;
+}();
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], "--cold-child=", 13) == 0)
         return RunColdChild(argv[1] + 13);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithTargets(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Paint cost of the layer scheme and of drawing icons from the cache, at device pixel ratios 1
-// and 2, against the floor of any repaint of the same area: fill a layer, copy it to the screen.
+// and 2, against floors doing the same work plainly: the same texts drawn straight onto the
+// screen, a bitmap of the icon's size drawn, a plain pass over the icon's pixels.
 #include "BenchSupport.h"
 #include "Brelvo3.UI.Controls.Base.h"
 #include "Brelvo3.UI.Icons.h"
@@ -69,11 +70,29 @@ double RatioOf(const benchmark::State& state) {
     return ratio;
 }
 
-void BM_FloorFillAndCopy(benchmark::State& state) {
+// Floor: the background filled and the same 17 texts drawn straight onto the screen.
+void BM_FloorDrawTexts(benchmark::State& state) {
     QImage screen = ScreenFor(RatioOf(state));
-    MeasureFillAndCopy(state, screen);
+    TBrelvoFontDesignSettings design;
+    design.FontName = "Work Sans";
+    design.FontSize = 12;
+    const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(design);
+    for (auto _ : state) {
+        QPainter canvas(&screen);
+        canvas.fillRect(QRect(0, 0, 880, 495), QColor(0xF0, 0xF5, 0xF5));
+        canvas.setFont(font);
+        canvas.setPen(QColor(0x52, 0x52, 0x54));
+        for (int row = 0; row < 16; ++row)
+            canvas.drawText(QRect(40, 10 + 28 * row, 800, 28), Qt::AlignLeft | Qt::AlignVCenter,
+                            "A breached service, row");
+        canvas.setPen(QColor(0x00, 0x96, 0xFF));
+        canvas.drawText(QRect(40, 10, 800, 28), Qt::AlignLeft | Qt::AlignVCenter,
+                        "A breached service, row");
+        canvas.end();
+        benchmark::DoNotOptimize(screen.constBits());
+    }
 }
-BENCHMARK(BM_FloorFillAndCopy)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorDrawTexts)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintWithCachedBaseLayer(benchmark::State& state) {
     QImage screen = ScreenFor(RatioOf(state));
@@ -118,6 +137,52 @@ void BM_ColorizeIcon(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ColorizeIcon)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Floor of the icon draw: a bitmap of the icon's size drawn into the same rectangle.
+void BM_FloorDrawBitmap(benchmark::State& state) {
+    RatioOf(state);
+    QImage target(48, 48, QImage::Format_ARGB32_Premultiplied);
+    QImage icon(24, 24, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(QColor(0x52, 0x52, 0x54, 0x80));
+    QPainter canvas(&target);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    for (auto _ : state)
+        canvas.drawImage(QRect(12, 12, 24, 24), icon);
+}
+BENCHMARK(BM_FloorDrawBitmap)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Floor of the colouring: a copy of the icon and one plain pass that sets each pixel's colour
+// and keeps its alpha.
+void BM_FloorTintPixels(benchmark::State& state) {
+    RatioOf(state);
+    const QImage icon = *Brelvo3IconCache().GetBitmap(siActionStart);
+    for (auto _ : state) {
+        QImage copy = icon.copy();
+        for (int y = 0; y < copy.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(copy.scanLine(y));
+            for (int x = 0; x < copy.width(); ++x) {
+                const int alpha = qAlpha(line[x]);
+                line[x] = qRgba(0xFF * alpha / 255, 0xC8 * alpha / 255, 0, alpha);
+            }
+        }
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+}
+BENCHMARK(BM_FloorTintPixels)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+[[maybe_unused]] const bool Targets = [] {
+    for (const char* ratio : {"1", "2"}) {
+        const std::string floor = std::string("BM_FloorDrawTexts/") + ratio;
+        AddBenchTarget({std::string("paint with the cached base layer, ratio ") + ratio,
+                        std::string("BM_PaintWithCachedBaseLayer/") + ratio, floor, 0, 1, "us"});
+        AddBenchTarget({std::string("paint with the base layer redrawn, ratio ") + ratio,
+                        std::string("BM_PaintWithBaseLayerRedrawn/") + ratio, floor, 0, 2, "us"});
+    }
+    AddBenchTarget(
+        {"icon drawn from the cache", "BM_DrawCachedIcon/1", "BM_FloorDrawBitmap/1", 0, 2, "us"});
+    AddBenchTarget({"icon coloured", "BM_ColorizeIcon/1", "BM_FloorTintPixels/1", 0, 3, "us"});
+    return true;
+}();
 
 } // namespace
 

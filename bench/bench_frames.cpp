@@ -1,10 +1,11 @@
 // Cost of switching screens in the frames window (open a list screen, go back, each time
 // re-parented, re-placed and restyled from the frame cache) and of restyling an open document
-// screen, against their floors: painting the same window without a switch, and setting the same
-// HTML into a bare QTextBrowser.
+// screen, against their floors: showing the same two screens built fresh (no cache), and setting
+// the same HTML into a bare QTextBrowser.
 #include "BenchSupport.h"
 #include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.Manual.h"
+#include "Brelvo3.UI.Style.FormHelper.h"
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.DarkMode.h"
 #include "Platform.Gui.Resources.h"
@@ -119,16 +120,25 @@ void BM_SwitchToListAndBack(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchToListAndBack)->Unit(benchmark::kMillisecond);
 
-// Floor: the same two paints without switching.
-void BM_FloorPaintWindowTwice(benchmark::State& state) {
+// Floor: the same two screens shown fresh, each built, placed, styled, painted and freed.
+void BM_FloorShowScreensFresh(benchmark::State& state) {
     TBenchShell shell;
-    shell.Window->OpenBrelvo3Frame(&TListFrame::Class(), nullptr, true, nullptr);
+    shell.Window->CurrentFrame()->setVisible(false);
+    auto showFresh = [&shell](const TBrelvo3FrameClass& frameClass) {
+        std::unique_ptr<TBrelvo3Frame> frame(frameClass.Create(shell.Window.get()));
+        frame->SetParent(shell.Window.get());
+        frame->SetBounds(0, 0, shell.Window->width(), shell.Window->height() - 42);
+        frame->setVisible(true);
+        AssignNewStyle(frame.get(), Brelvo3Style);
+        shell.Paint();
+    };
     for (auto _ : state) {
-        shell.Paint();
-        shell.Paint();
+        showFresh(TListFrame::Class());
+        showFresh(TStartFrame::Class());
     }
+    shell.Window->CurrentFrame()->setVisible(true);
 }
-BENCHMARK(BM_FloorPaintWindowTwice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorShowScreensFresh)->Unit(benchmark::kMillisecond);
 
 void BM_RestyleOpenManual(benchmark::State& state) {
     TBenchShell shell;
@@ -153,6 +163,14 @@ void BM_FloorSetManualHtml(benchmark::State& state) {
         browser.setHtml(html);
 }
 BENCHMARK(BM_FloorSetManualHtml)->Unit(benchmark::kMicrosecond);
+
+[[maybe_unused]] const bool Targets = [] {
+    AddBenchTarget({"switch to a list screen and back", "BM_SwitchToListAndBack",
+                    "BM_FloorShowScreensFresh", 0, 1});
+    AddBenchTarget(
+        {"restyle the open manual", "BM_RestyleOpenManual", "BM_FloorSetManualHtml", 0, 2, "us"});
+    return true;
+}();
 
 } // namespace
 

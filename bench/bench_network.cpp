@@ -1,8 +1,10 @@
 // The breach client's downloads from a local service: memory at the peak of a large list (in a
 // fresh process each, as peak memory only grows), the time of the usual 1 MB list, and a cold
-// start that reads 100 cached answers. Each beside its floor: plain libcurl and simdjson.
+// start that reads 100 cached answers. Each beside its floor: plain libcurl and simdjson (and the
+// same save with fsync where the client saves the list).
 
 #include "BenchSupport.h"
+#include "BenchTargets.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Kalvum.Downloader.h"
 #include "Platform.Files.h"
@@ -13,6 +15,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <netinet/in.h>
@@ -230,10 +233,32 @@ void FullListPlainDownloadFloor(benchmark::State& state) {
 }
 BENCHMARK(FullListPlainDownloadFloor)->Unit(benchmark::kMillisecond);
 
+// Floor of the look-up: the plain download and parse, and the body saved as the client saves the
+// list: a temporary file beside the target, written, flushed with fsync and renamed.
 void FullListPlainFloor(benchmark::State& state) {
+    TBenchFoundation foundation;
     TLocalService service(1);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PlainDownloadAndParse(service.Url()));
+    const std::string target = GetAppConfigDir() + "floor-breaches.json";
+    ForceDirectories(GetAppConfigDir());
+    for (auto _ : state) {
+        std::string body;
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, service.Url().c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        simdjson::dom::parser parser;
+        simdjson::dom::element document;
+        if (parser.parse(body).get(document))
+            state.SkipWithError("parse failed");
+        const std::string temporary = target + ".tmp";
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        benchmark::DoNotOptimize(write(fd, body.data(), body.size()));
+        fsync(fd);
+        close(fd);
+        rename(temporary.c_str(), target.c_str());
+    }
 }
 BENCHMARK(FullListPlainFloor)->Unit(benchmark::kMillisecond);
 
@@ -302,8 +327,23 @@ void ColdCacheRead(benchmark::State& state) {
     state.counters["client_ms"] = client;
     state.counters["floor_ms"] = floor;
 }
+// One sample of each per repetition, the two in turn; the repetitions give the medians.
 BENCHMARK(ColdCacheRead)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool Targets = [] {
+    AddBenchTarget({"peak memory of a 60 MB list, times its size",
+                    "LargeListPeakMemory/iterations:1", "LargeListPeakMemory/iterations:1", 0, 2,
+                    "x size", "peak_x_size", "floor_peak_x_size"});
+    AddBenchTarget({"full list looked up and saved", "FullListLookup", "FullListPlainFloor", 0, 2});
+    AddBenchTarget({"full list downloaded on the main thread", "FullListDownload",
+                    "FullListPlainDownloadFloor", 0, 1.5});
+    AddBenchTarget({"100 cached answers read in a fresh process", "ColdCacheRead/iterations:1",
+                    "ColdCacheRead/iterations:1", 0, 3, "ms", "client_ms", "floor_ms"});
+    return true;
+}();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksWithTargets(argc, argv);
+}

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fstream>
@@ -26,11 +28,10 @@
 
 namespace {
 
-// The recorded list of all breaches; BRELVO_BENCH_BREACH_LIST names another answer file.
+// The recorded list of all 834 breaches; BRELVO_BENCH_BREACH_LIST names another answer file.
 std::string ListFile() {
     const char* other = std::getenv("BRELVO_BENCH_BREACH_LIST");
-    return other && *other ? other
-                           : BRELVO_TEST_DATA_DIR "/hibp/breaches_v3_2025-02-25_escaped.json";
+    return other && *other ? other : BRELVO_TEST_DATA_DIR "/hibp/breaches_v2_2024-11-23.json";
 }
 
 // The units the screens need, with the list of all breaches already read into the controller
@@ -159,6 +160,20 @@ void MemoryOfOpenSitesScreen(benchmark::State& state) {
         const double open = ResidentMegabytes();
         state.counters["screen_MB"] = open - listed;
         state.counters["with_list_MB"] = open - start;
+        // Floor: the rows' four texts and the painted window, held plainly.
+        malloc_trim(0);
+        const double floorStart = ResidentMegabytes();
+        {
+            std::vector<std::array<QString, 4>> rows;
+            for (const auto& record : HelmvaneController()->BreachedSites->Records())
+                rows.push_back(
+                    {QString::fromStdString(record->Name), QString::fromStdString(record->Domain),
+                     QString::number(record->PwnCount),
+                     QString::fromStdString(FormatDateTime("yyyy-mm-dd", record->BreachDate))});
+            QImage image(1760, 906, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            state.counters["floor_MB"] = ResidentMegabytes() - floorStart;
+        }
         SetResolution(0);
     }
 }
@@ -210,6 +225,67 @@ BENCHMARK(OpenDetailsWithLongDescription)
     ->Arg(65536)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond);
+
+// Floor: the same description with its tags dropped, laid out in lines of the table's width in
+// the table's font and one window of them drawn.
+void OpenDetailsFloor(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0));
+    std::string html;
+    while (html.size() < size)
+        html += "<p>Some words &quot;quoted&quot; in a <a href=\"x\">link</a>.</p> ";
+    SetResolution(96);
+    const TBrelvoTableDesignSettings settings;
+    const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(settings.TableDataFont);
+    for (auto _ : state) {
+        std::string plain;
+        plain.reserve(html.size());
+        bool inTag = false;
+        for (const char c : html) {
+            if (c == '<' || c == '>')
+                inTag = c == '<';
+            else if (!inTag)
+                plain += c;
+        }
+        QTextLayout layout(QString::fromStdString(plain), font);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(800);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        QImage image(880, 453, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layout.draw(&painter, QPointF(40, 0), {}, QRectF(0, 0, 880, 453));
+        painter.end();
+        benchmark::DoNotOptimize(image);
+    }
+    SetResolution(0);
+}
+BENCHMARK(OpenDetailsFloor)
+    ->ArgName("bytes")
+    ->Arg(4096)
+    ->Arg(65536)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool Targets = [] {
+    for (const int ppi : {96, 192})
+        AddBenchTarget({"breached-services screen, 834 breaches, to first paint, " +
+                            std::to_string(ppi) + " dpi",
+                        "OpenSitesScreen/dpi:" + std::to_string(ppi),
+                        "OpenSitesScreenFloor/dpi:" + std::to_string(ppi), 100});
+    AddBenchTarget({"memory of the open breached-services screen, 192 dpi",
+                    "MemoryOfOpenSitesScreen/iterations:1", "MemoryOfOpenSitesScreen/iterations:1",
+                    60, 0, "MB", "screen_MB", "floor_MB"});
+    for (const int bytes : {4096, 65536, 1 << 20})
+        AddBenchTarget({"details screen with a " + std::to_string(bytes) + "-byte description",
+                        "OpenDetailsWithLongDescription/bytes:" + std::to_string(bytes),
+                        "OpenDetailsFloor/bytes:" + std::to_string(bytes), 1000});
+    return true;
+}();
 
 } // namespace
 

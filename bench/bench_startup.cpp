@@ -3,10 +3,12 @@
 // local service (its last answer already cached), on the offscreen platform. The floor is a
 // minimal Qt Widgets program that shows one window, started the same way in the same run.
 // Both write a line once their first frame is painted; the time is taken from the start to that
-// line. The target is at most twice the floor; a miss is reported (the other benchmarks still
-// run), a failed run ends with status 1.
+// line, the peak resident memory when the process has ended. On the offscreen platform, and on
+// xcb against an Xvfb server of its own when Xvfb is installed. Targets: at most twice the floor's
+// time and 1.7 times its peak memory; a miss is reported, a failed run ends with status 1.
 
 #include "BenchSupport.h"
+#include "BenchTargets.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Platform.CommaText.h"
 #include "Platform.Files.h"
@@ -15,9 +17,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,16 +33,22 @@ extern char** environ;
 namespace {
 
 constexpr int AccountCount = 20, BreachesPerAccount = 10, Runs = 11;
-constexpr double AllowedRatio = 2.0;
+constexpr double AllowedRatio = 2.0, AllowedMemoryRatio = 1.7;
 
 using TClock = std::chrono::steady_clock;
 
-// Milliseconds from spawning `program` to the line "painted" on its standard output; negative
-// when it failed or ended without it.
-double TimeFirstPaint(const char* program) {
+struct TStart {
+    double Milliseconds = -1; // to the line "painted"; negative when it failed or ended without it
+    double PeakMegabytes = 0;
+};
+
+// Spawns `program`, times it to the line "painted" on its standard output and reads its peak
+// resident memory once it has ended.
+TStart TimeFirstPaint(const char* program) {
+    TStart result;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
-        return -1;
+        return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
@@ -50,7 +61,7 @@ double TimeFirstPaint(const char* program) {
     close(pipeEnds[1]);
     if (spawned != 0) {
         close(pipeEnds[0]);
-        return -1;
+        return result;
     }
     std::string output;
     double elapsed = -1;
@@ -62,14 +73,79 @@ double TimeFirstPaint(const char* program) {
     }
     close(pipeEnds[0]);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return elapsed;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return result;
+    result.Milliseconds = elapsed;
+    result.PeakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return result;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+// An X server of this run on a free display, while Xvfb is installed; ends with the object.
+class TXvfb {
+public:
+    TXvfb() {
+        for (int display = 90; display < 120 && FPid == 0; ++display) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+            if (access(socket.c_str(), F_OK) == 0)
+                continue;
+            std::string name = std::to_string(display);
+            name.insert(name.begin(), ':'); // (operator+ trips a false -Wrestrict)
+            char* const argv[] = {
+                const_cast<char*>("Xvfb"),         const_cast<char*>(name.c_str()),
+                const_cast<char*>("-screen"),      const_cast<char*>("0"),
+                const_cast<char*>("1280x1024x24"), const_cast<char*>("-nolisten"),
+                const_cast<char*>("tcp"),          nullptr};
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0)
+                return; // not installed
+            for (int i = 0; i < 500 && access(socket.c_str(), F_OK) != 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (access(socket.c_str(), F_OK) != 0 || waitpid(pid, nullptr, WNOHANG) != 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+                continue;
+            }
+            FPid = pid;
+            Display = name;
+        }
+    }
+    ~TXvfb() {
+        if (FPid > 0) {
+            kill(FPid, SIGTERM);
+            waitpid(FPid, nullptr, 0);
+        }
+    }
+    TXvfb(const TXvfb&) = delete;
+    TXvfb& operator=(const TXvfb&) = delete;
+    std::string Display; // empty when no server runs
+
+private:
+    pid_t FPid = 0;
+};
+
+// The floor and the program in turn, after one run each to warm the file cache; reports both
+// targets. False when a run failed.
+bool MeasurePlatform(const std::string& platform) {
+    TimeFirstPaint(BRELVO_FLOOR_PROGRAM);
+    TimeFirstPaint(BRELVO_PROGRAM);
+    TBenchSamples floorMs, programMs, floorMB, programMB;
+    for (int i = 0; i < Runs; ++i) {
+        const TStart floor = TimeFirstPaint(BRELVO_FLOOR_PROGRAM);
+        const TStart program = TimeFirstPaint(BRELVO_PROGRAM);
+        if (floor.Milliseconds < 0 || program.Milliseconds < 0)
+            return false;
+        floorMs.Values.push_back(floor.Milliseconds);
+        programMs.Values.push_back(program.Milliseconds);
+        floorMB.Values.push_back(floor.PeakMegabytes);
+        programMB.Values.push_back(program.PeakMegabytes);
+    }
+    const std::string what = std::to_string(AccountCount) + " cached accounts, " + platform;
+    ReportBenchTarget({"start to first painted start screen, " + what, "", "", 0, AllowedRatio},
+                      programMs, floorMs);
+    ReportBenchTarget({"peak memory to the end, " + what, "", "", 0, AllowedMemoryRatio, "MB"},
+                      programMB, floorMB);
+    return true;
 }
 
 } // namespace
@@ -106,30 +182,29 @@ int main() {
 
     setenv("BRELVO_BREACH_SERVICE_URL", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
     setenv("BRELVO_REPORT_FIRST_PAINT", "1", 1);
+    // A runtime folder of this run: no other copy's single-instance channel is met there.
+    const std::string runtime = std::string(std::getenv("HOME")) + "/runtime";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    // One run each to warm the file cache, then alternating runs.
-    TimeFirstPaint(BRELVO_FLOOR_PROGRAM);
-    TimeFirstPaint(BRELVO_PROGRAM);
-    std::vector<double> floor, program;
-    for (int i = 0; i < Runs; ++i) {
-        floor.push_back(TimeFirstPaint(BRELVO_FLOOR_PROGRAM));
-        program.push_back(TimeFirstPaint(BRELVO_PROGRAM));
+    BenchVerdicts().Program = "bench_startup";
+    bool ok = MeasurePlatform("offscreen");
+    {
+        TXvfb server;
+        if (server.Display.empty()) {
+            std::printf("xcb: not measured (Xvfb is not installed)\n");
+        } else {
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            setenv("DISPLAY", server.Display.c_str(), 1);
+            ok = MeasurePlatform("xcb on Xvfb") && ok;
+        }
     }
     service.stop();
     serving.join();
-
-    if (*std::min_element(floor.begin(), floor.end()) < 0 ||
-        *std::min_element(program.begin(), program.end()) < 0) {
+    if (!ok) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
-    const double floorMs = Median(floor), programMs = Median(program);
-    const double ratio = programMs / floorMs;
-    std::printf("start-up to first painted start screen (median of %d, offscreen)\n", Runs);
-    std::printf("  minimal Qt Widgets window (floor)  %8.1f ms\n", floorMs);
-    std::printf("  program, %d cached accounts        %8.1f ms\n", AccountCount, programMs);
-    std::printf("  ratio %.2f (target at most %.1f): %s\n", ratio, AllowedRatio,
-                ratio <= AllowedRatio ? "met" : "MISSED");
     return 0;
 }

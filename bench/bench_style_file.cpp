@@ -1,9 +1,12 @@
-// Cost of reading and writing the style file, each beside the raw XML parse of the same text.
+// Cost of reading and writing the style file, beside the raw XML parse of the same text and the
+// raw XML writing of the same document.
+#include "BenchTargets.h"
 #include "Brelvo3.UI.Style.FileIO.XML.h"
 #include "Platform.Gui.Screen.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -66,12 +69,34 @@ void BM_SaveStyleFile(benchmark::State& state) {
         benchmark::DoNotOptimize(StyleToXMLText(standard, standard, standard));
 }
 
+// Floor of the save: the same document written back to text by the XML library.
+void BM_RawWriteStyleFile(benchmark::State& state) {
+    pugi::xml_document document;
+    document.load_buffer(StyleText().data(), StyleText().size());
+    for (auto _ : state) {
+        std::ostringstream out;
+        document.save(out);
+        benchmark::DoNotOptimize(out.str());
+    }
+}
+
 BENCHMARK(BM_RawParseStyleFile);
+BENCHMARK(BM_RawWriteStyleFile);
 BENCHMARK(BM_LoadStyleFile);
 BENCHMARK(BM_SaveStyleFile);
 BENCHMARK(BM_RawParseHugeAttribute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadHugeAttribute)->Unit(benchmark::kMillisecond);
 
+[[maybe_unused]] const bool Targets = [] {
+    AddBenchTarget({"style file loaded", "BM_LoadStyleFile", "BM_RawParseStyleFile", 0, 10, "us"});
+    AddBenchTarget({"style file saved", "BM_SaveStyleFile", "BM_RawWriteStyleFile", 0, 5, "us"});
+    AddBenchTarget({"hostile style file of 200 MB loaded", "BM_LoadHugeAttribute",
+                    "BM_RawParseHugeAttribute", 0, 2});
+    return true;
+}();
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksWithTargets(argc, argv);
+}

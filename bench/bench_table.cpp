@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QScrollBar>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <malloc.h>
@@ -221,10 +222,49 @@ void MemoryOfLongTable(benchmark::State& state) {
             state.counters["added_MB"] = ResidentMegabytes() - before;
             state.counters["content_px"] = renderer.Height();
         }
+        // Floor: the rows' texts and three layers of the drawn band, held plainly.
+        malloc_trim(0);
+        const double floorBefore = ResidentMegabytes();
+        {
+            std::vector<std::array<QString, 3>> texts;
+            for (size_t i = 0; i < 10000; ++i) {
+                const TRow& row = Breaches()[i % Breaches().size()];
+                texts.push_back({QString::fromStdString(row.Title + std::to_string(i)),
+                                 QString::fromStdString(row.Date),
+                                 QString::fromStdString(row.Count)});
+            }
+            std::vector<QImage> layers(3, QImage(1760, 1000, QImage::Format_ARGB32_Premultiplied));
+            for (QImage& layer : layers)
+                layer.fill(Qt::white);
+            state.counters["floor_MB"] = ResidentMegabytes() - floorBefore;
+        }
     }
     SetScreenPixelsPerInchOverride(0, 0);
 }
 BENCHMARK(MemoryOfLongTable)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool Targets = [] {
+    for (const int rows : {834, 10000})
+        for (const int warm : {0, 1})
+            AddBenchTarget({"layout of " + std::to_string(rows) + (warm ? " rows, warm" : " rows"),
+                            "Layout/rows:" + std::to_string(rows) + "/warm:" + std::to_string(warm),
+                            "LayoutFloorMeasureTexts/rows:" + std::to_string(rows),
+                            rows == 834 ? 10.0 : 100.0});
+    for (const int ppi : {96, 192}) {
+        const std::string floor = "ScrollStepFloorCopyView/dpi:" + std::to_string(ppi);
+        const double limit = ppi == 96 ? 4000 : 8000;
+        for (const int redraw : {0, 1})
+            AddBenchTarget(
+                {"scroll step, " + std::to_string(ppi) + " dpi" + (redraw ? ", band redrawn" : ""),
+                 "ScrollStep/dpi:" + std::to_string(ppi) + "/redraw:" + std::to_string(redraw),
+                 floor, limit, 0, "us"});
+        AddBenchTarget({"scroll step through the widget, " + std::to_string(ppi) + " dpi",
+                        "ScrollStepWidget/dpi:" + std::to_string(ppi), floor, limit, 0, "us"});
+    }
+    AddBenchTarget({"memory of a 10,000-row table, 192 dpi", "MemoryOfLongTable/iterations:1",
+                    "MemoryOfLongTable/iterations:1", 40, 0, "MB", "added_MB", "floor_MB"});
+    return true;
+}();
 
 } // namespace
 

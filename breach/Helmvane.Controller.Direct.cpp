@@ -98,13 +98,14 @@ std::string THelmvaneAccount::LookupDataFileName() const {
 }
 
 void THelmvaneAccount::Lookup() {
-    const TDateTime thisDate = Stored().ThisModifiedDate.GetValue();
-    const TDateTime lastDate = Stored().LastModifiedDate.GetValue();
+    Lookup(Stored().ThisModifiedDate.GetValue(), Stored().LastModifiedDate.GetValue());
+}
+
+void THelmvaneAccount::Lookup(TDateTime thisDate, TDateTime lastDate) {
     // Without a cache file there is nothing to show, so ask the service.
-    if (lastDate < thisDate || lastDate == 0 || !FileExists(LookupDataFileName())) {
+    if (lastDate < thisDate || lastDate == 0 || !Load()) {
         LookupOnline();
     } else {
-        Load();
         Brelvo3Logger()->LogLine("Loaded " + Identifier + " (no newer information available).");
     }
 }
@@ -126,10 +127,11 @@ void THelmvaneAccount::LookupOnline() {
     Brelvo3Logger()->LogLine("Queryied " + Identifier + " (last results were outdated).");
 }
 
-void THelmvaneAccount::Load() {
-    const std::string fileName = LookupDataFileName();
+bool THelmvaneAccount::Load() {
+    int64_t size = -1;
     // The "not breached" answer has no body, so its cache file is empty.
-    FHasAnswer = Breaches->LoadFromFile(fileName) || FileSize(fileName) == 0;
+    FHasAnswer = Breaches->LoadFromFile(LookupDataFileName(), &size) || size == 0;
+    return size >= 0;
 }
 
 void THelmvaneAccount::SaveLookupData() {
@@ -150,14 +152,8 @@ THelmvaneAccount* THelmvaneAccounts::AddAccount(const std::string& identifier,
     if (!Loading && HasControlCharacter(identifier))
         throw EArgumentException("An account name cannot contain control characters such as "
                                  "line breaks or tabs.");
-    auto account = std::make_unique<THelmvaneAccount>(identifier, accountType);
-    try {
-        account->Lookup();
-    } catch (const std::exception&) {
-        account->Load();
-    }
-    FItems.push_back(std::move(account));
-    THelmvaneAccount* added = FItems.back().get();
+    THelmvaneAccount* added = Append(identifier, accountType, Stored().ThisModifiedDate.GetValue(),
+                                     Stored().LastModifiedDate.GetValue());
     if (!Loading) {
         try {
             SaveAccounts();
@@ -186,12 +182,32 @@ void THelmvaneAccounts::LoadAccounts() {
     } guard{Loading};
     Loading = true;
     FItems.clear();
-    for (const auto& item : ReadCommaText(Stored().AccountsEmailAddresses.GetValue()))
+    // Read once for all accounts, and their log lines written together: loading a cached
+    // account costs reading its file, not a round of the settings store and the log per account.
+    const TDateTime thisDate = Stored().ThisModifiedDate.GetValue();
+    const TDateTime lastDate = Stored().LastModifiedDate.GetValue();
+    const std::string emailAddresses = Stored().AccountsEmailAddresses.GetValue();
+    const std::string usernames = Stored().AccountsUsernames.GetValue();
+    TBrelvo3LogBatch logLines;
+    for (const auto& item : ReadCommaText(emailAddresses))
         if (!item.empty())
-            AddAccount(item, hvatEmailAddress);
-    for (const auto& item : ReadCommaText(Stored().AccountsUsernames.GetValue()))
+            Append(item, hvatEmailAddress, thisDate, lastDate);
+    for (const auto& item : ReadCommaText(usernames))
         if (!item.empty())
-            AddAccount(item, hvatUsername);
+            Append(item, hvatUsername, thisDate, lastDate);
+}
+
+THelmvaneAccount* THelmvaneAccounts::Append(const std::string& identifier,
+                                            THelmvaneAccountType accountType, TDateTime thisDate,
+                                            TDateTime lastDate) {
+    auto account = std::make_unique<THelmvaneAccount>(identifier, accountType);
+    try {
+        account->Lookup(thisDate, lastDate);
+    } catch (const std::exception&) {
+        account->Load();
+    }
+    FItems.push_back(std::move(account));
+    return FItems.back().get();
 }
 
 void THelmvaneAccounts::SaveAccounts() {

@@ -31,10 +31,13 @@ public:
     std::string LookupDataFileName() const;
     // Online when the stored dates call for it or no cache file exists, else from the cache.
     void Lookup();
+    // The same with the stored dates read by the caller.
+    void Lookup(TDateTime thisDate, TDateTime lastDate);
     // Asks the service now; a failed request falls back to the cache file.
     void LookupOnline();
-    // Appends the cached breaches; a missing or bad file leaves the list as it was.
-    void Load();
+    // Appends the cached breaches; a missing or bad file leaves the list as it was. False when
+    // there is no cache file to read.
+    bool Load();
     // Writes the last raw answer to the cache file; errors are ignored.
     void SaveLookupData();
 
@@ -70,6 +73,11 @@ public:
     int32_t GetTotalBreachCount() const;
 
 private:
+    // Looks the account up with the stored dates given (falling back to its cache) and appends
+    // it; nothing is saved.
+    THelmvaneAccount* Append(const std::string& identifier, THelmvaneAccountType accountType,
+                             TDateTime thisDate, TDateTime lastDate);
+
     std::vector<std::unique_ptr<THelmvaneAccount>> FItems;
 };
 

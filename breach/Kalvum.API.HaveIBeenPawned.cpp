@@ -168,13 +168,6 @@ void ReleaseLargeBuffers() {
 
 static_assert(simdjson::SIMDJSON_PADDING <= DownloadBodySlack);
 
-// A file's bytes with room for the parser's padding (reading keeps the reserved capacity).
-bool ReadAnswerFile(const std::string& fileName, std::string& content) {
-    if (const int64_t size = GetFileStamp(fileName).Size; size > 0)
-        content.reserve(static_cast<size_t>(size) + simdjson::SIMDJSON_PADDING);
-    return ReadFileToString(fileName, content);
-}
-
 // The account as one path segment: everything but the unreserved characters percent-encoded
 // (UTF-8 bytes for the rest), so "/", "?", "#" or "%" cannot change the request. "." and ".."
 // are encoded too, as a client would otherwise drop them as dot segments.
@@ -504,7 +497,8 @@ TLookupBreachesStatus THaveIBeenPawnedBreachedSites::LookupBreaches() {
             std::string body = std::move(Data).str();
             try {
                 ForceDirectories(ExtractFilePath(fileName));
-                WriteFileAtomic(fileName, body);
+                // The list changes seldom: the same bytes again leave the file alone.
+                WriteFileIfChanged(fileName, body);
             } catch (const std::exception&) {
                 // The copy is only kept for the user; the list in memory is what counts.
             }
@@ -564,16 +558,23 @@ THaveIBeenPawnedBreachedAccounts::LookupEmailAddress(const std::string& Account)
     return result;
 }
 
-bool THaveIBeenPawnedBreachedAccounts::LoadFromFile(const std::string& FileName) {
+bool THaveIBeenPawnedBreachedAccounts::LoadFromFile(const std::string& FileName, int64_t* Size) {
+    if (Size)
+        *Size = -1;
     try {
-        std::string content;
-        if (!ReadAnswerFile(FileName, content))
-            return false;
-        Data.str(std::move(content));
+        // Parsed from a text of its own that goes once the records stand: a cache file read
+        // at start-up is not kept beside its records.
+        Data.str(std::string());
         Data.clear();
-        const TLookupAccountStatus status = ParseData(Data);
-        return status == lasNotBreached || status == lasBreached;
-    } catch (const std::exception&) {
+        std::string content;
+        if (ReadFileContent(FileName, content, nullptr, simdjson::SIMDJSON_PADDING) !=
+            TReadResult::rrRead)
+            return false;
+        if (Size)
+            *Size = static_cast<int64_t>(content.size());
+        return ParseText(content.data(), content.size());
+    } catch (const std::exception& e) {
+        LastError = e.what();
         return false;
     }
 }

@@ -75,7 +75,7 @@ std::string_view LookupAccountStatusName(TLookupAccountStatus Status);
 std::string HaveIBeenPawnedServiceURL();
 
 // An owning list of breach records with the raw answer, HTTP status and error text of the
-// last request or file read.
+// last request (a file read leaves no raw text behind).
 class TCustomHaveIBeenPawnedQuery {
 public:
     explicit TCustomHaveIBeenPawnedQuery(std::string ServiceURL = HaveIBeenPawnedServiceURL());
@@ -107,10 +107,10 @@ protected:
 
     std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> FItems;
 
-private:
     // `Text` is followed by simdjson's padding.
     bool ParseText(const char* Text, size_t Length);
 
+private:
     std::string FServiceURL;
 };
 
@@ -138,8 +138,10 @@ public:
 
     // E-mail addresses and user names alike; appends to the list.
     TLookupAccountStatus LookupEmailAddress(const std::string& Account);
-    // Reads a stored answer; true only when it is an array of breach objects, all read.
-    bool LoadFromFile(const std::string& FileName);
+    // Reads a stored answer; true only when it is an array of breach objects, all read. The
+    // file's text is not kept (Data is left empty). `Size` receives its size, -1 when it could
+    // not be read.
+    bool LoadFromFile(const std::string& FileName, int64_t* Size = nullptr);
     THaveIBeenPawnedBreachedAccount* GetAccount(size_t Index) const { return Items(Index); }
     void SortByBreachDate();
     TLookupAccountStatus ParseData(std::istream& Stream);

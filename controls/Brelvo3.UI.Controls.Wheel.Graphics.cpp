@@ -76,6 +76,23 @@ void DrawCut(QPainter& canvas, double x1, double y1, double x2, double y2, int32
 }
 
 // Sets a pixel of a grey mask: white with `level` as its opacity.
+// atan2 within about 1e-5 radians (a polynomial on [0, 1] and the octant's symmetries): the
+// table of a new wheel's angles needs tens of thousands of them, and libm's costs most of it.
+float FastAtan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    if (ax == 0 && ay == 0)
+        return 0;
+    const float a = std::min(ax, ay) / std::max(ax, ay);
+    const float s = a * a;
+    float r = a * (0.9998660f +
+                   s * (-0.3302995f + s * (0.1801410f + s * (-0.0851330f + s * 0.0208351f))));
+    if (ay > ax)
+        r = std::numbers::pi_v<float> / 2 - r;
+    if (x < 0)
+        r = std::numbers::pi_v<float> - r;
+    return y < 0 ? -r : r;
+}
+
 QRgb MaskPixel(int level) {
     level = std::clamp(level, 0, 255);
     return qRgba(level, level, level, level);
@@ -163,15 +180,25 @@ void TBrelvo3WheelBitmapCreator::DoSizeChanged() {
     FMaskInvalid = true;
     FShadowInvalid = true;
 
+    FAngles.clear();
+    FAnglesInner = FAnglesOuter = -1;
+}
+
+void TBrelvo3WheelBitmapCreator::PrepareRingAngles(double inner, double outer) {
+    if (!FAngles.empty() && inner == FAnglesInner && outer == FAnglesOuter)
+        return;
+    FAnglesInner = inner;
+    FAnglesOuter = outer;
     // The angle of each pixel: 0 at 6 o'clock, 0.25 at 9, 0.5 at 12, 0.75 at 3.
     FAngles.assign(static_cast<size_t>(std::max(0, FWidth)) * std::max(0, FHeight), 0.0f);
     const double cx = (FWidth - 1) * 0.5;
     const double cy = (FHeight - 1) * 0.5;
     for (int32_t y = 0; y < FHeight; ++y)
         for (int32_t x = 0; x < FWidth; ++x) {
-            // In float: the double function's slow paths made this table cost more than
-            // all the rest of the wheel's first paint; the result is stored as a float anyway.
-            double a = std::atan2(static_cast<float>(cy - y), static_cast<float>(cx - x)) * 180 /
+            const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            if (d2 < inner * inner || d2 > outer * outer)
+                continue;
+            double a = FastAtan2(static_cast<float>(cy - y), static_cast<float>(cx - x)) * 180 /
                            std::numbers::pi +
                        90;
             if (a < 0)
@@ -219,10 +246,11 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
 }
 
 template <typename TPaint>
-void TBrelvo3WheelBitmapCreator::ForEachOuterRingPixel(QImage& image, TPaint paint) const {
+void TBrelvo3WheelBitmapCreator::ForEachOuterRingPixel(QImage& image, TPaint paint) {
     // Pixels well inside or outside the ring are skipped.
     const double inner = std::max(0.0, FR1 - 2.0);
     const double outer = FR + 2.0;
+    PrepareRingAngles(inner, outer);
     for (int32_t y = 0; y < FHeight; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         const float* angles = FAngles.data() + static_cast<size_t>(y) * FWidth;
@@ -317,13 +345,15 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
         for (int32_t y = 0; y < FHeight; ++y) {
             auto* row = reinterpret_cast<QRgb*>(FShadowImage.scanLine(y));
             for (int32_t x = 0; x < FWidth; ++x) {
-                const double d = std::hypot(x - FCX, y - FCY);
-                const double e = std::hypot(x - sx, y - sy);
+                // Squares first and sqrt, not hypot: hypot's care against overflow made the
+                // shadow the dearest part of a new wheel's first frame.
+                const double d2 = (x - FCX) * (x - FCX) + (y - FCY) * (y - FCY);
+                const double e2 = (x - sx) * (x - sx) + (y - sy) * (y - sy);
                 int alpha = 0;
-                if (e > radius && d < radius)
-                    alpha = std::clamp(NearestInt(a0 * (e - radius) / offset), 0, 255);
-                else if (e < limit)
-                    alpha = std::clamp(NearestInt(a0 * (limit - e) / offset), 0, 255);
+                if (e2 > radius * radius && d2 < radius * radius)
+                    alpha = std::clamp(NearestInt(a0 * (std::sqrt(e2) - radius) / offset), 0, 255);
+                else if (e2 < limit * limit)
+                    alpha = std::clamp(NearestInt(a0 * (limit - std::sqrt(e2)) / offset), 0, 255);
                 if (alpha > 0)
                     row[x] = qPremultiply(qRgba(c.R, c.G, c.B, alpha));
             }
@@ -336,7 +366,7 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
         for (int32_t y = 0; y < FHeight; ++y) {
             auto* row = reinterpret_cast<QRgb*>(FShadowImage.scanLine(y));
             for (int32_t x = 0; x < FWidth; ++x) {
-                const double d = std::hypot(x - FCX, y - FCY);
+                const double d = std::sqrt((x - FCX) * (x - FCX) + (y - FCY) * (y - FCY));
                 if (d > k && d < radius)
                     row[x] = MaskPixel(NearestInt(
                         255 * (1 - (d - std::max(0.0, k)) / (radius - std::max(0.0, k)))));

@@ -96,7 +96,9 @@ private:
     void RebuildShadowImage();
     // Calls `paint(pixel, angle)` for each pixel of `image` near the outer ring, the only ones
     // the mask keeps, with the pixel's share of the circle.
-    template <typename TPaint> void ForEachOuterRingPixel(QImage& image, TPaint paint) const;
+    template <typename TPaint> void ForEachOuterRingPixel(QImage& image, TPaint paint);
+    // Fills FAngles for the pixels whose distance from the centre lies in [inner, outer].
+    void PrepareRingAngles(double inner, double outer);
 
     TBrelvoWheelDesignSettings FDesignSettings;
     TBrelvoWheelRuntimeSettings FRuntimeSettings;
@@ -112,8 +114,11 @@ private:
     QImage FShadowImage;
     bool FMaskInvalid = true;
     bool FShadowInvalid = true;
-    // Share of the circle clockwise from 6 o'clock, per pixel; depends on the size only.
+    // Share of the circle clockwise from 6 o'clock, per pixel of the ring's band (FAnglesInner
+    // to FAnglesOuter from the centre; other entries are unset); built at the first paint of a
+    // size, as only the ring's pixels are ever looked up.
     std::vector<float> FAngles;
+    double FAnglesInner = -1, FAnglesOuter = -1;
 
     TBrelvo3WheelTickMode FLastTickMode = tmStatus;
     bool FLastShowInnerWheel = true;

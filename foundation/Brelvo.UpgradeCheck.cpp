@@ -1,5 +1,6 @@
 #include "Brelvo.UpgradeCheck.h"
 
+#include "Brelvo3.ChangeText.h"
 #include "Kalvum.Downloader.h"
 #include "Kalvum.FileFormats.PE.Versions.h"
 #include "Kalvum.Strings.Base.h"
@@ -292,11 +293,17 @@ void TCheckForUpgradesThread::Execute() {
         const std::string runningVersion = GetVersionProductVersion(FExecutable);
         simdjson::dom::parser parser;
         simdjson::dom::object answer;
-        const simdjson::error_code error = parser.parse(stream.str()).get(answer);
+        const simdjson::error_code error = parser.parse(std::move(stream).str()).get(answer);
         if (error)
             throw Exception(simdjson::error_message(error));
         version = JsonText(answer, "version");
         changeLog = JsonText(answer, "changelog");
+        // The screen shows at most ChangeTextLimit bytes and says when there were more; the
+        // rest of a long text need not wait in memory.
+        if (changeLog.size() > ChangeTextLimit + 1) {
+            changeLog.resize(ChangeTextLimit + 1);
+            changeLog.shrink_to_fit();
+        }
         downloadLink = JsonText(answer, "downloadlink");
         const int32_t resultCode = CompareVersions(version, runningVersion) > 0 ? 2 : 1;
         Deliver(resultCode, version, changeLog, downloadLink);
@@ -394,7 +401,7 @@ int RunningUpgradeThreads() {
 }
 
 void InitializeBrelvoUpgradeCheck() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // libcurl is loaded and set up by the first request (Kalvum.Downloader.Curl), not at start.
     State().Stopped = false;
 }
 

@@ -39,6 +39,11 @@ private:
     bool FOuter;
 };
 
+// The lines of this thread's open batch, each with its line end; GBatching tells whether one is
+// open.
+thread_local bool GBatching = false;
+thread_local std::string GBatchLines;
+
 [[noreturn]] void RaiseInOut(const std::string& what, const std::string& path, int error) {
     throw EInOutError(what + " \"" + path + "\": " + std::strerror(error));
 }
@@ -137,14 +142,23 @@ void TBrelvo3Logger::LogLine(const std::string& text) noexcept {
 
 void TBrelvo3Logger::AddLineToLogFile(const std::string& text) noexcept {
     try {
-        if (!IsLogExceptionsToLogFile())
+        if (GBatching) {
+            GBatchLines += text;
+            GBatchLines += "\r\n";
             return;
-        TestLogRotate();
-        AppendToFile(FLogFileName, text + "\r\n");
+        }
+        AppendLines(text + "\r\n");
     } catch (const std::exception& e) {
         LogExceptionToEventLog(e, "TBrelvo3Logger.AddLineToLogFile(" + text + ")");
     } catch (...) {
     }
+}
+
+void TBrelvo3Logger::AppendLines(const std::string& lines) {
+    if (!IsLogExceptionsToLogFile())
+        return;
+    TestLogRotate();
+    AppendToFile(FLogFileName, lines);
 }
 
 void TBrelvo3Logger::LogExceptionToLogFile(const std::exception& exception,
@@ -248,6 +262,26 @@ void TBrelvo3Logger::CompressFile(const std::string& source, const std::string& 
         RaiseInOut("Unable to flush", archive, error);
     }
     close(sync);
+}
+
+TBrelvo3LogBatch::TBrelvo3LogBatch() : FOuter(!GBatching) {
+    GBatching = true;
+}
+
+TBrelvo3LogBatch::~TBrelvo3LogBatch() {
+    if (!FOuter)
+        return;
+    GBatching = false;
+    std::string lines;
+    lines.swap(GBatchLines);
+    if (lines.empty())
+        return;
+    try {
+        Brelvo3Logger()->AppendLines(lines);
+    } catch (const std::exception& e) {
+        Brelvo3Logger()->LogExceptionToEventLog(e, "TBrelvo3LogBatch");
+    } catch (...) {
+    }
 }
 
 TBrelvo3Logger* Brelvo3Logger() {

@@ -10,6 +10,7 @@
 // - Rotation deletes the log only after its archive is complete (every byte compressed, the
 //   gzip trailer written and flushed to disk) and only when the log did not change meanwhile;
 //   otherwise the log stays in place and the next line tries again.
+// - Lines logged inside a TBrelvo3LogBatch are written in one piece when it ends.
 // - A report raised while a report is being written on the same thread is dropped. This breaks
 //   the cycle of a policy read that keeps failing and reports itself through the log, which
 //   reads that policy for every line.
@@ -50,10 +51,27 @@ public:
 
 private:
     friend TBrelvo3Logger* Brelvo3Logger();
+    friend class TBrelvo3LogBatch;
     void ChooseLogFileName();
+    // Whole lines with their line ends, in one write; raises on failure.
+    void AppendLines(const std::string& lines);
 
     std::string FLogFileName;
     int64_t FMaxLogSize = 1048576;
+};
+
+// While one lives, the lines this thread logs are collected and written together when it ends
+// (one open, one write, one close), in their order. For a burst of lines, such as one per
+// account read at start-up. Batches nest; the outermost one writes.
+class TBrelvo3LogBatch {
+public:
+    TBrelvo3LogBatch();
+    ~TBrelvo3LogBatch();
+    TBrelvo3LogBatch(const TBrelvo3LogBatch&) = delete;
+    TBrelvo3LogBatch& operator=(const TBrelvo3LogBatch&) = delete;
+
+private:
+    bool FOuter;
 };
 
 // The exception line without its line end, for the given local time.

@@ -1,4 +1,5 @@
 #include "Kalvum.Downloader.h"
+#include "Kalvum.Downloader.Curl.h"
 
 #include "Kalvum.Strings.URI.h"
 #include "Platform.Exceptions.h"
@@ -31,6 +32,8 @@ std::string TestCertificateAuthority() {
 }
 
 void InitializeCurl() {
+    if (const std::string& error = CurlLibraryError(); !error.empty())
+        throw EInOutError("The HTTP client library could not be loaded: " + error);
     static std::once_flag once;
     std::call_once(once, [] {
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)

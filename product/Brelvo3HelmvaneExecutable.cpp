@@ -26,13 +26,14 @@
 namespace {
 
 // Start-up measurement: with BRELVO_REPORT_FIRST_PAINT set, the program writes "painted" to
-// standard output once the first frame with the start screen's wheel has been painted, and ends.
+// standard output once the first frame with the start screen's wheel has been painted, and ends
+// once the work queued by then (the start screen reading the accounts) is done.
 class TReportFirstPaint : public QObject {
 public:
     void LoopStarted() {
         FLoopRunning = true;
         if (FReported)
-            QCoreApplication::quit();
+            QuitAfterQueuedWork();
     }
     // After an event at nesting `depth` was delivered: the frame is complete once the event
     // that led to the wheel's paint (an update request, an expose, a repaint from a handler) has
@@ -44,7 +45,7 @@ public:
         std::fputs("painted\n", stdout);
         std::fflush(stdout);
         if (FLoopRunning)
-            QCoreApplication::quit();
+            QuitAfterQueuedWork();
     }
 
 protected:
@@ -58,6 +59,11 @@ protected:
                 break;
             }
         return false;
+    }
+
+private:
+    static void QuitAfterQueuedWork() {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     }
 
 public:

@@ -7,6 +7,7 @@
 #include "Helmvane.UI.Frame.Main.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
+#include "Platform.Gui.GlobalMenu.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -45,9 +46,7 @@ const TFormBrelvo3Helmvane::TClass& TFormBrelvo3Helmvane::Class() {
 }
 
 TFormBrelvo3Helmvane::TFormBrelvo3Helmvane(QWidget* parent) : TBrelvo3FramesForm(Class(), parent) {
-    menuMain = new QMenuBar(this);
-    menuMain->setNativeMenuBar(true);
-    miViews = menuMain->addMenu(Q(rsMenuViews()));
+    miViews = new QMenu(Q(rsMenuViews()), this);
     miAccounts = miViews->addAction(Q(rsMenuAccounts()), this, [this] { miAccountsClick(); });
     miServices = miViews->addAction(Q(rsMenuServices()), this, [this] { miServicesClick(); });
     miViews->addSeparator();
@@ -56,9 +55,16 @@ TFormBrelvo3Helmvane::TFormBrelvo3Helmvane(QWidget* parent) : TBrelvo3FramesForm
     miHelp = miViews->addAction(Q(rsMenuHelp()), this, [this] { miHelpClick(); });
     // Offered once the window stands.
     miViews->menuAction()->setVisible(false);
-    // Without a global menu the bar would lie over the window's own menu bar.
-    if (!menuMain->isNativeMenuBar())
-        menuMain->hide();
+    // The bar is made only for a global menu: without one it would lie over the window's own
+    // menu bar and be hidden, and making it loads every image plug-in of Qt (for the icon of its
+    // extension button) before the first frame.
+    if (GlobalMenuAvailable()) {
+        menuMain = new QMenuBar(this);
+        menuMain->setNativeMenuBar(true);
+        menuMain->addMenu(miViews);
+        if (!menuMain->isNativeMenuBar())
+            menuMain->hide();
+    }
 }
 
 TFormBrelvo3Helmvane::~TFormBrelvo3Helmvane() = default;

@@ -21,6 +21,9 @@
 
 namespace {
 
+// Milliseconds after the first show at which an unpainted window reads its accounts anyway.
+constexpr int UnpaintedUpdateDelay = 500;
+
 #define FRAME_MAIN_RS(name, text)                                                                  \
     const TResourceString& name() {                                                                \
         static const TResourceString& s = ResourceString("Helmvane.UI.Frame.Main." #name, text);   \
@@ -160,33 +163,50 @@ void TFrameBrelvo3Helmvane::DoShow() {
     TBrelvo3Wheel* wheel = Wheel();
     if (wheel)
         wheel->SetTickMode(tmContinuous);
-    // Shown while the window itself is not on screen yet (its first show): the look-ups wait
-    // until it is, so the window appears at once and the spinning wheel is painted while they
-    // run, rather than the window staying away until every answer is in.
+    // Shown while the window itself is not on screen yet (its first show): the accounts are read
+    // and looked up once the spinning wheel has been painted, so the window appears at once
+    // whatever their number. Until then the screen shows no count. A window that is never
+    // painted (started minimised) gets its accounts after a short while all the same.
     const QWindow* handle = window()->windowHandle();
     if (!handle || !handle->isExposed()) {
         if (!FUpdatePending) {
             FUpdatePending = true;
-            QPointer<TFrameBrelvo3Helmvane> self = this;
-            QTimer::singleShot(0, this, [self] {
-                if (!self)
-                    return;
-                self->FUpdatePending = false;
-                // Deferred from the opening, so its error goes where the opening's would.
-                try {
-                    self->UpdateAfterShow();
-                } catch (const std::exception& e) {
-                    auto* form = dynamic_cast<TBrelvo3FramesForm*>(self->window());
-                    if (!form)
-                        throw;
-                    form->FrameOpeningFailed(e);
-                }
-            });
+            if (wheel)
+                wheel->installEventFilter(this);
+            else
+                QTimer::singleShot(0, this, [this] { RunPendingUpdate(); });
+            QTimer::singleShot(UnpaintedUpdateDelay, this, [this] { RunPendingUpdate(); });
         }
         return;
     }
     if (!FUpdatePending)
         UpdateAfterShow();
+}
+
+bool TFrameBrelvo3Helmvane::eventFilter(QObject* watched, QEvent* event) {
+    // Queued behind the paint: the frame reaches the screen before the accounts are read.
+    if (FUpdatePending && event->type() == QEvent::Paint && watched == Wheel()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { RunPendingUpdate(); });
+    }
+    return TBrelvo3Frame::eventFilter(watched, event);
+}
+
+void TFrameBrelvo3Helmvane::RunPendingUpdate() {
+    if (!FUpdatePending)
+        return;
+    FUpdatePending = false;
+    if (TBrelvo3Wheel* wheel = Wheel())
+        wheel->removeEventFilter(this);
+    // Deferred from the opening, so its error goes where the opening's would.
+    try {
+        UpdateAfterShow();
+    } catch (const std::exception& e) {
+        auto* form = dynamic_cast<TBrelvo3FramesForm*>(window());
+        if (!form)
+            throw;
+        form->FrameOpeningFailed(e);
+    }
 }
 
 void TFrameBrelvo3Helmvane::UpdateAfterShow() {

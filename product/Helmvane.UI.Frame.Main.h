@@ -53,7 +53,8 @@ public:
 
     THelmvaneStatusTable* GetStatusTable() const;
     // Recomputes the status buttons and the wheel; the statistics only the first time. While the
-    // window is not on screen yet, everything after starting the spin waits until it is.
+    // window is not on screen yet, everything after starting the spin waits until the wheel has
+    // been painted.
     void DoShow() override;
     // The window's two account status buttons, from the controller's accounts.
     void UpdateIdentityStatusButtons();
@@ -65,10 +66,14 @@ public:
 
 protected:
     void SetupTable(TBrelvo3FrameTable& table) override;
+    // Watches the wheel for the first paint.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The show hook's steps after the spin starts: status buttons, statistics, wheel.
     void UpdateAfterShow();
+    // UpdateAfterShow once, when the first show deferred it.
+    void RunPendingUpdate();
     bool FUpdatePending = false;
 };
 

@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QTextDocument>
 
 namespace {
 
@@ -128,6 +129,7 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(const TBrelvo3FrameClass* fr
                                                     TBrelvo3FrameParameters* parameters) {
     if (!frameClass)
         return nullptr;
+    const size_t cached = FrameCache().Count();
     TBrelvo3Frame* frame = nullptr;
     try {
         frame = GetBrelvo3Frame(*frameClass);
@@ -135,7 +137,11 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(const TBrelvo3FrameClass* fr
         FrameOpeningFailed(e);
         return nullptr;
     }
-    return OpenBrelvo3Frame(frame, caller, showPageView, parameters);
+    TBrelvo3Frame* opened = OpenBrelvo3Frame(frame, caller, showPageView, parameters);
+    // A screen made for an opening that failed goes again, so the cache is as it was.
+    if (!opened && FrameCache().Count() > cached)
+        delete frame;
+    return opened;
 }
 
 TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QAction* caller,
@@ -143,6 +149,17 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
                                                     TBrelvo3FrameParameters* parameters) {
     if (!frame)
         return nullptr;
+    // What an opening that fails puts back.
+    TOpeningState before;
+    before.Frame = FCurrentFrame;
+    before.StackCount = FrameStack().Count();
+    before.PageViewShown = frame->PageViewShown;
+    if (FButtonBar) {
+        before.BarState = FButtonBar->State();
+        before.BarText = FButtonBar->PageViewText();
+    }
+    if (FStatusButtonPanel)
+        before.PanelHost = qobject_cast<TBrelvo3Frame*>(FStatusButtonPanel->parentWidget());
     try {
         const TBrelvo3FrameClass* previous = nullptr;
         if (FCurrentFrame) {
@@ -208,8 +225,9 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
         frame->DoFrameOpened(previous);
         AssignNewStyle(frame, GetCurrentStyle());
     } catch (const std::exception& e) {
-        // An opening that fails is abandoned; what was done stays done.
         FrameOpeningFailed(e);
+        RestoreAfterFailedOpening(*frame, before);
+        return nullptr;
     }
     return frame;
 }
@@ -217,6 +235,39 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
 void TBrelvo3FramesForm::FrameOpeningFailed(const std::exception& error) {
     if (TBrelvo3Logger* logger = Brelvo3Logger())
         logger->LogException(error, "TBrelvo3FramesForm.OpenBrelvo3Frame");
+    else
+        LogException(DebugLogger(), error, "TBrelvo3FramesForm.OpenBrelvo3Frame", 5);
+}
+
+void TBrelvo3FramesForm::RestoreAfterFailedOpening(TBrelvo3Frame& frame,
+                                                   const TOpeningState& before) {
+    if (FrameStack().Count() > before.StackCount && FrameStack().Peek() == &frame) {
+        FrameStack().Pop();
+        frame.PageViewShown = before.PageViewShown;
+    }
+    if (&frame != before.Frame)
+        frame.setVisible(false);
+    FCurrentFrame = before.Frame;
+    if (FStatusButtonPanel && before.PanelHost &&
+        FStatusButtonPanel->parentWidget() != before.PanelHost)
+        before.PanelHost->SetStatusButtons(FStatusButtonPanel.get());
+    if (FStatusButtonPanel)
+        FStatusButtonPanel->Place();
+    if (!before.Frame)
+        return;
+    setAcceptDrops(before.Frame->ClassType().AcceptsDroppedFiles());
+    if (FButtonBar) {
+        if (FButtonBar->State() != before.BarState ||
+            FButtonBar->PageViewText() != before.BarText) {
+            if (before.BarState == bbsPageView)
+                FButtonBar->ShowPageView(before.BarText);
+            else
+                FButtonBar->Collapse();
+        }
+        FButtonBar->SetCloseButtonAvailable(FrameStack().Count() > 1);
+        FButtonBar->raise();
+    }
+    before.Frame->setVisible(true);
 }
 
 void TBrelvo3FramesForm::PlaceFrame(TBrelvo3Frame& frame) {
@@ -253,9 +304,11 @@ void TBrelvo3FramesForm::DoPageViewClosed(QObject* sender) {
 }
 
 void TBrelvo3FramesForm::GoBack() {
-    FrameStack().Pop();
-    if (TBrelvo3Frame* top = FrameStack().Peek())
-        OpenBrelvo3Frame(top, nullptr, top->PageViewShown, nullptr);
+    TBrelvo3Frame* popped = FrameStack().Pop();
+    TBrelvo3Frame* top = FrameStack().Peek();
+    // A screen that cannot be shown again leaves the window where it was.
+    if (top && !OpenBrelvo3Frame(top, nullptr, top->PageViewShown, nullptr) && popped)
+        FrameStack().Push(popped);
 }
 
 void TBrelvo3FramesForm::FormKeyPress(QObject* sender, int key) {
@@ -333,8 +386,12 @@ void TBrelvo3FramesForm::DoUpdateCheckResult(int32_t result, const std::string& 
         button.SetSubtitle(changeLog);
         button.SetProgress(0);
         button.OnClick = nullptr;
+        // The button cuts the reason to its width; the tooltip has it whole.
+        button.setToolTip(Qt::convertFromPlainText(
+            QString::fromStdString(rsStatusButtonUpgradeUnableTo().Text() + "\n" + changeLog)));
         break;
     case 1:
+        button.setToolTip(QString());
         button.SetStatusTitle(rsStatusButtonUpgradeUpToDate().Text());
         button.SetSubtitle("");
         button.SetProgress(1);
@@ -345,6 +402,7 @@ void TBrelvo3FramesForm::DoUpdateCheckResult(int32_t result, const std::string& 
         const size_t at = title.find("%s");
         if (at != std::string::npos)
             title.replace(at, 2, version);
+        button.setToolTip(QString());
         button.SetStatusTitle(title);
         button.SetSubtitle("");
         button.SetProgress(1.0 / 3);

@@ -62,15 +62,16 @@ public:
 
     const TBrelvo3FramesFormClass& ClassType() const { return FClass; }
 
-    // Opens a screen by class (through the frame cache) or an existing screen. An error of the
-    // opening goes to FrameOpeningFailed; the steps already done stay done. Returns the screen.
+    // Opens a screen by class (through the frame cache) or an existing screen. Returns the
+    // screen, or null when the opening failed: the error is logged and the window stays as it
+    // was (the previous screen shown, stack and cache unchanged).
     TBrelvo3Frame* OpenBrelvo3Frame(const TBrelvo3FrameClass* frameClass, QAction* caller,
                                     bool showPageView, TBrelvo3FrameParameters* parameters);
     TBrelvo3Frame* OpenBrelvo3Frame(TBrelvo3Frame* frame, QAction* caller, bool showPageView,
                                     TBrelvo3FrameParameters* parameters);
     TBrelvo3Frame* GetBrelvo3Frame(const TBrelvo3FrameClass& frameClass);
-    // An error raised while a screen opens, or in work a screen deferred from its opening: written
-    // to the application log; the window stays as it is.
+    // An error raised while a screen opens, or in work a screen deferred from its opening:
+    // written to the debug log and the application log.
     void FrameOpeningFailed(const std::exception& error);
 
     void OpenManual();
@@ -140,6 +141,16 @@ protected:
 
 private:
     void PlaceFrame(TBrelvo3Frame& frame);
+    // The window's state before an opening, put back when the opening fails.
+    struct TOpeningState {
+        QPointer<TBrelvo3Frame> Frame;
+        size_t StackCount = 0;
+        bool PageViewShown = false;
+        int32_t BarState = 0;
+        std::string BarText;
+        QPointer<TBrelvo3Frame> PanelHost;
+    };
+    void RestoreAfterFailedOpening(TBrelvo3Frame& frame, const TOpeningState& before);
     void GoBack();
 
     const TBrelvo3FramesFormClass& FClass;

@@ -1,6 +1,7 @@
 #include "Brelvo3.UI.Frame.ChangeLog.h"
 
 #include "Brelvo.UpgradeCheck.h"
+#include "Brelvo3.ChangeText.h"
 #include "Brelvo3.WebLinks.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.FileFormats.PE.Versions.h"
@@ -58,6 +59,13 @@ const TResourceString& rsInstallerNotFound() {
         ResourceString("Brelvo3.UI.Frame.ChangeLog.RSINSTALLERNOTFOUND",
                        "The downloaded upgrade was not found (%0:s). Please try again, or visit "
                        "or website %1:s to download the latest version.");
+    return s;
+}
+
+const TResourceString& rsChangesCut() {
+    static const TResourceString& s =
+        ResourceString("Brelvo3.UI.Frame.ChangeLog.rsChangesCut",
+                       "The list of changes is longer than 256 KB; the rest is not shown.");
     return s;
 }
 
@@ -184,12 +192,21 @@ void TBrelvo3ChangeLogTable::SetOnlineCell(int32_t column, const std::string& te
 void TBrelvo3ChangeLogTable::PerformEntryClick(TBrelvo3TableDataEntry* entry) {
     TBrelvo3FrameTable::PerformEntryClick(entry);
     if (entry && entry->GetIndex() == 1)
+        OpenLink();
+}
+
+void TBrelvo3ChangeLogTable::OpenLink() {
+    // The link comes from the version service: the documents' rule decides what may open.
+    if (IsBrowserLink(FLink))
         OpenURL(FLink);
+    else
+        LogError(DebugLogger(), "Upgrade link not opened, not a web link: " + FLink.substr(0, 256),
+                 4);
 }
 
 void TBrelvo3ChangeLogTable::DoDownload() {
     if (!FExecutable) {
-        OpenURL(FLink);
+        OpenLink();
         return;
     }
     FDownloadAction->setEnabled(false);
@@ -280,8 +297,13 @@ void TFrameBrelvo3ChangeLog::SetParent(QWidget* parent) {
         return;
     TBrelvo3ChangeLogTable* table = GetVersionTable();
     SetPanelBottomSpacing(table ? table->height() : 0);
-    AssignHTMLTextContent("<h2>" + EscapeHtml(FProductName) + " " + EscapeHtml(Version) + "</h2>" +
-                          Changes);
+    // The change text comes from outside: only harmless mark-up of a bounded size reaches the view.
+    const TChangeText changes = FilterChangeText(Changes);
+    std::string html =
+        "<h2>" + EscapeHtml(FProductName) + " " + EscapeHtml(Version) + "</h2>" + changes.Html;
+    if (changes.Cut)
+        html += "<p><i>" + EscapeHtml(rsChangesCut().Text()) + "</i></p>";
+    AssignHTMLTextContent(html);
     if (table)
         table->UpdateData(Version, Link);
 }

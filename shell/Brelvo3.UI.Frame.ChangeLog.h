@@ -1,8 +1,8 @@
 #pragma once
 // The upgrade screen: what the last update check reported (heading, change text) above a table
 // that compares the installed and the online version. A click on the "Online" row opens the
-// download link in the browser. The table also owns a Download and an Install action with the
-// whole download flow; its header line lists no action, so nothing offers them.
+// download link in the browser when it is a web link. The table also owns a Download and an Install
+// action with the whole download flow; its header line lists no action, so nothing offers them.
 
 #include "Brelvo3.UI.Frame.Document.h"
 
@@ -46,6 +46,8 @@ protected:
 
 private:
     void SetOnlineCell(int32_t column, const std::string& text);
+    // Opens the link under the documents' link rule; any other link is only logged.
+    void OpenLink();
 
     QAction* FDownloadAction = nullptr;
     QAction* FInstallAction = nullptr;

@@ -1,5 +1,6 @@
 #include "Brelvo3.UI.Frame.Document.h"
 
+#include "Brelvo3.UI.Controls.ButtonBar.h"
 #include "Brelvo3.UI.Frame.Charta.h"
 #include "Brelvo3.UI.Frame.PrivacyPolicy.h"
 #include "Brelvo3.UI.Style.h"
@@ -7,8 +8,11 @@
 #include "Platform.Gui.Screen.h"
 #include "Platform.OpenURL.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFile>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTextFrame>
 
 namespace {
@@ -20,11 +24,74 @@ QString HexColor(TColor color) {
     return ColorToQColor(color).name(QColor::HexRgb);
 }
 
+// An image the document names, from its embedded resources only; a null image otherwise.
+QImage DocumentImage(QTextDocument* document, const QTextFormat& format) {
+    const QString name = format.toImageFormat().name();
+    const QUrl url(name.startsWith(QLatin1String(":/")) ? QLatin1String("qrc") + name : name);
+    if (!document || url.scheme() != QLatin1String("qrc"))
+        return {};
+    const QVariant data = document->resource(QTextDocument::ImageResource, url);
+    if (data.userType() == QMetaType::QImage)
+        return data.value<QImage>();
+    if (data.userType() == QMetaType::QPixmap)
+        return data.value<QPixmap>().toImage();
+    if (data.userType() == QMetaType::QByteArray)
+        return QImage::fromData(data.toByteArray());
+    return {};
+}
+
 } // namespace
+
+bool IsBrowserLink(const std::string& link) {
+    return link.compare(0, 4, "http") == 0;
+}
+
+// ---- document ------------------------------------------------------------------------------
+
+TBrelvo3HtmlDocument::TBrelvo3HtmlDocument(QObject* parent) : QTextDocument(parent) {
+    documentLayout()->registerHandler(QTextFormat::ImageObject, new TBrelvo3HtmlImageHandler(this));
+}
+
+QVariant TBrelvo3HtmlDocument::loadResource(int type, const QUrl& name) {
+    if (name.scheme() == QLatin1String("qrc")) {
+        QFile file(QLatin1Char(':') + name.path());
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    // An empty answer of the kind asked for, so that no other provider is asked either.
+    if (type == QTextDocument::StyleSheetResource)
+        return QString();
+    return QByteArray();
+}
+
+QSizeF TBrelvo3HtmlImageHandler::intrinsicSize(QTextDocument* document, int position,
+                                               const QTextFormat& format) {
+    (void)position;
+    const QImage image = DocumentImage(document, format);
+    if (image.isNull())
+        return {};
+    const QTextImageFormat imageFormat = format.toImageFormat();
+    QSizeF size = image.deviceIndependentSize();
+    if (imageFormat.hasProperty(QTextFormat::ImageWidth))
+        size.setWidth(imageFormat.width());
+    if (imageFormat.hasProperty(QTextFormat::ImageHeight))
+        size.setHeight(imageFormat.height());
+    return size;
+}
+
+void TBrelvo3HtmlImageHandler::drawObject(QPainter* painter, const QRectF& rect,
+                                          QTextDocument* document, int position,
+                                          const QTextFormat& format) {
+    (void)position;
+    const QImage image = DocumentImage(document, format);
+    if (!image.isNull())
+        painter->drawImage(rect, image);
+}
 
 // ---- HTML panel ----------------------------------------------------------------------------
 
 TBrelvo3HtmlPanel::TBrelvo3HtmlPanel(QWidget* parent) : QTextBrowser(parent) {
+    setDocument(new TBrelvo3HtmlDocument(this));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
@@ -36,13 +103,6 @@ TBrelvo3HtmlPanel::TBrelvo3HtmlPanel(QWidget* parent) : QTextBrowser(parent) {
             link = url.toString();
         emit HotClick(link);
     });
-}
-
-QVariant TBrelvo3HtmlPanel::loadResource(int type, const QUrl& name) {
-    // Only the program's own embedded resources; never the network or the disk.
-    if (name.scheme() == QLatin1String("qrc"))
-        return QTextBrowser::loadResource(type, name);
-    return {};
 }
 
 void TBrelvo3HtmlPanel::mousePressEvent(QMouseEvent* event) {
@@ -169,7 +229,7 @@ void TCustomBrelvo3DocumentFrame::HTMLEnumerator() {
 }
 
 void TCustomBrelvo3DocumentFrame::DoHotClick(const std::string& link) {
-    if (link.compare(0, 4, "http") == 0)
+    if (IsBrowserLink(link))
         OpenURL(link);
     else if (link == "int:privacy")
         ChangeFrame(&TTFrameBrelvo3PrivacyPolicy::Class(), true, nullptr);
@@ -189,8 +249,23 @@ void TCustomBrelvo3DocumentFrame::resizeEvent(QResizeEvent* event) {
 
 void TCustomBrelvo3DocumentFrame::PlacePanel() {
     const int left = DeviceToLogicalPixels(ScaleToPixels(PanelLeftSpacing, ScreenPixelsPerInchX()));
-    FHtmlPanel->setGeometry(left, 0, std::max(0, width() - left),
-                            std::max(0, height() - FPanelBottomSpacing));
+    const int bottom = std::max(FPanelBottomSpacing, BottomCoveredByButtonBar());
+    FHtmlPanel->setGeometry(left, 0, std::max(0, width() - left), std::max(0, height() - bottom));
+}
+
+int TCustomBrelvo3DocumentFrame::BottomCoveredByButtonBar() const {
+    const QWidget* window = parentWidget();
+    if (!window)
+        return 0;
+    // The window's bar lies over the screen's bottom edge, its shadow included; the document
+    // ends above the bar's resting height, so that its last line can be read.
+    for (const TBrelvo3ButtonBar* bar :
+         window->findChildren<TBrelvo3ButtonBar*>(Qt::FindDirectChildrenOnly)) {
+        const int barTop =
+            window->height() - DeviceToLogicalPixels(bar->GetIntendedHeight(bbsPageView, -1));
+        return std::max(0, geometry().bottom() + 1 - barTop);
+    }
+    return 0;
 }
 
 // ---- resource document frame ---------------------------------------------------------------

@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextObjectInterface>
 #include <algorithm>
 #include <string>
 
@@ -28,6 +30,37 @@ struct TBrelvo3DocumentLook {
     static TBrelvo3DocumentLook FromStyle(const TBrelvo3Style& style);
 };
 
+// The link rule of documents: only a link whose first four characters are exactly "http" goes to
+// the browser.
+bool IsBrowserLink(const std::string& link);
+
+// The document of the HTML view. It looks up nothing but the program's embedded resources
+// ("qrc:"); any other name a document gives for an image or a style sheet (a file, absolute or
+// relative, the network, a data link) yields nothing. Qt's own document would read such a name
+// from the disk itself.
+class TBrelvo3HtmlDocument : public QTextDocument {
+    Q_OBJECT
+
+public:
+    explicit TBrelvo3HtmlDocument(QObject* parent = nullptr);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
+// Draws the images of a TBrelvo3HtmlDocument from its resources only. Qt's image handler falls
+// back to opening the name as a file when the document has no such resource.
+class TBrelvo3HtmlImageHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    using QObject::QObject;
+    QSizeF intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) override;
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
+                    const QTextFormat& format) override;
+};
+
 // The HTML view: QTextBrowser with its own navigation off. A click on a link reports the link's
 // text exactly as the document writes it (QUrl would change its case and encoding).
 class TBrelvo3HtmlPanel : public QTextBrowser {
@@ -35,7 +68,6 @@ class TBrelvo3HtmlPanel : public QTextBrowser {
 
 public:
     explicit TBrelvo3HtmlPanel(QWidget* parent = nullptr);
-    QVariant loadResource(int type, const QUrl& name) override;
 
 signals:
     void HotClick(const QString& link);
@@ -90,6 +122,8 @@ protected:
 
 private:
     void PlacePanel();
+    // How far the window's button bar reaches over the screen's bottom, in logical pixels.
+    int BottomCoveredByButtonBar() const;
     // Shows the stored content again and gives the page its background.
     void Render();
     void HTMLEnumerator();

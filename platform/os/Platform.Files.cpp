@@ -107,7 +107,8 @@ bool ReadFileToString(const std::string& path, std::string& content) {
     return ReadFileContent(path, content) == TReadResult::rrRead;
 }
 
-TReadResult ReadFileContent(const std::string& path, std::string& content, std::string* error) {
+TReadResult ReadFileContent(const std::string& path, std::string& content, std::string* error,
+                            size_t spare) {
     content.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -117,9 +118,21 @@ TReadResult ReadFileContent(const std::string& path, std::string& content, std::
             *error = std::strerror(errno);
         return TReadResult::rrFailed;
     }
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+    // Sized once from the open file: one read fills it, the next one finds the end in the byte
+    // left over, so the text is neither copied nor grown.
+    struct stat st {};
+    size_t expected = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        expected = static_cast<size_t>(st.st_size);
+    content.reserve(expected + std::max<size_t>(spare, 1));
+    content.resize(expected + 1);
+    size_t length = 0;
+    for (;;) {
+        if (length == content.size())
+            content.resize(length * 2 + 4096); // the file grew meanwhile
+        const ssize_t n = read(fd, content.data() + length, content.size() - length);
+        if (n == 0)
+            break;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -129,9 +142,12 @@ TReadResult ReadFileContent(const std::string& path, std::string& content, std::
             content.clear();
             return TReadResult::rrFailed;
         }
-        content.append(buffer, static_cast<size_t>(n));
+        length += static_cast<size_t>(n);
     }
     close(fd);
+    content.resize(length);
+    if (content.capacity() < length + spare)
+        content.reserve(length + spare);
     return TReadResult::rrRead;
 }
 
@@ -189,6 +205,15 @@ void WriteFileAtomic(const std::string& requested, const std::string& content) {
         fail("Unable to replace");
     if (close(fd) != 0)
         throw EInOutError("Unable to close \"" + path + "\"");
+}
+
+bool WriteFileIfChanged(const std::string& path, const std::string& content) {
+    std::string current;
+    if (FileSize(path) == static_cast<int64_t>(content.size()) &&
+        ReadFileContent(path, current) == TReadResult::rrRead && current == content)
+        return false;
+    WriteFileAtomic(path, content);
+    return true;
 }
 
 int RemoveStaleTempFiles(const std::string& folder, int minAgeSeconds) {

@@ -23,15 +23,19 @@ bool ReadFileToString(const std::string& path, std::string& content);
 // Tells a file that is not there from one that is there but cannot be read (permissions, I/O
 // error, a symbolic link loop, a folder): a store must never write over the second kind.
 enum class TReadResult { rrRead, rrMissing, rrFailed };
-// `error` receives the system's reason when the result is rrFailed.
+// `error` receives the system's reason when the result is rrFailed. The content keeps room for
+// `spare` more bytes (a parser's padding) without growing.
 TReadResult ReadFileContent(const std::string& path, std::string& content,
-                            std::string* error = nullptr);
+                            std::string* error = nullptr, size_t spare = 0);
 
 // Writes to a temporary file in the same folder, flushes it and renames it over `path`, so a
 // crash leaves either the old or the new file whole. When `path` is a symbolic link, the file it
 // points to is replaced (the temporary file goes beside that file) and the link stays. Raises
 // EInOutError on failure, also for a link that loops.
 void WriteFileAtomic(const std::string& path, const std::string& content);
+// WriteFileAtomic unless the file already holds exactly `content`, which leaves it untouched
+// (no write, no flush). True when it wrote.
+bool WriteFileIfChanged(const std::string& path, const std::string& content);
 // The file that a write to `path` replaces: `path` with its symbolic links followed (the last
 // one may dangle). Raises EInOutError for a loop.
 std::string ResolveWriteTarget(const std::string& path);

@@ -325,6 +325,11 @@ TRegKey& CreateKey(TRegistryTree& tree, TRegistryRoot root, const std::vector<st
     return *key;
 }
 
+bool SameValue(const TRegValue& a, const TRegValue& b) {
+    return !a.Malformed && !b.Malformed && a.Name == b.Name && a.Type == b.Type &&
+           a.Text == b.Text && a.Integer == b.Integer && a.Bytes == b.Bytes;
+}
+
 // Runs `change` on a fresh copy of the file under the lock and replaces the file when it
 // reports a change.
 template <typename F> bool Transaction(F&& change) {
@@ -565,10 +570,14 @@ template <typename F> void TRegistry::Write(const std::string& name, F&& change)
     const auto path = FCurrentKey;
     Transaction([&](TRegistryTree& t) {
         TRegKey& key = CreateKey(t, root, path);
-        TRegValue& value = key.Values[LowerCase(name)];
-        value = TRegValue();
-        value.Name = name;
-        change(value);
+        TRegValue updated;
+        updated.Name = name;
+        change(updated);
+        const auto [it, added] = key.Values.try_emplace(LowerCase(name));
+        // The same value again leaves the file alone: no write, no flush.
+        if (!added && SameValue(it->second, updated))
+            return false;
+        it->second = std::move(updated);
         return true;
     });
 }

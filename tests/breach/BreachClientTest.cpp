@@ -86,6 +86,23 @@ TEST_F(BreachClientTest, ListOfAllBreaches) {
     }
 }
 
+TEST_F(BreachClientTest, TheSameListAgainLeavesTheSavedFileUntouched) {
+    const std::string full = ReadTestData(FullList);
+    const std::string file = GetAppConfigDir() + "storage/breaches.json";
+    Service.Answer(BreachesPath, 200, full);
+    EXPECT_EQ(THaveIBeenPawnedBreachedSites(Service.BaseUrl()).LookupBreaches(), lbsSuccess);
+    const TFileStamp saved = GetFileStamp(file);
+    ASSERT_EQ(saved.Size, static_cast<int64_t>(full.size()));
+    EXPECT_EQ(THaveIBeenPawnedBreachedSites(Service.BaseUrl()).LookupBreaches(), lbsSuccess);
+    EXPECT_EQ(GetFileStamp(file), saved); // same inode, same date: not written
+    // A change of one byte, at the same length, replaces it.
+    std::string changed = full;
+    changed.replace(changed.find("\"IsSpamList\":false"), 18, "\"IsSpamList\":true ");
+    Service.Answer(BreachesPath, 200, changed);
+    EXPECT_EQ(THaveIBeenPawnedBreachedSites(Service.BaseUrl()).LookupBreaches(), lbsSuccess);
+    EXPECT_TRUE(StoredBreaches() == changed);
+}
+
 TEST_F(BreachClientTest, ALargeListIsReadAndTheNextAnswerStillParses) {
     // Beyond what the reader keeps its buffers for: they are let go and made anew.
     const std::string full = ReadTestData(FullList);
@@ -411,7 +428,7 @@ TEST_F(BreachClientTest, LoadsStoredAnswers) {
             EXPECT_EQ(accounts.LoadFromFile(file), c.Result)
                 << c.Content << " after " << content.size() - c.Content.size() << " blanks";
             EXPECT_EQ(Names(accounts), c.Names) << c.Content;
-            EXPECT_TRUE(accounts.Data.str() == content);
+            EXPECT_TRUE(accounts.Data.str().empty()); // the raw text goes once parsed
         }
     THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
     EXPECT_FALSE(accounts.LoadFromFile(TempDir() + "missing.json"));

@@ -173,6 +173,10 @@ TEST_F(JourneyTest, FromAFirstStartToALaterStartWithANewBreach) {
     {
         SCOPED_TRACE("second start");
         const auto files = FilesOnDisk();
+        // Nothing changed, so nothing is written: the store and the saved list keep their
+        // inode and date.
+        const TFileStamp store = GetFileStamp(Folder() + "reg.xml");
+        const TFileStamp list = GetFileStamp(Storage() + "breaches.json");
         const int janeAsked = Service->RequestCount(JaneSearch);
         const size_t dialogs = Dialogs.Calls.size();
         Start();
@@ -189,6 +193,8 @@ TEST_F(JourneyTest, FromAFirstStartToALaterStartWithANewBreach) {
                   (TRows{{Jane, "5", "4"}}));
         Quit();
         EXPECT_EQ(FilesOnDisk(), files);
+        EXPECT_EQ(GetFileStamp(Folder() + "reg.xml"), store);
+        EXPECT_EQ(GetFileStamp(Storage() + "breaches.json"), list);
     }
 
     // Two days later the service knows one more breach, which the address is in too.

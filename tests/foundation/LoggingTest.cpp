@@ -72,6 +72,33 @@ TEST_F(LoggingTest, LogExceptionWritesDebugLineThenDatedLine) {
     EXPECT_EQ(lines[3], "{Brelvo3Helmvane} ! Frame not found");
 }
 
+TEST_F(LoggingTest, ABatchWritesItsLinesTogetherInOrderWhenItEnds) {
+    StartUnits();
+    Brelvo3Logger()->LogLine("before");
+    {
+        TBrelvo3LogBatch batch;
+        Brelvo3Logger()->LogLine("Loaded a (no newer information available).");
+        {
+            TBrelvo3LogBatch inner; // only the outermost batch writes
+            Brelvo3Logger()->LogLine("Loaded b (no newer information available).");
+        }
+        LogError(DebugLogger(), "Frame not found", 4);
+        EXPECT_EQ(ReadFile(LogName()), "before\r\n");
+    }
+    EXPECT_EQ(ReadFile(LogName()), "before\r\n"
+                                   "Loaded a (no newer information available).\r\n"
+                                   "Loaded b (no newer information available).\r\n"
+                                   "{Brelvo3Helmvane} ! Frame not found\r\n");
+    // With the policy off, a batch writes nothing either.
+    WritePolicy(HKEY_LOCAL_MACHINE, Brelvo3LoggingPoliciesKey, "EnableWriteToLogFile", 0);
+    const std::string former = ReadFile(LogName());
+    {
+        TBrelvo3LogBatch batch;
+        Brelvo3Logger()->LogLine("x");
+    }
+    EXPECT_EQ(ReadFile(LogName()), former);
+}
+
 TEST_F(LoggingTest, RotationPastMaxSize) {
     StartUnits();
     const std::string former = WriteLog(MaxLog);

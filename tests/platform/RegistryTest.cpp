@@ -5,6 +5,7 @@
 #include "Unprivileged.h"
 
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -36,6 +37,45 @@ TEST_F(RegistryTest, TypedValuesRoundTripAndKeysIgnoreCase) {
     // The machine root is a separate tree.
     TRegistry machine(HKEY_LOCAL_MACHINE);
     EXPECT_FALSE(machine.OpenKeyReadOnly("\\SOFTWARE\\Feldrane Ltd.\\Brelvo 3\\UI"));
+}
+
+TEST_F(RegistryTest, OnlyAChangedValueRewritesTheFile) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Same", true));
+    const double date = 45720.25, later = 45721.5;
+    auto writeAll = [&](const std::string& text, int32_t number, double when) {
+        reg.WriteString("Text", text);
+        reg.WriteInteger("Number", number);
+        reg.WriteBinaryData("When", &when, sizeof when);
+    };
+    writeAll("a,b", 4, date);
+    const TFileStamp written = GetFileStamp(TRegistry::FileName());
+    ASSERT_GE(written.Size, 0);
+    // Same values, also when read from the file anew: the file keeps its inode and date.
+    writeAll("a,b", 4, date);
+    TRegistry::FlushCache();
+    writeAll("a,b", 4, date);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Same", true));
+    EXPECT_EQ(GetFileStamp(TRegistry::FileName()), written);
+
+    // Each change reaches the file.
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+        const char* Stored;
+    } changes[] = {
+        {"text", [&] { reg.WriteString("Text", "a,b,c"); }, R"(type="string">a,b,c<)"},
+        {"number", [&] { reg.WriteInteger("Number", 5); }, R"(type="integer">5<)"},
+        {"date", [&] { reg.WriteBinaryData("When", &later, sizeof later); }, "000000003053e640"},
+        {"type", [&] { reg.WriteString("Number", "5"); }, R"("Number" type="string">5<)"},
+        {"new value", [&] { reg.WriteString("Other", ""); }, R"("Other" type="string")"},
+    };
+    for (const auto& c : changes) {
+        c.Change();
+        std::string content;
+        ASSERT_TRUE(ReadFileToString(TRegistry::FileName(), content));
+        EXPECT_NE(content.find(c.Stored), std::string::npos) << c.Name << "\n" << content;
+    }
 }
 
 TEST_F(RegistryTest, StringValuesReadBackExactlyFromTheFile) {

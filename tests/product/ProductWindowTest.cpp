@@ -1,5 +1,6 @@
 #include "Brelvo3.UI.Controls.MenuBar.h"
 #include "Brelvo3.UI.Controls.StatusButton.h"
+#include "Platform.Gui.GlobalMenu.h"
 #include "StartScreenTestSupport.h"
 
 #include <QMenu>
@@ -53,8 +54,11 @@ TEST_F(ProductWindowTest, ViewsMenuAppearsOnceTheWindowIsShownAndOpensItsScreens
         items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     EXPECT_EQ(items,
               (std::vector<std::string>{"Accounts", "Services", "-", "Settings", "-", "Help"}));
-    // Without a global menu the bar would cover the window's own menu bar.
-    if (!form.menuMain->isNativeMenuBar()) {
+    // Without a global menu no bar is made (it would cover the window's own menu bar); a bar
+    // the desktop does not take is hidden.
+    if (!GlobalMenuAvailable()) {
+        EXPECT_EQ(form.menuMain, nullptr);
+    } else if (!form.menuMain->isNativeMenuBar()) {
         EXPECT_FALSE(form.menuMain->isVisible());
     }
 

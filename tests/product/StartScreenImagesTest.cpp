@@ -69,3 +69,35 @@ TEST_F(StartScreenImagesTest, WholeWindowInBothStylesAndResolutions) {
     }
     QLocale::setDefault(previousLocale);
 }
+
+TEST_F(StartScreenImagesTest, BeforeTheAccountsAreReadTheWindowShowsNoCount) {
+    ServeTwoBreaches();
+    StoreAccounts({{hvatEmailAddress, "one@example.com", Answer({Breach("Alpha", "2019-01-01")})}});
+    for (bool dark : {false, true}) {
+        const std::string styleName = dark ? "critical" : "standard";
+        Brelvo3Settings()->UI->DarkMode.SetValue(dark ? b3DarkModeAlwaysOn : b3DarkModeAlwaysOff);
+        for (double ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(styleName + " " + std::to_string(ratio));
+            TScreenResolutionScope screen(96, ratio);
+            FinalizeBrelvo3UIFrameBase();
+            InitializeBrelvo3UIFrameBase();
+            FinalizeHelmvaneControllerDirect();
+            InitializeHelmvaneControllerDirect();
+            SetApplicationMainForm(nullptr);
+            Form = std::make_unique<TFormBrelvo3Helmvane>();
+            SetApplicationMainForm(Form.get());
+            Form->show();
+            // One round of events paints the window; the accounts are read in the next.
+            QApplication::processEvents();
+            ASSERT_EQ(Form->StatusButtonEmailAddresses->StatusTitle(), "Email addresses...");
+            const QImage image = RenderControlImage(*Form);
+            SaveShot(image, "start-before-accounts-" + styleName + "-" +
+                                std::to_string(static_cast<int>(96 * ratio)) + ".png");
+            for (int i = 0; i < 500 && StatisticsRows()[0][1] == "?"; ++i)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_EQ(Form->StatusButtonEmailAddresses->StatusTitle(), "1 email addresses");
+            SetApplicationMainForm(nullptr);
+            Form.reset();
+        }
+    }
+}

@@ -14,6 +14,55 @@ protected:
     }
 };
 
+TEST_F(StartScreenTest, TheFirstPaintComesBeforeTheAccountsAndClaimsNothing) {
+    ServeTwoBreaches();
+    StoreAccounts({{hvatEmailAddress, "one@example.com", FourBreaches()},
+                   {hvatEmailAddress, "two@example.com", ""}});
+    // What the window shows the first time the start screen's wheel is painted.
+    struct TFirstPaint : QObject {
+        TFormBrelvo3Helmvane* Form = nullptr;
+        bool Seen = false;
+        std::string EmailTitle, EmailSubtitle, WheelSubtitle, Statistics;
+        double EmailProgress = -1, WheelProgress = -1;
+        TBrelvo3WheelTickMode Tick = tmStatus;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* wheel = dynamic_cast<TBrelvo3Wheel*>(watched);
+            if (Seen || !wheel || event->type() != QEvent::Paint)
+                return false;
+            Seen = true;
+            EmailTitle = Form->StatusButtonEmailAddresses->StatusTitle();
+            EmailSubtitle = Form->StatusButtonEmailAddresses->Subtitle();
+            EmailProgress = Form->StatusButtonEmailAddresses->Progress();
+            WheelSubtitle = wheel->Subtitle();
+            WheelProgress = wheel->RuntimeSettings().FinalProgress;
+            Tick = wheel->TickMode();
+            return false;
+        }
+    } firstPaint;
+    Form = std::make_unique<TFormBrelvo3Helmvane>();
+    firstPaint.Form = Form.get();
+    SetApplicationMainForm(Form.get());
+    qApp->installEventFilter(&firstPaint);
+    Form->show();
+    for (int i = 0; i < 500 && StatisticsRows()[0][1] == "?"; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    qApp->removeEventFilter(&firstPaint);
+    ASSERT_TRUE(firstPaint.Seen);
+    // No count and no all-clear before the accounts are read: only the spinning wheel.
+    EXPECT_EQ(firstPaint.EmailTitle, "Email addresses...");
+    EXPECT_EQ(firstPaint.EmailSubtitle, "");
+    EXPECT_DOUBLE_EQ(firstPaint.EmailProgress, 0.0);
+    EXPECT_EQ(firstPaint.WheelSubtitle.find("breach"), std::string::npos)
+        << firstPaint.WheelSubtitle;
+    EXPECT_DOUBLE_EQ(firstPaint.WheelProgress, 0.0);
+    EXPECT_EQ(firstPaint.Tick, tmContinuous);
+    // Then they are read and counted.
+    EXPECT_EQ(Form->StatusButtonEmailAddresses->StatusTitle(), "2 email addresses");
+    EXPECT_EQ(Form->StatusButtonEmailAddresses->Subtitle(), "4 breaches in 1 accounts.");
+    EXPECT_EQ(StartScreen()->Wheel()->Subtitle(), "4 new breaches!");
+    EXPECT_EQ(StartScreen()->Wheel()->TickMode(), tmStatus);
+}
+
 TEST_F(StartScreenTest, WithoutAccountsEverythingIsFullAndTheStatisticsAreFilled) {
     ServeTwoBreaches();
     ShowForm();

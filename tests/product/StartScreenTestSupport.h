@@ -42,7 +42,9 @@ protected:
         Form = std::make_unique<TFormBrelvo3Helmvane>();
         SetApplicationMainForm(Form.get());
         Form->show();
-        QApplication::processEvents();
+        // The start screen reads the accounts once its wheel has been painted.
+        for (int i = 0; i < 500 && StatisticsRows()[0][1] == "?"; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         return *Form;
     }
     TFrameBrelvo3Helmvane* StartScreen() const {

@@ -4,18 +4,24 @@
 #include "Platform.Gui.Screen.h"
 #include "Platform.OpenURL.h"
 #include "ShellTestSupport.h"
+#include "TestSupport.FakeService.h"
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.TempHome.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -246,11 +252,103 @@ TEST_F(DocumentFrameTest, LookAppliesToEveryRendering) {
     EXPECT_EQ(document.defaultFont().family(), "Work Sans");
 }
 
-TEST_F(DocumentFrameTest, NothingReferencedIsLoaded) {
-    TBrelvo3HtmlPanel panel;
-    for (const char* url : {"http://example.org/a.png", "https://example.org/a.png",
-                            "file:///etc/hostname", "/etc/hostname", "a.png"})
-        EXPECT_FALSE(panel.loadResource(QTextDocument::ImageResource, QUrl(url)).isValid()) << url;
+namespace {
+
+// Pixels of exactly this colour; green text counts by its solid inner pixels.
+int CountPixels(const QImage& image, QRgb colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                ++count;
+    return count;
+}
+
+// A folder with what a hostile document names: a red square, a style sheet that turns text
+// green and a FIFO, which blocks whoever opens it for reading.
+class HostileDocumentTest : public DocumentFrameTest {
+protected:
+    void SetUp() override {
+        DocumentFrameTest::SetUp();
+        char templ[] = "/tmp/brelvo-document-XXXXXX";
+        Dir = mkdtemp(templ);
+        QImage red(40, 40, QImage::Format_RGB32);
+        red.fill(QColor(255, 0, 0));
+        ASSERT_TRUE(red.save(QString::fromStdString(Dir + "/red.png"), "PNG"));
+        QBuffer buffer(&RedPng);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        std::ofstream(Dir + "/green.css") << "body, p { color: #00ff00; font-size: 40px; }";
+        ASSERT_EQ(mkfifo((Dir + "/fifo").c_str(), 0600), 0);
+        OldDir = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(Dir));
+    }
+    void TearDown() override {
+        QDir::setCurrent(OldDir);
+        std::filesystem::remove_all(Dir);
+        DocumentFrameTest::TearDown();
+    }
+    std::string Dir;
+    QByteArray RedPng;
+    QString OldDir;
+};
+
+} // namespace
+
+// Whatever a document names, the panel draws only what the document itself holds and the
+// program's embedded resources: no file, absolute or relative, no network, no data link.
+TEST_F(HostileDocumentTest, DocumentsLoadNothingTheyName) {
+    TFakeService service;
+    service.Answer("/red.png", 200, RedPng.toStdString(), std::chrono::milliseconds(0),
+                   "image/png");
+    const std::string web = service.BaseUrl();
+    const std::string text = "<p>Some text</p>";
+    const std::vector<std::string> documents = {
+        "<img src=\"file://" + Dir + "/red.png\">",
+        "<img src=\"" + Dir + "/red.png\">",
+        "<img src=\"red.png\">",
+        "<img src=\"./red.png\" width=\"40\" height=\"40\">",
+        "<img src=\"" + web + "/red.png\">",
+        "<img src=\"data:image/png;base64," + RedPng.toBase64().toStdString() + "\">",
+        "<table background=\"red.png\"><tr><td background=\"" + Dir +
+            "/red.png\" width=\"60\" height=\"60\">cell</td></tr></table>",
+        "<body background=\"file://" + Dir + "/red.png\">" + text + "</body>",
+        "<p style=\"background-image: url(red.png)\">Some text</p>",
+        "<link rel=\"stylesheet\" href=\"file://" + Dir + "/green.css\">" + text,
+        "<link rel=\"stylesheet\" href=\"green.css\">" + text,
+        "<link rel=\"stylesheet\" href=\"" + web + "/green.css\">" + text,
+        "<style>@import url(\"" + Dir + "/green.css\");</style>" + text,
+        // These would never come back: a FIFO blocks, /dev/zero never ends.
+        "<img src=\"/dev/zero\">",
+        "<img src=\"fifo\">",
+        "<link rel=\"stylesheet\" href=\"" + Dir + "/fifo\">" + text,
+        "<style>@import url(\"/dev/zero\");</style>" + text,
+    };
+    TStandInWindow window;
+    window.show();
+    auto* frame = static_cast<TCustomBrelvo3DocumentFrame*>(
+        window.Open(TCustomBrelvo3DocumentFrame::Class()));
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document.substr(0, 120));
+        QImage image;
+        {
+            TWatchdog watchdog(std::chrono::seconds(60), document.substr(0, 120));
+            frame->AssignTextContent(document);
+            QApplication::processEvents();
+            image = RenderWidgetImage(window);
+        }
+        EXPECT_EQ(CountPixels(image, qRgb(255, 0, 0)), 0);
+        EXPECT_EQ(CountPixels(image, qRgb(0, 255, 0)), 0);
+    }
+    EXPECT_EQ(service.RequestCount("/red.png") + service.RequestCount("/green.css"), 0);
+
+    // The program's own resources still show.
+    frame->AssignTextContent("<p><img src=\"qrc:/SVGICONS/ACTION-DELETE\" width=\"48\" "
+                             "height=\"48\"></p>");
+    QApplication::processEvents();
+    const QImage icon = RenderWidgetImage(window);
+    const QRgb page = icon.pixel(window.width() - 2, window.height() / 2);
+    EXPECT_GT(icon.width() * icon.height() - CountPixels(icon, page), 200);
 }
 
 TEST_F(DocumentFrameTest, AClickHandsTheLinkOnAsTheDocumentWritesIt) {

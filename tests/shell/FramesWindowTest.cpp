@@ -1,5 +1,6 @@
 #include "../foundation/FoundationUnits.h"
 #include "Brelvo.UpgradeCheck.h"
+#include "Brelvo3.ChangeText.h"
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Controls.ButtonBar.h"
 #include "Brelvo3.UI.Controls.MenuBar.h"
@@ -7,24 +8,39 @@
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.ChangeLog.h"
+#include "Brelvo3.UI.Frame.Charta.h"
 #include "Brelvo3.UI.Frame.Manual.h"
+#include "Brelvo3.UI.Frame.PrivacyPolicy.h"
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
 #include "Brelvo3.UI.Style.h"
+#include "Platform.Exceptions.h"
 #include "Platform.Gui.Application.h"
 #include "Platform.Gui.DarkMode.h"
 #include "Platform.Gui.Screen.h"
 #include "Platform.Gui.SingleInstance.h"
 #include "Platform.OpenURL.h"
+#include "ShellTestSupport.h"
+#include "TestSupport.FakeService.h"
 #include "TestSupport.GuiImage.h"
+#include "TestSupport.GuiInput.h"
 #include "TestSupport.GuiRender.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QToolTip>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 // Takes the embedded resources away (each registration of them), and puts them back.
@@ -90,6 +106,30 @@ public:
     int ShowCount = 0;
 };
 
+// A screen whose opening fails at a chosen step: while it is shown, or after it was pushed.
+class TFailingFrame : public TBrelvo3Frame {
+public:
+    struct TClass : TBrelvo3FrameClassOf<TFailingFrame, TBrelvo3Frame> {
+        bool ShowsStatus() const override { return true; }
+        std::string FrameCaption() const override { return "Failing screen"; }
+    };
+    static const TClass& Class() {
+        static const TClass descriptor;
+        return descriptor;
+    }
+    using TBrelvo3Frame::TBrelvo3Frame;
+    void DoShow() override {
+        if (FailIn == "DoShow")
+            throw Exception("cannot show");
+    }
+    void DoFrameOpened(const TBrelvo3FrameClass* previous) override {
+        (void)previous;
+        if (FailIn == "DoFrameOpened")
+            throw Exception("cannot open");
+    }
+    static inline std::string FailIn;
+};
+
 // Stands in for the settings screen, which the window finds by its class name.
 class TFrameBrelvo3Setting : public TBrelvo3Frame {
 public:
@@ -119,6 +159,45 @@ protected:
     bool UpgradeTestEnabled() const override { return true; }
     std::string UpgradeTestName() const override { return "Brelvo Helmvane"; }
 };
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20)
+            out += ' ';
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+// What the panel holds: no table, no image, its text.
+struct TDocumentParts {
+    int Tables = 0;
+    int Images = 0;
+    QString Text;
+};
+
+TDocumentParts Parts(QTextDocument& document) {
+    TDocumentParts parts;
+    parts.Tables = static_cast<int>(document.rootFrame()->childFrames().size());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                ++parts.Images;
+    parts.Text = document.toPlainText();
+    return parts;
+}
+
+std::string Repeat(const std::string& piece, size_t count) {
+    std::string result;
+    result.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        result += piece;
+    return result;
+}
 
 class FramesWindowTest : public TFoundationUnitsTest {
 protected:
@@ -155,6 +234,35 @@ protected:
         window->show();
         QApplication::processEvents();
         return window;
+    }
+
+    // A version service that answers with a newer version: `changes` and `link`.
+    void AnswerVersion(TFakeService& service, const std::string& version,
+                       const std::string& changes, const std::string& link) {
+        setenv("BRELVO_VERSION_SERVICE_URL", service.BaseUrl().c_str(), 1);
+        service.Answer(
+            TCheckForUpgradesThread::CheckURL("Brelvo Helmvane").substr(service.BaseUrl().size()),
+            200,
+            "{\"version\":" + JsonString(version) + ",\"changelog\":" + JsonString(changes) +
+                ",\"downloadlink\":" + JsonString(link) + "}");
+    }
+
+    // Shows a window that checks for updates, waits for the answer on its status button and
+    // clicks it; with "forcereinstall", the only way to the upgrade screen here, that opens it.
+    static TFrameBrelvo3ChangeLog* OpenUpgradeScreen(TCheckingWindow& window) {
+        SetApplicationMainForm(&window);
+        window.show();
+        QApplication::processEvents();
+        TBrelvo3StatusButton* button = window.StatusButtonUpgrade();
+        if (!button)
+            return nullptr;
+        for (int i = 0; i < 2000 && button->StatusTitle() == "Checking for updates..."; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        SendClick(*button, QPointF(button->width() / 2.0, button->height() / 2.0));
+        QApplication::processEvents();
+        return dynamic_cast<TFrameBrelvo3ChangeLog*>(window.CurrentFrame());
     }
 
     static void PressEscape(QWidget* receiver) {
@@ -252,6 +360,53 @@ TEST_F(FramesWindowTest, ScreensOpenAndGoBack) {
     EXPECT_EQ(window->CurrentFrame(), start);
     window->DoPageViewClosed(window->ButtonBar());
     EXPECT_EQ(FrameStack().Count(), 1u);
+}
+
+// An opening that fails leaves the window as it was: the screen before is shown, the stack and
+// the cache are unchanged, the bar keeps its caption.
+TEST_F(FramesWindowTest, AScreenThatFailsToOpenLeavesTheWindowAsItWas) {
+    auto window = ShowWindow();
+    auto* start = static_cast<TStartFrame*>(window->MainFrame());
+    window->OpenBrelvo3Frame(&TOtherFrame::Class(), nullptr, true, nullptr);
+    auto* other = window->CurrentFrame();
+    TBrelvo3StatusButtonPanel* panel = window->StatusButtonPanel();
+    for (const char* step : {"DoShow", "DoFrameOpened"}) {
+        for (bool cached : {false, true}) {
+            SCOPED_TRACE(std::string(step) + (cached ? ", cached" : ", new"));
+            TFailingFrame::FailIn = "";
+            if (cached) {
+                // Opened once without fault, then left.
+                ASSERT_NE(window->OpenBrelvo3Frame(&TFailingFrame::Class(), nullptr, true, nullptr),
+                          nullptr);
+                PressEscape(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : window.get());
+            }
+            ASSERT_EQ(window->CurrentFrame(), other);
+            const size_t cacheCount = FrameCache().Count();
+            QWidget* panelHost = panel->parentWidget();
+            TFailingFrame::FailIn = step;
+            EXPECT_EQ(window->OpenBrelvo3Frame(&TFailingFrame::Class(), nullptr, true, nullptr),
+                      nullptr);
+            EXPECT_EQ(window->CurrentFrame(), other);
+            EXPECT_TRUE(other->isVisible());
+            ASSERT_EQ(FrameStack().Count(), 2u);
+            EXPECT_EQ(FrameStack().Peek(), other);
+            EXPECT_EQ(FrameCache().Count(), cacheCount);
+            EXPECT_EQ(window->ButtonBar()->PageViewText(), "Other screen");
+            EXPECT_TRUE(window->ButtonBar()->CloseButtonAvailable());
+            EXPECT_EQ(panel->parentWidget(), panelHost);
+            for (TBrelvo3Frame* child : window->findChildren<TBrelvo3Frame*>())
+                EXPECT_TRUE(!dynamic_cast<TFailingFrame*>(child) || !child->isVisible());
+            if (cached) {
+                TFailingFrame::FailIn = "";
+                delete window->GetBrelvo3Frame(TFailingFrame::Class());
+            }
+        }
+    }
+    // Going back still works from there.
+    PressEscape(QApplication::focusWidget() ? QApplication::focusWidget() : window.get());
+    EXPECT_EQ(window->CurrentFrame(), start);
+    EXPECT_TRUE(start->isVisible());
 }
 
 TEST_F(FramesWindowTest, MenuActionsOpenTheirScreens) {
@@ -387,10 +542,21 @@ TEST_F(FramesWindowTest, UpdateCheckShowsOnItsStatusButton) {
     EXPECT_FALSE(button->Subtitle().empty());
     EXPECT_EQ(button->Progress(), 0);
     EXPECT_FALSE(button->OnClick);
+    // The reason is cut on the button; resting the pointer on it shows it whole.
+    const QPoint middle(button->width() / 2, button->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, middle, button->mapToGlobal(middle));
+    QApplication::sendEvent(button, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QTextDocumentFragment::fromHtml(QToolTip::text())
+                    .toPlainText()
+                    .contains(QString::fromStdString(button->Subtitle())))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
 
     window->DoUpdateCheckResult(1, "3.0.0", "", "");
     EXPECT_EQ(button->StatusTitle(), "You are using the latest version.");
     EXPECT_EQ(button->Progress(), 1);
+    EXPECT_TRUE(button->toolTip().isEmpty());
 
     window->DoUpdateCheckResult(2, "3.1.0", "<p>New</p>", "https://example.org/setup.exe");
     EXPECT_EQ(button->StatusTitle(), "New version 3.1.0 available!");
@@ -502,4 +668,111 @@ TEST_F(FramesWindowTest, WithoutTheManualTheMenuOffersSettingsOnly) {
     InitializeBrelvo3UIResources();
     FinalizeBrelvo3UIIcons();
     EXPECT_EQ(text, "No help manual has been embedded into this application yet.");
+}
+
+// The version service is outside the program: whatever change text it sends, the upgrade screen
+// shows at once, without tables, images or anything the text names.
+TEST_F(FramesWindowTest, TheUpgradeScreenShowsHostileChangeTextsSafely) {
+    SetCommandLine(std::vector<std::string>{"-forcereinstall"});
+    TFakeService service;
+    const std::string fifo = TempDir() + "changes.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto nested = [](size_t depth) {
+        return Repeat("<table><tr><td>", depth) + "deep" + Repeat("</td></tr></table>", depth);
+    };
+    struct TCase {
+        std::string Name, Changes;
+        bool Cut;
+    };
+    const TCase cases[] = {
+        {"an image of /dev/zero", "<p>Safe line</p><img src=\"/dev/zero\">", false},
+        {"a FIFO",
+         "<p>Safe line</p><img src=\"" + fifo + "\"><link rel=\"stylesheet\" href=\"" + fifo +
+             "\">",
+         false},
+        {"30 nested tables", "<p>Safe line</p>" + nested(30), false},
+        {"3,000 nested tables", "<p>Safe line</p>" + nested(3000), false},
+        {"30 MB",
+         "<p>Safe line</p>" + Repeat("<table><tr><td>cell <img src=/dev/zero>", (30 << 20) / 40),
+         true},
+        {"a script and a form", "<p>Safe line</p><script>alert(1)</script><form><input></form>",
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AnswerVersion(service, "3.2.0", c.Changes, "https://www.feldrane.example/files/setup.exe");
+        TCheckingWindow window;
+        TWatchdog watchdog(std::chrono::seconds(120), "upgrade screen with " + c.Name);
+        TFrameBrelvo3ChangeLog* screen = OpenUpgradeScreen(window);
+        ASSERT_NE(screen, nullptr);
+        const TDocumentParts parts = Parts(*screen->HtmlPanel()->document());
+        EXPECT_EQ(parts.Tables, 0);
+        EXPECT_EQ(parts.Images, 0);
+        EXPECT_TRUE(parts.Text.startsWith("Brelvo 3.2.0\nSafe line"))
+            << parts.Text.left(80).toStdString();
+        EXPECT_FALSE(parts.Text.contains("alert"));
+        EXPECT_EQ(parts.Text.contains("The list of changes is longer than 256 KB"), c.Cut);
+        EXPECT_LT(parts.Text.size(), static_cast<qsizetype>(ChangeTextLimit + 200));
+        FinalizeBrelvo3UIFrameBase();
+        InitializeBrelvo3UIFrameBase();
+    }
+}
+
+// The heading keeps the version as text, mark-up and all; allowed mark-up of the change text
+// stays (a list, emphasis, a link that opens by the documents' rule).
+TEST_F(FramesWindowTest, HarmlessMarkupStaysAndTheHeadingIsText) {
+    SetCommandLine(std::vector<std::string>{"-forcereinstall"});
+    TFakeService service;
+    AnswerVersion(service, "<b>3.2</b> & more",
+                  "<ul><li>Faster <em>look-ups</em></li></ul><p><a "
+                  "href=\"https://www.feldrane.example/\">Site</a></p>",
+                  "https://www.feldrane.example/files/Brelvo.dmg");
+    TCheckingWindow window;
+    TFrameBrelvo3ChangeLog* screen = OpenUpgradeScreen(window);
+    ASSERT_NE(screen, nullptr);
+    QTextDocument& document = *screen->HtmlPanel()->document();
+    EXPECT_TRUE(document.toPlainText().startsWith("Brelvo <b>3.2</b> & more\n"));
+    EXPECT_TRUE(document.toPlainText().contains("Faster look-ups"));
+    EXPECT_NE(document.begin().next().textList(), nullptr);
+    EXPECT_TRUE(document.toHtml().contains("href=\"https://www.feldrane.example/\""));
+}
+
+// Scrolled to the end with the End key (the privacy policy needs no scrolling), every document
+// shows its last line whole, above the button bar that lies over the screen's bottom edge.
+TEST_F(FramesWindowTest, DocumentsScrollToTheirLastLineAboveTheBar) {
+    const TBrelvo3FrameClass* documents[] = {
+        &TFrameBrelvo3Manual::Class(), &TTFrameBrelvo3PrivacyPolicy::Class(),
+        &TFrameBrelvo3ChartaOfHumanRights::Class(), &TFrameBrelvo3ChangeLog::Class()};
+    TFrameBrelvo3ChangeLog::Changes = Repeat("<p>A change worth a line of its own.</p>", 40);
+    for (double ratio : {1.0, 2.0}) {
+        TScreenResolutionScope scope(96, ratio);
+        FinalizeBrelvo3UIFrameBase();
+        InitializeBrelvo3UIFrameBase();
+        auto window = ShowWindow();
+        for (const TBrelvo3FrameClass* document : documents) {
+            SCOPED_TRACE(document->ClassName() + " at " + std::to_string(ratio));
+            auto* frame = dynamic_cast<TCustomBrelvo3DocumentFrame*>(
+                window->OpenBrelvo3Frame(document, nullptr, true, nullptr));
+            ASSERT_NE(frame, nullptr);
+            QApplication::processEvents();
+            TBrelvo3HtmlPanel& panel = *frame->HtmlPanel();
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &end);
+            QApplication::processEvents();
+            EXPECT_EQ(panel.verticalScrollBar()->value(), panel.verticalScrollBar()->maximum());
+            // The last line of the last block with text, in the window.
+            QTextBlock block = panel.document()->lastBlock();
+            while (block.isValid() && block.text().trimmed().isEmpty())
+                block = block.previous();
+            ASSERT_TRUE(block.isValid());
+            const QTextLine line = block.layout()->lineAt(block.layout()->lineCount() - 1);
+            const QRectF blockRect = panel.document()->documentLayout()->blockBoundingRect(block);
+            const int bottom = static_cast<int>(std::ceil(
+                blockRect.top() + line.y() + line.height() - panel.verticalScrollBar()->value()));
+            EXPECT_LE(bottom, panel.viewport()->height());
+            EXPECT_LE(panel.viewport()->mapTo(window.get(), QPoint(0, bottom)).y(),
+                      window->ButtonBar()->y());
+        }
+        window.reset();
+    }
 }

@@ -9,7 +9,14 @@
 #include "Platform.Gui.Colors.h"
 
 #include <QWidget>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
 
 class TStandInWindow : public QWidget {
 public:
@@ -84,6 +91,38 @@ public:
 
     TBrelvo3Frame* CurrentFrame = nullptr;
     const TBrelvo3Style* Style = &Brelvo3Style;
+};
+
+// Ends the test program when the steps in its scope do not come back in time, so a freeze of the
+// main thread fails the test instead of hanging the run.
+class TWatchdog {
+public:
+    TWatchdog(std::chrono::seconds limit, std::string what)
+        : FWhat(std::move(what)), FThread([this, limit] {
+              std::unique_lock lock(FLock);
+              if (!FDone.wait_for(lock, limit, [this] { return FFinished; })) {
+                  std::fprintf(stderr, "Froze for more than %lld s: %s\n",
+                               static_cast<long long>(limit.count()), FWhat.c_str());
+                  std::_Exit(3);
+              }
+          }) {}
+    ~TWatchdog() {
+        {
+            std::lock_guard lock(FLock);
+            FFinished = true;
+        }
+        FDone.notify_one();
+        FThread.join();
+    }
+    TWatchdog(const TWatchdog&) = delete;
+    TWatchdog& operator=(const TWatchdog&) = delete;
+
+private:
+    std::string FWhat;
+    std::mutex FLock;
+    std::condition_variable FDone;
+    bool FFinished = false;
+    std::thread FThread;
 };
 
 // Starts the styles (on a fixed date, so the wheel never turns frosty) and the frame base for

@@ -104,19 +104,36 @@ TEST_F(UpgradeScreenTest, ShowsTheLastCheckAndFollowsTheNext) {
     EXPECT_EQ(Opened, std::vector<std::string>{"https://www.feldrane.example/files/Brelvo.dmg"});
 }
 
-TEST_F(UpgradeScreenTest, AClickOnTheOnlineRowOpensTheLink) {
-    for (const char* link : {"https://www.feldrane.example/files/setup.exe", ""}) {
-        SCOPED_TRACE(link);
-        TFrameBrelvo3ChangeLog::Link = link;
+// The Online row follows the documents' link rule: only a link whose first four characters are
+// exactly "http" reaches the system's opener; the version service could name anything.
+TEST_F(UpgradeScreenTest, AClickOnTheOnlineRowOpensOnlyWebLinks) {
+    struct TCase {
+        const char* Link;
+        bool Opens;
+    };
+    const TCase cases[] = {
+        {"https://www.feldrane.example/files/setup.exe", true},
+        {"http://www.feldrane.example/files/Brelvo.dmg", true},
+        {"", false},
+        {"file:///home/someone/Downloads/evil.desktop", false},
+        {"javascript:alert(1)", false},
+        {"smb://host/share/setup.exe", false},
+        {"../../usr/bin/xterm", false},
+        {"file:///usr/bin/xterm", false},
+        {"HTTPS://www.feldrane.example/files/setup.exe", false},
+        {" https://www.feldrane.example/", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Link);
+        TFrameBrelvo3ChangeLog::Link = c.Link;
         TStandInWindow window;
         window.show();
         auto* screen =
             static_cast<TFrameBrelvo3ChangeLog*>(window.Open(TFrameBrelvo3ChangeLog::Class()));
         QApplication::processEvents();
         TBrelvo3ChangeLogTable* table = screen->GetVersionTable();
-        // Click down the middle of the table, row by row, until something opens.
+        // Click down the middle of the table, row by row.
         Opened.clear();
-        int openedAt = -1;
         int clickedRows = 0;
         TBrelvo3TableDataEntry* last = nullptr;
         table->OnEntryClick = [&](TBrelvo3TableDataEntry* entry) {
@@ -124,17 +141,22 @@ TEST_F(UpgradeScreenTest, AClickOnTheOnlineRowOpensTheLink) {
                 ++clickedRows;
             last = entry;
         };
-        for (int y = 1; y < table->height() && openedAt < 0; ++y) {
+        for (int y = 1; y < table->height() && Opened.empty(); ++y) {
             const QPointF at(table->width() / 2.0, y);
             QMouseEvent release(QEvent::MouseButtonRelease, at, table->mapToGlobal(at),
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(table, &release);
-            if (!Opened.empty())
-                openedAt = y;
         }
-        // The first row opened nothing; the second opened the link, even an empty one.
+        // The first row opens nothing; the second opens a web link and nothing else.
         EXPECT_EQ(clickedRows, 2);
-        EXPECT_EQ(Opened, std::vector<std::string>{link});
+        EXPECT_EQ(Opened, c.Opens ? std::vector<std::string>{c.Link} : std::vector<std::string>{});
+        // The Download action of a link that is no executable goes the same way.
+        if (!table->Executable()) {
+            Opened.clear();
+            table->DownloadAction()->trigger();
+            EXPECT_EQ(Opened,
+                      c.Opens ? std::vector<std::string>{c.Link} : std::vector<std::string>{});
+        }
         FinalizeBrelvo3UIFrameBase();
         InitializeBrelvo3UIFrameBase();
     }
