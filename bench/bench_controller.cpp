@@ -27,6 +27,9 @@
 namespace {
 
 constexpr int AccountCount = 100, BreachesPerAccount = 30;
+// The memory case: many accounts of 10 breaches each, in a per-user folder of their own.
+constexpr int ManyAccounts = 2000, BreachesPerManyAccount = 10;
+constexpr const char* ManyFolder = "config-many";
 
 class TControllerFixture {
 public:
@@ -46,6 +49,15 @@ public:
         stored.AccountsEmailAddresses.SetValue(WriteCommaText(identifiers));
         stored.LastModifiedDate.SetValue(45700);
         stored.ThisModifiedDate.SetValue(45700);
+
+        // The same beside it with many accounts, for the memory case.
+        const std::string previous = std::getenv("XDG_CONFIG_HOME");
+        setenv("XDG_CONFIG_HOME", (std::string(std::getenv("HOME")) + "/" + ManyFolder).c_str(), 1);
+        stored.AccountsEmailAddresses.SetValue(
+            WriteCommaText(WriteCachedAccounts(list, ManyAccounts, BreachesPerManyAccount)));
+        stored.LastModifiedDate.SetValue(45700);
+        stored.ThisModifiedDate.SetValue(45700);
+        setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
     }
 
     ~TControllerFixture() {
@@ -154,8 +166,11 @@ double MillisecondsSince(TClock::time_point start) {
 }
 
 // Child side: the units as the program starts them, on the folder the parent prepared (its
-// environment is inherited), then one measured step. Prints milliseconds.
+// environment is inherited), then one measured step. Prints milliseconds, or for the memory
+// cases the megabytes the step added to the resident memory.
 int RunColdChild(const std::string& what) {
+    if (what.rfind("memory-", 0) == 0)
+        setenv("XDG_CONFIG_HOME", (std::string(std::getenv("HOME")) + "/" + ManyFolder).c_str(), 1);
     SetCommandLine(std::vector<std::string>{});
     InitializeBenchFoundationUnits();
     InitializeKalvumAPIHaveIBeenPawned();
@@ -167,6 +182,41 @@ int RunColdChild(const std::string& what) {
         auto* controller = new TBrelvo3HelmvaneController();
         ms = MillisecondsSince(start);
         count = controller->Accounts->Count();
+    } else if (what == "memory-controller") {
+        const double before = ResidentMegabytes();
+        auto* controller = new TBrelvo3HelmvaneController();
+        ms = ResidentMegabytes() - before;
+        count = static_cast<size_t>(controller->GetTotalBreachCount());
+    } else if (what == "memory-records") {
+        // What the records need: each file read into one buffer and parsed with one parser into
+        // breach records, kept in plain lists.
+        const double before = ResidentMegabytes();
+        const std::string folder = GetAppConfigDir() + "storage/";
+        simdjson::dom::parser parser;
+        std::string content;
+        std::vector<std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>> lists;
+        DIR* dir = opendir(folder.c_str());
+        while (const dirent* entry = dir ? readdir(dir) : nullptr) {
+            if (entry->d_name[0] == '.')
+                continue;
+            ReadFileToString(folder + entry->d_name, content);
+            simdjson::dom::array array;
+            if (parser.parse(content).get_array().get(array))
+                continue;
+            auto& records = lists.emplace_back();
+            for (simdjson::dom::element element : array) {
+                simdjson::dom::object object;
+                if (element.get_object().get(object))
+                    continue;
+                records.push_back(std::make_unique<THaveIBeenPawnedBreachedAccount>());
+                records.back()->LoadFromJSON(object);
+                ++count;
+            }
+        }
+        if (dir)
+            closedir(dir);
+        ms = ResidentMegabytes() - before;
+        benchmark::DoNotOptimize(lists.data());
     } else {
         const std::string folder = GetAppConfigDir() + "storage/";
         const auto start = TClock::now();
@@ -242,6 +292,30 @@ BENCHMARK(BM_ColdFirstControllerConstruction)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Resident memory added by 2,000 cached accounts, as the counter "MB".
+void ColdMemoryCase(benchmark::State& state, const char* what) {
+    Fixture();
+    for (auto _ : state) {
+        const double megabytes = RunCold(what);
+        if (megabytes < 0) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        state.SetIterationTime(1e-3);
+        state.counters["MB"] = megabytes;
+    }
+}
+
+void BM_ColdMemoryFloorRecordsOf2000CacheFiles(benchmark::State& state) {
+    ColdMemoryCase(state, "memory-records");
+}
+BENCHMARK(BM_ColdMemoryFloorRecordsOf2000CacheFiles)->UseManualTime()->Iterations(1);
+
+void BM_ColdMemoryOfController2000Accounts(benchmark::State& state) {
+    ColdMemoryCase(state, "memory-controller");
+}
+BENCHMARK(BM_ColdMemoryOfController2000Accounts)->UseManualTime()->Iterations(1);
+
 [[maybe_unused]] const bool Targets = [] {
     AddBenchTarget({"controller built from 100 cached accounts", "BM_CreateControllerFromCache",
                     "BM_FloorReadAndParse100CacheFiles", 60});
@@ -250,6 +324,10 @@ BENCHMARK(BM_ColdFirstControllerConstruction)
     AddBenchTarget({"controller built first thing in a fresh process",
                     "BM_ColdFirstControllerConstruction/iterations:1/manual_time",
                     "BM_ColdFloorReadAndParse100CacheFiles/iterations:1/manual_time", 0, 3});
+    AddBenchTarget({"memory added by 2,000 cached accounts of 10 breaches",
+                    "BM_ColdMemoryOfController2000Accounts/iterations:1/manual_time",
+                    "BM_ColdMemoryFloorRecordsOf2000CacheFiles/iterations:1/manual_time", 0, 1.1,
+                    "MB", "MB"});
     return true;
 }();
 

@@ -6,6 +6,10 @@
 // line, the peak resident memory when the process has ended. On the offscreen platform, and on
 // xcb against an Xvfb server of its own when Xvfb is installed. Targets: at most twice the floor's
 // time and 1.7 times its peak memory; a miss is reported, a failed run ends with status 1.
+//
+// Growth with the number of accounts: the program with 2,000 cached accounts against the program
+// with none, each in a per-user folder of its own, started in turn in the same run. Target: the
+// first paint at most 1.5 times as late.
 
 #include "BenchSupport.h"
 #include "BenchTargets.h"
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -34,6 +39,8 @@ namespace {
 
 constexpr int AccountCount = 20, BreachesPerAccount = 10, Runs = 11;
 constexpr double AllowedRatio = 2.0, AllowedMemoryRatio = 1.7;
+constexpr int ManyAccounts = 2000;
+constexpr double AllowedGrowthRatio = 1.5;
 
 using TClock = std::chrono::steady_clock;
 
@@ -127,9 +134,16 @@ private:
 // The floor and the program in turn, after one run each to warm the file cache; reports both
 // targets. False when a run failed.
 bool MeasurePlatform(const std::string& platform) {
+    // Another build of the program (BRELVO_BENCH_COMPARE_PROGRAM, for example before a change)
+    // joins the same interleaved runs; it is printed, not judged.
+    const char* compare = std::getenv("BRELVO_BENCH_COMPARE_PROGRAM");
+    if (compare && !*compare)
+        compare = nullptr;
     TimeFirstPaint(BRELVO_FLOOR_PROGRAM);
     TimeFirstPaint(BRELVO_PROGRAM);
-    TBenchSamples floorMs, programMs, floorMB, programMB;
+    if (compare)
+        TimeFirstPaint(compare);
+    TBenchSamples floorMs, programMs, floorMB, programMB, compareMs, compareMB;
     for (int i = 0; i < Runs; ++i) {
         const TStart floor = TimeFirstPaint(BRELVO_FLOOR_PROGRAM);
         const TStart program = TimeFirstPaint(BRELVO_PROGRAM);
@@ -139,13 +153,66 @@ bool MeasurePlatform(const std::string& platform) {
         programMs.Values.push_back(program.Milliseconds);
         floorMB.Values.push_back(floor.PeakMegabytes);
         programMB.Values.push_back(program.PeakMegabytes);
+        if (compare) {
+            const TStart other = TimeFirstPaint(compare);
+            compareMs.Values.push_back(other.Milliseconds);
+            compareMB.Values.push_back(other.PeakMegabytes);
+        }
     }
     const std::string what = std::to_string(AccountCount) + " cached accounts, " + platform;
     ReportBenchTarget({"start to first painted start screen, " + what, "", "", 0, AllowedRatio},
                       programMs, floorMs);
     ReportBenchTarget({"peak memory to the end, " + what, "", "", 0, AllowedMemoryRatio, "MB"},
                       programMB, floorMB);
+    if (compare)
+        std::printf("  %s, same runs: %.4g ms (%.4g-%.4g), %.4g MB\n", compare, compareMs.Median(),
+                    compareMs.Min(), compareMs.Max(), compareMB.Median());
     return true;
+}
+
+// A per-user folder named `name` beside the current one with `accounts` cached accounts and the
+// cached list, the stored dates those of a finished earlier run; returns the folder. The current
+// folder stays the one the environment names.
+std::string PrepareConfigFolder(const std::string& name, const std::string& list, int accounts) {
+    const std::string previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string folder = std::string(std::getenv("HOME")) + "/" + name;
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    const std::vector<std::string> identifiers =
+        WriteCachedAccounts(list, accounts, BreachesPerAccount);
+    ForceDirectories(GetAppConfigDir() + "storage/");
+    WriteFileAtomic(GetAppConfigDir() + "storage/breaches.json", list);
+    auto& stored = *Brelvo3Settings()->Helmvane;
+    stored.AccountsEmailAddresses.SetValue(WriteCommaText(identifiers));
+    stored.LastModifiedDate.SetValue(99999);
+    stored.ThisModifiedDate.SetValue(99999);
+    setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    return folder;
+}
+
+// The program on the folder with many accounts and on the one with none, in turn, after one run
+// each to warm the file cache. False when a run failed.
+bool MeasureAccountGrowth(const std::string& none, const std::string& many) {
+    const std::string previous = std::getenv("XDG_CONFIG_HOME");
+    auto start = [](const std::string& folder) {
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        return TimeFirstPaint(BRELVO_PROGRAM).Milliseconds;
+    };
+    start(none);
+    start(many);
+    TBenchSamples noneMs, manyMs;
+    bool ok = true;
+    for (int i = 0; i < Runs && ok; ++i) {
+        noneMs.Values.push_back(start(none));
+        manyMs.Values.push_back(start(many));
+        ok = noneMs.Values.back() >= 0 && manyMs.Values.back() >= 0;
+    }
+    setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    if (ok)
+        ReportBenchTarget({"start to first painted start screen, " + std::to_string(ManyAccounts) +
+                               " cached accounts (floor: the same start with none)",
+                           "", "", 0, AllowedGrowthRatio},
+                          manyMs, noneMs);
+    return ok;
 }
 
 } // namespace
@@ -190,6 +257,9 @@ int main() {
 
     BenchVerdicts().Program = "bench_startup";
     bool ok = MeasurePlatform("offscreen");
+    ok = MeasureAccountGrowth(PrepareConfigFolder("config-none", list, 0),
+                              PrepareConfigFolder("config-many", list, ManyAccounts)) &&
+         ok;
     {
         TXvfb server;
         if (server.Display.empty()) {

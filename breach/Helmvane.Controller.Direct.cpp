@@ -75,6 +75,19 @@ void StoreList(TBrelvo3SettingStringValue& setting, std::vector<std::string> ite
     setting.SetValue(WriteCommaText(items));
 }
 
+// Whether the list of all breaches of this run (or of the last run that did not end normally)
+// differs from the one of the last normal end, so cached answers may be outdated. Stores from
+// before the digests compare the newest dates; a stored date beyond tomorrow proves nothing.
+bool BreachListChanged() {
+    const TDateTime lastDate = Stored().LastModifiedDate.GetValue();
+    if (lastDate == 0)
+        return true;
+    const std::string lastDigest = Stored().LastBreachListDigest.GetValue();
+    if (!lastDigest.empty())
+        return Stored().ThisBreachListDigest.GetValue() != lastDigest;
+    return lastDate < Stored().ThisModifiedDate.GetValue() || lastDate > Now() + 1;
+}
+
 } // namespace
 
 // --- THelmvaneAccount ---------------------------------------------------------------------------
@@ -98,12 +111,12 @@ std::string THelmvaneAccount::LookupDataFileName() const {
 }
 
 void THelmvaneAccount::Lookup() {
-    Lookup(Stored().ThisModifiedDate.GetValue(), Stored().LastModifiedDate.GetValue());
+    Lookup(BreachListChanged());
 }
 
-void THelmvaneAccount::Lookup(TDateTime thisDate, TDateTime lastDate) {
+void THelmvaneAccount::Lookup(bool listChanged) {
     // Without a cache file there is nothing to show, so ask the service.
-    if (lastDate < thisDate || lastDate == 0 || !Load()) {
+    if (listChanged || !Load()) {
         LookupOnline();
     } else {
         Brelvo3Logger()->LogLine("Loaded " + Identifier + " (no newer information available).");
@@ -135,10 +148,14 @@ bool THelmvaneAccount::Load() {
 }
 
 void THelmvaneAccount::SaveLookupData() {
+    // Taken out of Data: the records stand, so the text is not kept beside them.
+    const std::string text = std::move(Breaches->Data).str();
+    Breaches->Data.str(std::string());
+    Breaches->Data.clear();
     try {
         const std::string fileName = LookupDataFileName();
         ForceDirectories(ExtractFilePath(fileName));
-        WriteFileAtomic(fileName, Breaches->Data.str());
+        WriteFileAtomic(fileName, text);
     } catch (const std::exception&) {
         // The previous cache file stays whole.
     }
@@ -152,8 +169,10 @@ THelmvaneAccount* THelmvaneAccounts::AddAccount(const std::string& identifier,
     if (!Loading && HasControlCharacter(identifier))
         throw EArgumentException("An account name cannot contain control characters such as "
                                  "line breaks or tabs.");
-    THelmvaneAccount* added = Append(identifier, accountType, Stored().ThisModifiedDate.GetValue(),
-                                     Stored().LastModifiedDate.GetValue());
+    // Twice in the list, an account would count every breach twice.
+    if (!Loading && FindAccount(identifier, accountType))
+        throw EAccountAlreadyMonitored("\"" + identifier + "\" is already monitored.");
+    THelmvaneAccount* added = Append(identifier, accountType, BreachListChanged());
     if (!Loading) {
         try {
             SaveAccounts();
@@ -170,6 +189,16 @@ THelmvaneAccount* THelmvaneAccounts::AddAccount(const std::string& identifier,
     return added;
 }
 
+THelmvaneAccount* THelmvaneAccounts::FindAccount(const std::string& identifier,
+                                                 THelmvaneAccountType accountType) const {
+    for (const auto& account : FItems)
+        if (account->AccountType == accountType &&
+            (accountType == hvatEmailAddress ? SameText(account->Identifier, identifier)
+                                             : account->Identifier == identifier))
+            return account.get();
+    return nullptr;
+}
+
 void THelmvaneAccounts::Delete(size_t index) {
     if (index < FItems.size())
         FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(index));
@@ -184,25 +213,23 @@ void THelmvaneAccounts::LoadAccounts() {
     FItems.clear();
     // Read once for all accounts, and their log lines written together: loading a cached
     // account costs reading its file, not a round of the settings store and the log per account.
-    const TDateTime thisDate = Stored().ThisModifiedDate.GetValue();
-    const TDateTime lastDate = Stored().LastModifiedDate.GetValue();
+    const bool listChanged = BreachListChanged();
     const std::string emailAddresses = Stored().AccountsEmailAddresses.GetValue();
     const std::string usernames = Stored().AccountsUsernames.GetValue();
     TBrelvo3LogBatch logLines;
     for (const auto& item : ReadCommaText(emailAddresses))
         if (!item.empty())
-            Append(item, hvatEmailAddress, thisDate, lastDate);
+            Append(item, hvatEmailAddress, listChanged);
     for (const auto& item : ReadCommaText(usernames))
         if (!item.empty())
-            Append(item, hvatUsername, thisDate, lastDate);
+            Append(item, hvatUsername, listChanged);
 }
 
 THelmvaneAccount* THelmvaneAccounts::Append(const std::string& identifier,
-                                            THelmvaneAccountType accountType, TDateTime thisDate,
-                                            TDateTime lastDate) {
+                                            THelmvaneAccountType accountType, bool listChanged) {
     auto account = std::make_unique<THelmvaneAccount>(identifier, accountType);
     try {
-        account->Lookup(thisDate, lastDate);
+        account->Lookup(listChanged);
     } catch (const std::exception&) {
         account->Load();
     }
@@ -266,6 +293,7 @@ TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
             return;
     try {
         Stored().LastModifiedDate.SetValue(Stored().ThisModifiedDate.GetValue());
+        Stored().LastBreachListDigest.SetValue(Stored().ThisBreachListDigest.GetValue());
     } catch (const std::exception&) {
         // Nothing to report to at shut-down; the next run looks the accounts up again.
     }
@@ -274,10 +302,12 @@ TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
 TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
     const TLookupBreachesStatus result = BreachedSites->QueryOnce();
     const THaveIBeenPawnedBreachedAccount* newest = BreachedSites->GetNewestBreach();
-    if (!newest)
+    // The saved list stands in for the screens only: no newer date, no refresh.
+    if (!newest || BreachedSites->FromSavedList())
         return result;
     try {
         Stored().ThisModifiedDate.SetValue(newest->ModifiedDate);
+        Stored().ThisBreachListDigest.SetValue(BreachedSites->GetListDigest());
     } catch (const std::exception&) {
         return result;
     }
@@ -286,7 +316,7 @@ TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
     FRefreshed = true;
     // The service knows of changes since the last run: answers read from the cache at start
     // may be outdated, so ask again for every account without a fresh answer.
-    if (newest->ModifiedDate > Stored().LastModifiedDate.GetValue())
+    if (BreachListChanged())
         for (size_t i = 0; i < Accounts->Count(); ++i) {
             THelmvaneAccount* account = Accounts->GetAccount(i);
             if (!account->LookedUpOnline())

@@ -3,6 +3,7 @@
 // acknowledged breaches. Main thread only; every screen reaches it through HelmvaneController.
 
 #include "Kalvum.API.HaveIBeenPawned.h"
+#include "Platform.Exceptions.h"
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,10 @@
 #include <vector>
 
 enum THelmvaneAccountType { hvatEmailAddress = 0, hvatUsername = 1 };
+
+// A new account that is already monitored.
+BRELVO_DECLARE_EXCEPTION(EAccountAlreadyMonitored, EArgumentException,
+                         "Helmvane.Controller.Direct");
 
 // File-name word of each account type.
 inline constexpr std::array<const char*, 2> SHelmvaneAccountTypes = {"email", "username"};
@@ -29,16 +34,17 @@ public:
     // storage/<type>-<identifier>.json in the per-user folder; characters that could leave
     // the folder or make two identifiers share a file are percent-encoded.
     std::string LookupDataFileName() const;
-    // Online when the stored dates call for it or no cache file exists, else from the cache.
+    // Online when the list of all breaches changed since the last normal end or no cache file
+    // exists, else from the cache.
     void Lookup();
-    // The same with the stored dates read by the caller.
-    void Lookup(TDateTime thisDate, TDateTime lastDate);
+    // The same with the comparison of the stored lists made by the caller.
+    void Lookup(bool listChanged);
     // Asks the service now; a failed request falls back to the cache file.
     void LookupOnline();
     // Appends the cached breaches; a missing or bad file leaves the list as it was. False when
     // there is no cache file to read.
     bool Load();
-    // Writes the last raw answer to the cache file; errors are ignored.
+    // Writes the last raw answer to the cache file and lets go of it; errors are ignored.
     void SaveLookupData();
 
     // Whether this run has a usable answer of the service for the account.
@@ -62,9 +68,14 @@ public:
     size_t Count() const { return FItems.size(); }
     THelmvaneAccount* GetAccount(size_t index) const { return FItems.at(index).get(); }
     // Looks the account up (falling back to its cache), appends it and saves the lists. Raises
-    // EArgumentException for a new name with a control character; when the lists cannot be
+    // EArgumentException for a new name with a control character and EAccountAlreadyMonitored
+    // for one already in the list (stored lists load as they are); when the lists cannot be
     // saved, the account is not added and the error is raised.
     THelmvaneAccount* AddAccount(const std::string& identifier, THelmvaneAccountType accountType);
+    // The account of that type and identifier: e-mail addresses compare without regard to
+    // (ASCII) case, user names exactly. Null when there is none.
+    THelmvaneAccount* FindAccount(const std::string& identifier,
+                                  THelmvaneAccountType accountType) const;
     // Frees the account at `index`; the caller saves the lists.
     void Delete(size_t index);
     void Clear() { FItems.clear(); }
@@ -73,10 +84,10 @@ public:
     int32_t GetTotalBreachCount() const;
 
 private:
-    // Looks the account up with the stored dates given (falling back to its cache) and appends
-    // it; nothing is saved.
+    // Looks the account up, online when the list of all breaches changed (falling back to its
+    // cache), and appends it; nothing is saved.
     THelmvaneAccount* Append(const std::string& identifier, THelmvaneAccountType accountType,
-                             TDateTime thisDate, TDateTime lastDate);
+                             bool listChanged);
 
     std::vector<std::unique_ptr<THelmvaneAccount>> FItems;
 };
@@ -94,7 +105,8 @@ private:
 class TBrelvo3HelmvaneController {
 public:
     TBrelvo3HelmvaneController();
-    // Stores "ThisModifiedDate" as "LastModifiedDate", unless an account's refresh failed.
+    // Stores "ThisModifiedDate" as "LastModifiedDate" and the digest likewise, unless an
+    // account's refresh failed.
     ~TBrelvo3HelmvaneController();
     TBrelvo3HelmvaneController(const TBrelvo3HelmvaneController&) = delete;
     TBrelvo3HelmvaneController& operator=(const TBrelvo3HelmvaneController&) = delete;
@@ -103,9 +115,9 @@ public:
     std::unique_ptr<THaveIBeenPawnedBreachedSites> BreachedSites;
 
     // Fetches the list of all breaches once per run and stores its newest modification date
-    // as "ThisModifiedDate". The first time the list is there, when that date is newer than
-    // "LastModifiedDate", every account not yet asked for in this run is looked up online
-    // before returning; later calls make no request.
+    // as "ThisModifiedDate" and its digest as "ThisBreachListDigest". The first time the list
+    // is there, when it differs from the list of the last normal end, every account not yet
+    // asked for in this run is looked up online before returning; later calls make no request.
     TLookupBreachesStatus QueryOnce();
 
     static std::string GetBreachKey(const THelmvaneAccount& account,

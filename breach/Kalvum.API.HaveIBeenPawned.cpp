@@ -1,5 +1,6 @@
 #include "Kalvum.API.HaveIBeenPawned.h"
 
+#include "Brelvo3.Logging.h"
 #include "Kalvum.Date.h"
 #include "Kalvum.Downloader.h"
 #include "Kalvum.Strings.URI.h"
@@ -7,10 +8,14 @@
 #include "Platform.Files.h"
 #include "Platform.MainThread.h"
 #include "Platform.Process.h"
+#include "Platform.StrUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -263,18 +268,31 @@ public:
         return value;
     }
 
-    int64_t Integer(TField field) const {
+    // A number of accounts: never below 0, and a number beyond the 64-bit range is the
+    // largest one rather than nothing. Texts and flags are of another type and read as 0, like
+    // any other field of the wrong type. `negative` reports a count that was raised to 0.
+    int64_t Count(TField field, bool& negative) const {
+        negative = false;
         if (!FPresent[field])
             return 0;
         const simdjson::dom::element& element = FValues[field];
         switch (element.type()) {
-        case simdjson::dom::element_type::INT64:
-            return element.get_int64().value_unsafe();
+        case simdjson::dom::element_type::INT64: {
+            const int64_t value = element.get_int64().value_unsafe();
+            negative = value < 0;
+            return std::max<int64_t>(value, 0);
+        }
+        case simdjson::dom::element_type::UINT64:
+            return INT64_MAX;
         case simdjson::dom::element_type::DOUBLE: {
             const double real = element.get_double().value_unsafe();
-            return std::isfinite(real) && std::fabs(real) < 9.2e18 ? std::llround(real) : 0;
+            negative = real < 0;
+            if (!(real >= 0)) // negative or not a number
+                return 0;
+            // 2^63 is the first double above the range.
+            return real >= 9223372036854775808.0 ? INT64_MAX : std::llround(real);
         }
-        default: // strings, flags, and numbers beyond the signed 64-bit range
+        default:
             return 0;
         }
     }
@@ -321,6 +339,91 @@ bool TryReadText(const simdjson::dom::element& element, std::string& text) {
     }
 }
 
+// The log hears of the first negative count of a run only: a list could hold hundreds.
+std::atomic<bool> NegativeCountReported{false};
+
+void ReportNegativeCount(const std::string& name) {
+    if (!NegativeCountReported.exchange(true))
+        Brelvo3Logger()->LogLine("The breach \"" + name +
+                                 "\" gives a negative number of accounts; it counts as 0.");
+}
+
+// The code unit of the escape "\uXXXX" at `at`, -1 when there is none.
+int32_t EscapedUnit(const char* text, size_t length, size_t at) {
+    if (at + 6 > length || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    int32_t unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Rewrites in place, at the same length, the two things that make the parser refuse a whole
+// answer for one value: an escaped surrogate without its other half becomes "\ufffd", and an
+// integer beyond 64 bits drops its last two digits for "e2", so it reads as a real number
+// (which a count saturates). True when something was rewritten.
+bool RepairAnswerText(char* text, size_t length) {
+    bool changed = false;
+    bool inString = false;
+    for (size_t at = 0; at < length;) {
+        const char c = text[at];
+        if (inString) {
+            if (c == '"')
+                inString = false;
+            if (c != '\\') {
+                ++at;
+                continue;
+            }
+            const int32_t unit = EscapedUnit(text, length, at);
+            if (unit < 0xD800 || unit > 0xDFFF) {
+                at += 2;
+                continue;
+            }
+            if (unit <= 0xDBFF) {
+                const int32_t low = EscapedUnit(text, length, at + 6);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    at += 12;
+                    continue;
+                }
+            }
+            std::memcpy(text + at + 2, "fffd", 4);
+            changed = true;
+            at += 6;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            ++at;
+            continue;
+        }
+        if (!IsDigit(c)) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        bool integer = true;
+        auto inNumber = [](char d) {
+            return IsDigit(d) || d == '.' || d == 'e' || d == 'E' || d == '+' || d == '-';
+        };
+        for (; end < length && inNumber(text[end]); ++end)
+            integer = integer && IsDigit(text[end]);
+        if (integer && end - at > 19) {
+            std::memcpy(text + end - 2, "e2", 2);
+            changed = true;
+        }
+        at = end;
+    }
+    return changed;
+}
+
 } // namespace
 
 // Breach record
@@ -334,7 +437,10 @@ bool THaveIBeenPawnedBreachedAccount::LoadFromJSON(const simdjson::dom::object& 
         BreachDate = std::trunc(fields.Date(fBreachDate));
         AddedDate = fields.Date(fAddedDate);
         ModifiedDate = fields.Date(fModifiedDate);
-        PwnCount = fields.Integer(fPwnCount);
+        bool negative = false;
+        PwnCount = fields.Count(fPwnCount, negative);
+        if (negative)
+            ReportNegativeCount(Name);
         Description = fields.String(fDescription);
         LogoType = fields.String(fLogoType);
         DataClasses.clear();
@@ -450,6 +556,25 @@ bool TCustomHaveIBeenPawnedQuery::ParseText(const char* Text, size_t Length) {
         ~TRelease() { ReleaseLargeBuffers(); }
     } release;
     const size_t before = FItems.size();
+    const std::string error = LastError;
+    if (ParseTextOnce(Text, Length))
+        return true;
+    // Only an answer the parser refused pays for the second reading. The answer itself stays
+    // as the service sent it: it is what the cache keeps.
+    std::string repaired;
+    repaired.reserve(Length + simdjson::SIMDJSON_PADDING);
+    repaired.assign(Text, Length);
+    if (!RepairAnswerText(repaired.data(), Length))
+        return false;
+    FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(before), FItems.end());
+    if (!ParseTextOnce(repaired.data(), Length))
+        return false;
+    LastError = error;
+    return true;
+}
+
+bool TCustomHaveIBeenPawnedQuery::ParseTextOnce(const char* Text, size_t Length) {
+    const size_t before = FItems.size();
     if (Length >= ElementwiseFrom && ReadElementwise(Text, Length, FItems))
         return true;
     // A large text that is not plainly a list is read again as one document, which sets the
@@ -482,6 +607,7 @@ bool TCustomHaveIBeenPawnedQuery::ParseText(const char* Text, size_t Length) {
 
 TLookupBreachesStatus THaveIBeenPawnedBreachedSites::LookupBreaches() {
     TLookupBreachesStatus result = lbsUnknown;
+    FFromSavedList = false;
     WaitForQuerySlot();
     try {
         const std::string fileName = GetAppConfigDir() + "storage/breaches.json";
@@ -509,7 +635,27 @@ TLookupBreachesStatus THaveIBeenPawnedBreachedSites::LookupBreaches() {
         result = lbsLookupException;
         LastError = e.what();
     }
+    if (result != lbsSuccess)
+        LoadSavedList();
     return result;
+}
+
+void THaveIBeenPawnedBreachedSites::LoadSavedList() {
+    try {
+        std::string content;
+        if (ReadFileContent(GetAppConfigDir() + "storage/breaches.json", content, nullptr,
+                            simdjson::SIMDJSON_PADDING) != TReadResult::rrRead)
+            return;
+        // The failure stays what the caller reports.
+        const std::string error = LastError;
+        Clear();
+        if (!ParseText(content.data(), content.size()))
+            Clear();
+        FFromSavedList = Count() > 0;
+        LastError = error;
+    } catch (const std::exception&) {
+        Clear();
+    }
 }
 
 TLookupBreachesStatus THaveIBeenPawnedBreachedSites::QueryOnce() {
@@ -527,9 +673,32 @@ THaveIBeenPawnedBreachedAccount* THaveIBeenPawnedBreachedSites::GetNewestBreach(
 int64_t THaveIBeenPawnedBreachedSites::GetPwndAccountCountSum() const {
     int64_t sum = 0;
     for (const auto& item : FItems)
-        if (__builtin_add_overflow(sum, item->PwnCount, &sum))
-            sum = item->PwnCount > 0 ? INT64_MAX : INT64_MIN;
+        if (item->PwnCount > 0 && __builtin_add_overflow(sum, item->PwnCount, &sum))
+            return INT64_MAX;
     return sum;
+}
+
+std::string THaveIBeenPawnedBreachedSites::GetListDigest() const {
+    if (FItems.empty())
+        return {};
+    // FNV-1a of each name and modification date, summed so the order does not matter.
+    uint64_t sum = 0;
+    for (const auto& item : FItems) {
+        uint64_t hash = 0xCBF29CE484222325ULL;
+        auto mix = [&hash](const void* data, size_t size) {
+            for (size_t i = 0; i < size; ++i) {
+                hash ^= static_cast<const unsigned char*>(data)[i];
+                hash *= 0x100000001B3ULL;
+            }
+        };
+        mix(item->Name.data(), item->Name.size());
+        const double modified = item->ModifiedDate;
+        mix(&modified, sizeof modified);
+        sum += hash;
+    }
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(sum));
+    return digest;
 }
 
 TLookupBreachesStatus THaveIBeenPawnedBreachedSites::ParseData(std::istream& Stream) {
@@ -617,6 +786,7 @@ void SetHaveIBeenPawnedClock(THaveIBeenPawnedClock NewClock) {
 
 void InitializeKalvumAPIHaveIBeenPawned() {
     LastQueryTime = 0;
+    NegativeCountReported = false;
     NotBefore = 0;
 }
 

@@ -107,10 +107,14 @@ protected:
 
     std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> FItems;
 
-    // `Text` is followed by simdjson's padding.
+    // `Text` is followed by simdjson's padding. A text the parser refuses for an escaped
+    // surrogate without its other half (read as U+FFFD) or an integer beyond 64 bits is read
+    // again from a repaired copy.
     bool ParseText(const char* Text, size_t Length);
 
 private:
+    bool ParseTextOnce(const char* Text, size_t Length);
+
     std::string FServiceURL;
 };
 
@@ -120,15 +124,29 @@ public:
     using TCustomHaveIBeenPawnedQuery::TCustomHaveIBeenPawnedQuery;
 
     // Appends the service's list. A complete list replaces storage/breaches.json; any other
-    // answer leaves the saved list as it was.
+    // answer leaves the saved list as it was and puts it in place of whatever was read (the
+    // result still tells the failure).
     TLookupBreachesStatus LookupBreaches();
     // lbsAlreadyQueried when the list holds a record, else LookupBreaches.
     TLookupBreachesStatus QueryOnce();
     THaveIBeenPawnedBreachedAccount* GetSite(size_t Index) const { return Items(Index); }
     // The greatest ModifiedDate, the first of equals; null for an empty list.
     THaveIBeenPawnedBreachedAccount* GetNewestBreach() const;
+    // Saturates at the largest value; a negative count adds nothing.
     int64_t GetPwndAccountCountSum() const;
+    // Changes whenever a breach is added, removed, renamed or modified, whatever its dates
+    // (the newest date misses changes after a date far in the future); the order of the
+    // list does not count. 16 hexadecimal digits, empty for an empty list.
+    std::string GetListDigest() const;
     TLookupBreachesStatus ParseData(std::istream& Stream);
+    // The list shown is the saved one, as the download failed: it tells nothing new.
+    bool FromSavedList() const { return FFromSavedList; }
+
+private:
+    // The list of the last complete download, or none when it cannot be read whole.
+    void LoadSavedList();
+
+    bool FFromSavedList = false;
 };
 
 // The breaches of one monitored account.

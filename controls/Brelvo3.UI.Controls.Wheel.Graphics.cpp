@@ -75,7 +75,6 @@ void DrawCut(QPainter& canvas, double x1, double y1, double x2, double y2, int32
     canvas.drawLine(PixelCentre(x1, y1), PixelCentre(x2, y2));
 }
 
-// Sets a pixel of a grey mask: white with `level` as its opacity.
 // atan2 within about 1e-5 radians (a polynomial on [0, 1] and the octant's symmetries): the
 // table of a new wheel's angles needs tens of thousands of them, and libm's costs most of it.
 float FastAtan2(float y, float x) {
@@ -93,6 +92,7 @@ float FastAtan2(float y, float x) {
     return y < 0 ? -r : r;
 }
 
+// Sets a pixel of a grey mask: white with `level` as its opacity.
 QRgb MaskPixel(int level) {
     level = std::clamp(level, 0, 255);
     return qRgba(level, level, level, level);

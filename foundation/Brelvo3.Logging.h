@@ -1,7 +1,7 @@
 #pragma once
 // The application log: a text file of CR LF lines in the per-user configuration folder (a
-// policy or portable mode may move it), opened and closed for every line. Past MaxLogSize it is
-// compressed into the first free "<log>.N.gz" and started anew.
+// policy or portable mode may move it), opened and closed for every line (or batch of lines).
+// Past MaxLogSize it is compressed into the first free "<log>.N.gz" and started anew.
 //
 // Guarantees:
 // - No operation raises to its caller; a line that cannot be written is lost.

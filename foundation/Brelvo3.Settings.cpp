@@ -63,6 +63,22 @@ std::string Brelvo3IniFileName() {
     return PathTemplates().Solve("Feldrane Ltd/Brelvo 3/", true) + "Brelvo3.ini";
 }
 
+TBrelvo3SettingsReadError Brelvo3SettingsReadError() {
+    TBrelvo3SettingsReadError result;
+    if (!PortableMode()) {
+        result.FileName = TRegistry::FileName();
+        result.Reason = TRegistry::ReadError();
+        return result;
+    }
+    result.FileName = Brelvo3IniFileName();
+    std::string content;
+    if (ReadFileContent(result.FileName, content, &result.Reason) != TReadResult::rrFailed)
+        result.Reason.clear();
+    else if (result.Reason.empty())
+        result.Reason = "unknown error";
+    return result;
+}
+
 TBrelvo3Setting::TBrelvo3Setting(std::string section, std::string valueName)
     : Section(std::move(section)), ValueName(std::move(valueName)) {}
 

@@ -215,6 +215,10 @@ public:
     TBrelvo3SettingStringValue AcknowledgedAccounts{"Helmvane", "AcknowledgedAccounts", ""};
     TBrelvo3SettingDateTimeValue LastModifiedDate{"Helmvane", "LastModifiedDate", 0.0};
     TBrelvo3SettingDateTimeValue ThisModifiedDate{"Helmvane", "ThisModifiedDate", 0.0};
+    // Digests of the list of all breaches at the last normal end and in this run: the list
+    // changed when they differ. Empty in stores written before they existed.
+    TBrelvo3SettingStringValue LastBreachListDigest{"Helmvane", "LastBreachListDigest", ""};
+    TBrelvo3SettingStringValue ThisBreachListDigest{"Helmvane", "ThisBreachListDigest", ""};
 };
 
 class TBrelvo3TessmarSettings {
@@ -246,6 +250,15 @@ TBrelvo3Settings* Brelvo3Settings();
 
 // The INI file used in portable mode.
 std::string Brelvo3IniFileName();
+
+// The file that holds the settings (reg.xml, or the INI file in portable mode) and, when it is
+// there but cannot be read, the system's reason; every setting then reads as its default and
+// no write replaces the file.
+struct TBrelvo3SettingsReadError {
+    std::string FileName;
+    std::string Reason; // empty when the file can be read or does not exist
+};
+TBrelvo3SettingsReadError Brelvo3SettingsReadError();
 
 void InitializeBrelvo3Settings();
 void FinalizeBrelvo3Settings();

@@ -1,6 +1,7 @@
 #include "Kalvum.PoFile.h"
 
 #include "Platform.Files.h"
+#include "Platform.StrUtils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,16 +23,6 @@ bool StartsWith(const std::string& s, const char* prefix) {
 std::string TrimLeft(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t");
     return first == std::string::npos ? std::string() : s.substr(first);
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Decodes one quoted string with C escapes; nothing when the line is not exactly one.

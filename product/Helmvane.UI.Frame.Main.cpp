@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Controls.StatusButton.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Helmvane.UI.Form.h"
@@ -45,15 +46,19 @@ FRAME_MAIN_RS(rsWheelNewBreaches, "%d new breaches!")
 FRAME_MAIN_RS(rsActionServices, "Services")
 FRAME_MAIN_RS(rsActionMyAccounts, "My Accounts")
 FRAME_MAIN_RS(rsLookupError, "Error:")
+FRAME_MAIN_RS(rsStatusUnknown, "Number of breaches unknown.")
+FRAME_MAIN_RS(rsSettingsUnreadable,
+              "The settings file \"%0:s\" cannot be read (%1:s). Your accounts cannot be shown, "
+              "and nothing you change can be saved.")
 
 #undef FRAME_MAIN_RS
 
 void RegisterTexts() {
-    for (auto text :
-         {rsSourcesChecked, rsLatestBreachUsed, rsSourcesCheckedValue, rsLatestBreachValue,
-          rsNotAvailable, rsTranslationIssue, rsStatusEmailAddresses, rsStatusUsernames,
-          rsStatusSubtitle, rsWheelNoBreaches, rsWheelBreachesFound, rsWheelNewBreaches,
-          rsActionServices, rsActionMyAccounts, rsLookupError})
+    for (auto text : {rsSourcesChecked, rsLatestBreachUsed, rsSourcesCheckedValue,
+                      rsLatestBreachValue, rsNotAvailable, rsTranslationIssue,
+                      rsStatusEmailAddresses, rsStatusUsernames, rsStatusSubtitle,
+                      rsWheelNoBreaches, rsWheelBreachesFound, rsWheelNewBreaches, rsActionServices,
+                      rsActionMyAccounts, rsLookupError, rsStatusUnknown, rsSettingsUnreadable})
         text();
 }
 
@@ -64,6 +69,26 @@ std::string FormatOrIssue(const TResourceString& text, std::initializer_list<TFo
     } catch (const std::exception&) {
         return rsTranslationIssue().Text();
     }
+}
+
+// Said once per run: every later screen shows the same state.
+bool GUnreadableSettingsReported = false;
+
+bool SettingsUnreadable() {
+    return !Brelvo3SettingsReadError().Reason.empty();
+}
+
+// A store that is there but cannot be read gives no accounts: the user hears why, instead of
+// seeing an empty list as an all-clear.
+void ReportUnreadableSettings() {
+    if (GUnreadableSettingsReported)
+        return;
+    const TBrelvo3SettingsReadError error = Brelvo3SettingsReadError();
+    if (error.Reason.empty())
+        return;
+    GUnreadableSettingsReported = true;
+    MessageDlg(FormatOrIssue(rsSettingsUnreadable(), {error.FileName, error.Reason}), mtError,
+               {mbOK});
 }
 
 } // namespace
@@ -210,6 +235,7 @@ void TFrameBrelvo3Helmvane::RunPendingUpdate() {
 }
 
 void TFrameBrelvo3Helmvane::UpdateAfterShow() {
+    ReportUnreadableSettings();
     TBrelvo3Wheel* wheel = Wheel();
     try {
         UpdateIdentityStatusButtons();
@@ -265,8 +291,9 @@ void TFrameBrelvo3Helmvane::UpdateWheel() {
     TBrelvo3HelmvaneController* controller = HelmvaneController();
     const int32_t fresh = controller ? controller->GetNewBreachCount() : 0;
     const int32_t total = controller ? controller->GetTotalBreachCount() : 0;
-    // An account the service has never answered for is unknown, not safe.
-    bool unknown = false;
+    // An account the service has never answered for is unknown, not safe; so are the accounts
+    // of a store that cannot be read.
+    bool unknown = SettingsUnreadable();
     if (controller)
         for (size_t i = 0; i < controller->Accounts->Count(); ++i)
             unknown = unknown || !controller->Accounts->GetAccount(i)->HasAnswer();
@@ -318,6 +345,11 @@ THelmvaneIdentityStatus GetIdentityStatus(const THelmvaneAccounts& accounts,
     status.Subtitle = FormatOrIssue(rsStatusSubtitle(), {b, n, s});
     // The share of accounts known to be without breaches: one never answered for is not.
     status.Progress = n == 0 ? 1.0 : static_cast<double>(std::max<int64_t>(n - b - unknown, 0)) / n;
+    // Nothing known at all: no count beside an empty ring.
+    if ((n > 0 && unknown == n) || SettingsUnreadable()) {
+        status.Subtitle = rsStatusUnknown().Text();
+        status.Progress = 0.0;
+    }
     return status;
 }
 
@@ -333,6 +365,7 @@ void UpdateIdentityStatusButton(TBrelvo3StatusButton* button, const THelmvaneAcc
 
 void InitializeHelmvaneUIFrameMain() {
     LogEnterUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Main");
+    GUnreadableSettingsReported = false;
     RegisterTexts();
     AddBrelvo3FrameClass(TFrameBrelvo3Helmvane::Class());
     LogLeaveUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Main");

@@ -1,6 +1,8 @@
 #include "Platform.Gui.Resources.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QResource>
 
 namespace {
 
@@ -16,8 +18,14 @@ bool ResourceExists(const std::string& type, const std::string& name) {
 }
 
 QByteArray LoadResourceData(const std::string& type, const std::string& name) {
-    QFile file(ResourcePath(type, name));
-    if (name.empty() || !file.open(QIODevice::ReadOnly))
+    const QString path = ResourcePath(type, name);
+    const QResource resource(path);
+    if (name.empty() || !resource.isValid() || !QFileInfo(path).isFile())
         throw EResNotFound("Resource " + name + " not found");
-    return file.readAll();
+    // An uncompressed resource is handed out in place, without a copy: it lives as long as the
+    // program (the fonts alone would otherwise add three quarters of a megabyte at start-up).
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                       static_cast<qsizetype>(resource.size()));
+    return resource.uncompressedData();
 }

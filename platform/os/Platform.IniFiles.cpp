@@ -330,8 +330,12 @@ void TMemIniFile::UpdateFile() {
     auto fresh = std::make_shared<TContent>(*current);
     for (const auto& change : FChanges)
         change(*fresh);
-    WriteFileAtomic(FFileName, fresh->Serialize());
-    Remember(FFileName, fresh);
+    // Values written as they were leave an existing file alone: no write, no flush.
+    const std::string text = fresh->Serialize();
+    if (GetFileStamp(FFileName).Size < 0 || text != current->Serialize()) {
+        WriteFileAtomic(FFileName, text);
+        Remember(FFileName, fresh);
+    }
     FContent = fresh;
     FOwned = false;
     FReadError.clear();

@@ -389,6 +389,11 @@ std::string TRegistry::FileName() {
     return GetAppConfigDir() + "reg.xml";
 }
 
+std::string TRegistry::ReadError() {
+    const auto tree = LoadTree();
+    return tree->Unreadable ? tree->Error : std::string();
+}
+
 void TRegistry::SetErrorReporter(std::function<void(const std::string&)> reporter) {
     std::lock_guard guard(Cache().Lock);
     Cache().Reporter = std::move(reporter);

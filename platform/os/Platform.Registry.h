@@ -87,6 +87,9 @@ public:
     void WriteBinaryData(const std::string& name, const void* buffer, size_t size);
 
     static std::string FileName();
+    // Why the file is there but cannot be read ("Permission denied"); empty when it can be read
+    // or is missing.
+    static std::string ReadError();
     // Receives the reports on damage (see above); the default writes to stderr. The program
     // installs the application log at start-up.
     static void SetErrorReporter(std::function<void(const std::string&)> reporter);

@@ -42,3 +42,13 @@ std::string Trim(std::string_view text) {
         --last;
     return std::string(text.substr(first, last - first));
 }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}

@@ -1,5 +1,6 @@
 #include "Kalvum.API.HaveIBeenPawned.h"
 
+#include "Brelvo3.Logging.h"
 #include "Platform.Files.h"
 #include "Platform.MainThread.h"
 #include "Platform.Process.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -58,6 +60,9 @@ const std::string ThirdIsNumber = R"([{"Name":"A"},{"Name":"B"},3,{"Name":"D"}])
 
 TEST_F(BreachClientTest, ListOfAllBreaches) {
     const std::string full = ReadTestData(FullList);
+    // One broken text in one breach of the list.
+    std::string broken = full;
+    broken.replace(broken.find("\"Title\":\"000webhost"), 19, "\"Title\":\"000webhost\\ud800");
     struct Case {
         int Status;
         std::string Body;
@@ -67,11 +72,13 @@ TEST_F(BreachClientTest, ListOfAllBreaches) {
     } cases[] = {
         {404, "", lbsLookupException, 0, "(missing)"},
         {200, full, lbsSuccess, 871, full},
+        {200, broken, lbsSuccess, 871, broken},
         {200, "[]", lbsSuccess, 0, "[]"},
         {500, "{\"error\":\"busy\"}", lbsLookupException, 0, "[]"},
         {200, "<html>not json</html>", lbsParsingFailed, 0, "[]"},
         {200, "{\"Name\":\"A\"}", lbsParsingFailed, 0, "[]"},
-        {200, ThirdIsNumber, lbsParsingFailed, 2, "[]"},
+        // A failure shows the saved list in place of what was read.
+        {200, ThirdIsNumber, lbsParsingFailed, 0, "[]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Body.substr(0, 40));
@@ -84,6 +91,43 @@ TEST_F(BreachClientTest, ListOfAllBreaches) {
         EXPECT_TRUE(StoredBreaches() == c.Stored);
         EXPECT_EQ(Service.LastHeader("User-Agent"), "Brelvo-Helm-Vane/3.0");
     }
+}
+
+TEST_F(BreachClientTest, AFailedDownloadShowsTheSavedList) {
+    Service.AnswerFile(BreachesPath, 200, FullList);
+    ASSERT_EQ(THaveIBeenPawnedBreachedSites(Service.BaseUrl()).LookupBreaches(), lbsSuccess);
+    const std::string saved = StoredBreaches();
+    struct Case {
+        const char* What;
+        std::string URL;
+        std::function<void()> Serve;
+        TLookupBreachesStatus Result;
+    } cases[] = {
+        {"no network", "http://127.0.0.1:" + std::to_string(TFakeService::UnusedPort()), [] {},
+         lbsLookupException},
+        {"error page", Service.BaseUrl(), [&] { Service.Answer(BreachesPath, 503, "busy"); },
+         lbsLookupException},
+        {"cut-off list", Service.BaseUrl(),
+         [&] { Service.Answer(BreachesPath, 200, ThirdIsNumber); }, lbsParsingFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Serve();
+        THaveIBeenPawnedBreachedSites sites(c.URL);
+        EXPECT_EQ(sites.QueryOnce(), c.Result);
+        EXPECT_EQ(sites.Count(), 871u);
+        EXPECT_EQ(sites.GetSite(0)->Name, "000webhost");
+        EXPECT_TRUE(sites.FromSavedList());
+        EXPECT_EQ(sites.QueryOnce(), lbsAlreadyQueried);
+        EXPECT_TRUE(StoredBreaches() == saved);
+    }
+    // A saved list that cannot be read whole shows nothing rather than a part.
+    WriteFileAtomic(GetAppConfigDir() + "storage/breaches.json", ThirdIsNumber);
+    Service.Answer(BreachesPath, 503, "busy");
+    THaveIBeenPawnedBreachedSites sites(Service.BaseUrl());
+    EXPECT_EQ(sites.LookupBreaches(), lbsLookupException);
+    EXPECT_EQ(sites.Count(), 0u);
+    EXPECT_EQ(sites.LastError, "\r\nStatus: 503\r\nContent Size: 4"); // the failure's own
 }
 
 TEST_F(BreachClientTest, TheSameListAgainLeavesTheSavedFileUntouched) {
@@ -415,6 +459,14 @@ TEST_F(BreachClientTest, LoadsStoredAnswers) {
         {R"([{"Name":"A"},{"Name":"B"}] trailing)", false, ""},
         {R"([{"Name":"A"}{"Name":"B"}])", false, ""},
         {R"([{"Name":"A"},])", false, ""},
+        // One escaped surrogate without its other half reads as U+FFFD; the rest stays.
+        {R"([{"Name":"A\ud800"},{"Name":"B"}])", true, "A\xEF\xBF\xBD;B;"},
+        {R"([{"Name":"\udc00x\ud800\u0041"}])", true,
+         "\xEF\xBF\xBDx\xEF\xBF\xBD"
+         "A;"},
+        {R"([{"Name":"\ud83d\ude00\\\ud800","DataClasses":["\udbff"]}])", true,
+         "\xF0\x9F\x98\x80\\\xEF\xBF\xBD;"},
+        {R"([{"Name":"A\ud800"},{"Name":tru}])", false, ""},
         {"[{\"Name\":\"A\"},{\"Name\":\"B\xFF\"}]", false, ""}, // not UTF-8
         {R"([{"Name":"A"},{"Name":tru}])", false, ""},
     };
@@ -433,6 +485,47 @@ TEST_F(BreachClientTest, LoadsStoredAnswers) {
     THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
     EXPECT_FALSE(accounts.LoadFromFile(TempDir() + "missing.json"));
     EXPECT_TRUE(Service.RequestedTargets().empty());
+}
+
+TEST_F(BreachClientTest, CountsAreNeverNegativeAndSaturate) {
+    struct Case {
+        const char* Count;
+        int64_t Read;
+    } cases[] = {
+        {"123", 123},
+        {"-5", 0},
+        {"-1e30", 0},
+        {"-100000000000000000000000", 0},
+        {"1e30", INT64_MAX},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", INT64_MAX},
+        {"18446744073709551615", INT64_MAX},
+        {"100000000000000000000000", INT64_MAX},
+        {"1.5e3", 1500},
+        // Another JSON type than a number is the default, as for every field.
+        {"\"123\"", 0},
+        {"true", 0},
+        {"null", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Count);
+        THaveIBeenPawnedBreachedSites sites(Service.BaseUrl());
+        std::stringstream answer(std::string(R"([{"Name":"A","PwnCount":)") + c.Count +
+                                 R"(},{"Name":"B","PwnCount":7}])");
+        ASSERT_EQ(sites.ParseData(answer), lbsSuccess) << sites.LastError;
+        ASSERT_EQ(sites.Count(), 2u);
+        EXPECT_EQ(sites.GetSite(0)->PwnCount, c.Read);
+        EXPECT_EQ(sites.GetSite(1)->PwnCount, 7);
+        EXPECT_EQ(sites.GetPwndAccountCountSum(), c.Read == INT64_MAX ? INT64_MAX : c.Read + 7);
+    }
+    // Three negative counts were read: the log heard of the first only.
+    std::string log;
+    ReadFileToString(Brelvo3Logger()->LogFileName(), log);
+    const std::string line =
+        "The breach \"A\" gives a negative number of accounts; it counts as 0.";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos);
 }
 
 TEST_F(BreachClientTest, NewestBreachAndCountSum) {

@@ -66,6 +66,7 @@ protected:
 };
 
 const char* AllBreaches = "/api/v2/breaches";
+const std::string Jdoe = "/api/v2/breachedaccount/jdoe";
 
 TEST_F(ControllerTest, RunsFromOnlineToCacheToRefresh) {
     Service.AnswerFile(AllBreaches, 200, "hibp/breaches_v3_2025-02-25_escaped.json");
@@ -120,7 +121,9 @@ TEST_F(ControllerTest, AccountWithoutCacheFileIsLookedUpOnline) {
     THelmvaneAccount* account =
         HelmvaneController()->Accounts->AddAccount("new@example.com", hvatEmailAddress);
     EXPECT_EQ(account->Breaches->Count(), 1u);
-    EXPECT_TRUE(FileExists(GetAppConfigDir() + "storage/email-new@example.com.json"));
+    EXPECT_EQ(ReadFile(GetAppConfigDir() + "storage/email-new@example.com.json"),
+              Answer({Breach("Adobe", "2022-05-15T23:52:49Z")}));
+    EXPECT_TRUE(account->Breaches->Data.str().empty()); // saved, so not kept beside the records
 }
 
 TEST_F(ControllerTest, FailedLookupKeepsTheCacheFile) {
@@ -210,14 +213,21 @@ TEST_F(ControllerTest, AcknowledgementsAndCounts) {
 
 TEST_F(ControllerTest, FailedListDownloadLeavesThisModifiedDate) {
     Stored().ThisModifiedDate.SetValue(123.5);
+    Stored().AccountsUsernames.SetValue("jdoe");
+    // The saved list stands in for the screens, but is no news: no date, no refresh.
+    ForceDirectories(GetAppConfigDir() + "storage/");
+    WriteFileAtomic(GetAppConfigDir() + "storage/breaches.json",
+                    Answer({Breach("A", "2020-01-01T00:00:00Z")}));
     Service.Answer(AllBreaches, 500, "oops");
-    EXPECT_EQ(HelmvaneController()->QueryOnce(), lbsLookupException);
+    TBrelvo3HelmvaneController* c = HelmvaneController(); // asks for jdoe at start
+    const int requests = Service.RequestCount(Jdoe);
+    EXPECT_EQ(c->QueryOnce(), lbsLookupException);
+    EXPECT_EQ(HelmvaneController()->BreachedSites->Count(), 1u);
+    EXPECT_EQ(Service.RequestCount(Jdoe), requests);
     EXPECT_EQ(Stored().ThisModifiedDate.GetValue(), 123.5);
     NextRun();
     EXPECT_EQ(Stored().LastModifiedDate.GetValue(), 123.5);
 }
-
-const std::string Jdoe = "/api/v2/breachedaccount/jdoe";
 
 TEST_F(ControllerTest, FailedRefreshIsRetriedByTheNextRun) {
     Service.AnswerFile(AllBreaches, 200, "hibp/breaches_v3_2025-02-25_escaped.json");
@@ -247,6 +257,53 @@ TEST_F(ControllerTest, FailedRefreshIsRetriedByTheNextRun) {
     NextRun();
     HelmvaneController();
     EXPECT_EQ(Service.RequestCount(Jdoe), 3);
+}
+
+TEST_F(ControllerTest, EveryChangeOfTheListIsSeenWhateverItsDates) {
+    const std::string a = Breach("A", "2020-01-01T00:00:00Z");
+    const std::string b = Breach("B", "2021-01-01T00:00:00Z");
+    const std::string future = Breach("Future", "9999-12-31T00:00:00Z");
+    struct Case {
+        const char* What;
+        std::vector<std::string> List;
+        bool LookedUpAgain;
+    } cases[] = {
+        {"same list", {a, b}, false},
+        {"a breach dated far in the future", {a, b, future}, true},
+        {"same list again", {a, b, future}, false},
+        {"a new breach dated before it", {a, b, future, Breach("C", "2022-01-01T00:00:00Z")}, true},
+        {"a breach modified", {a, Breach("B", "2023-01-01T00:00:00Z"), future}, true},
+        {"the future breach removed", {a, Breach("B", "2023-01-01T00:00:00Z")}, true},
+        {"the same breaches in another order", {Breach("B", "2023-01-01T00:00:00Z"), a}, false},
+    };
+    Service.Answer(AllBreaches, 200, Answer({a, b}));
+    Service.Answer(Jdoe, 200, Answer({a}));
+    HelmvaneController()->QueryOnce();
+    HelmvaneController()->Accounts->AddAccount("jdoe", hvatUsername);
+    int requests = Service.RequestCount(Jdoe);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        NextRun();
+        Service.Answer(AllBreaches, 200, Answer(c.List));
+        EXPECT_EQ(HelmvaneController()->QueryOnce(), lbsSuccess);
+        EXPECT_EQ(Service.RequestCount(Jdoe) - requests, c.LookedUpAgain ? 1 : 0);
+        requests = Service.RequestCount(Jdoe);
+    }
+
+    // A store from before the digests, left with a date far in the future: that date proves
+    // nothing, so the first run looks the account up again; the next one trusts the digest.
+    NextRun();
+    Stored().LastBreachListDigest.SetValue("");
+    Stored().ThisBreachListDigest.SetValue("");
+    Stored().LastModifiedDate.SetValue(EncodeDate(9999, 12, 31));
+    Stored().ThisModifiedDate.SetValue(EncodeDate(9999, 12, 31));
+    for (const int expected : {1, 0}) {
+        HelmvaneController()->QueryOnce();
+        EXPECT_EQ(Service.RequestCount(Jdoe) - requests, expected);
+        requests = Service.RequestCount(Jdoe);
+        NextRun();
+    }
+    EXPECT_FALSE(Stored().LastBreachListDigest.GetValue().empty());
 }
 
 TEST_F(ControllerTest, CallDuringTheFirstLookupsGetsTheSameController) {
@@ -293,6 +350,44 @@ TEST_F(ControllerTest, NamesWithControlCharactersAreRefused) {
         EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "");
     }
     EXPECT_EQ(Service.RequestedTargets().size(), 2u); // only the kept account was asked for
+}
+
+TEST_F(ControllerTest, AnAccountAlreadyMonitoredIsRefused) {
+    // A store from before the check, holding a duplicate, loads as it is.
+    Stored().AccountsEmailAddresses.SetValue("Alice@Example.com,alice@example.com");
+    Stored().AccountsUsernames.SetValue("jdoe");
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    ASSERT_EQ(c->Accounts->Count(), 3u);
+    const int requests = static_cast<int>(Service.RequestedTargets().size());
+    struct Case {
+        const char* Identifier;
+        THelmvaneAccountType Type;
+        bool Refused;
+    } cases[] = {
+        {"alice@example.com", hvatEmailAddress, true},
+        {"ALICE@EXAMPLE.COM", hvatEmailAddress, true},
+        {"jdoe", hvatUsername, true},
+        {"JDoe", hvatUsername, false},                   // user names compare exactly
+        {"alice@example.com", hvatUsername, false},      // another type
+        {"alice@example.com ", hvatEmailAddress, false}, // as typed, no trimming
+    };
+    size_t count = c->Accounts->Count();
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.Identifier);
+        const std::string emails = Stored().AccountsEmailAddresses.GetValue();
+        const std::string users = Stored().AccountsUsernames.GetValue();
+        if (e.Refused) {
+            EXPECT_THROW(c->Accounts->AddAccount(e.Identifier, e.Type), EAccountAlreadyMonitored);
+            EXPECT_EQ(Stored().AccountsEmailAddresses.GetValue(), emails);
+            EXPECT_EQ(Stored().AccountsUsernames.GetValue(), users);
+        } else {
+            EXPECT_NO_THROW(c->Accounts->AddAccount(e.Identifier, e.Type));
+            ++count;
+        }
+        EXPECT_EQ(c->Accounts->Count(), count);
+    }
+    // Only the accepted accounts were asked for.
+    EXPECT_EQ(static_cast<int>(Service.RequestedTargets().size()) - requests, 3);
 }
 
 TEST_F(ControllerTest, ListsWithNulAreStoredWhole) {

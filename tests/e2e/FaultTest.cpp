@@ -46,6 +46,7 @@ protected:
         const TDateTime newest = TBrelvo3DateTimeForm::ReadRegistry(registry, "ThisModifiedDate");
         ASSERT_GT(newest, 0);
         TBrelvo3DateTimeForm::WriteRegistry(registry, "LastModifiedDate", newest - 1);
+        registry.WriteString("LastBreachListDigest", "0");
     }
 
     std::string List, JaneAnswer;
@@ -119,10 +120,10 @@ TEST_F(FaultTest, AFailingServiceIsReportedAndChangesNothing) {
         if (!fault.Unreachable) {
             EXPECT_EQ(Service->RequestCount(JaneSearch), 1);
         }
-        // Still running: the statistics say nothing is known, the account shows its cache.
+        // Still running: the statistics come from the saved list, the account shows its cache.
         const TRows statistics = Rows(*StartScreen()->GetStatusTable()->Data().GetCategory(0));
-        EXPECT_EQ(statistics[0][1], "0 services (0 accounts)");
-        EXPECT_EQ(statistics[1][1], "n/a");
+        EXPECT_EQ(statistics[0][1], "833 services (14.370.897.565 accounts)");
+        EXPECT_EQ(statistics[1][1].rfind("FlipaClip (updated on ", 0), 0u) << statistics[1][1];
         EXPECT_EQ(EmailButton().Subtitle(), "5 breaches in 1 accounts.");
         TFrameHelmvaneAccounts* accounts = OpenAccounts();
         ASSERT_NE(accounts, nullptr);

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -284,6 +288,34 @@ TEST_F(DownloaderTest, TheOverallCapEndsAnExchangeAsNoResponse) {
     EXPECT_EQ(Downloader->StatusText.rfind(Report(0, 0) + "\r\nTimed out", 0), 0u)
         << Downloader->StatusText;
     EXPECT_EQ(Stream.str(), "");
+}
+
+// libcurl is loaded at the first request, not with the program: a program whose libcurl cannot
+// be loaded still starts (the child below is this test program started afresh), and a request
+// fails with the reason instead of a crash.
+TEST(DownloaderLibraryTest, AnUnloadableLibraryFailsTheRequestAndSaysWhy) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, started with the path
+    char folder[] = "/tmp/brelvo-nocurl-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string library = std::string(folder) + "/libcurl.so.4";
+    std::ofstream(library).close(); // empty: the loader refuses it
+    const char* previous = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = previous ? previous : "";
+    setenv("LD_LIBRARY_PATH", folder, 1);
+    EXPECT_EXIT(
+        {
+            TCurlDownloader downloader;
+            std::string body;
+            const bool ok = downloader.Download("http://127.0.0.1:9/", body, true);
+            std::fputs(downloader.StatusText.c_str(), stderr);
+            std::_Exit(ok ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "The HTTP client library could not be loaded: .*libcurl");
+    if (previous)
+        setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -65,6 +65,23 @@ TEST_F(IniFileTest, WriteBackCreatesFileAndRoundTrips) {
     EXPECT_EQ(again.ReadDateTime("Helmvane", "Plain", 0), EncodeDateTime(2024, 11, 23, 8, 0, 0, 0));
 }
 
+TEST_F(IniFileTest, OnlyAChangedValueRewritesTheFile) {
+    const std::string file = TempDir() + "same.ini";
+    auto write = [&](const std::string& value) {
+        TMemIniFile ini(file);
+        ini.WriteString("Helmvane", "AccountsUsernames", value);
+        ini.WriteInteger("VPN", "AutoMode", 1);
+        ini.UpdateFile();
+    };
+    write("jdoe");
+    const TFileStamp written = GetFileStamp(file);
+    ASSERT_GE(written.Size, 0);
+    write("jdoe");
+    EXPECT_EQ(GetFileStamp(file), written);
+    write("jdoe,jane");
+    EXPECT_EQ(TMemIniFile(file).ReadString("Helmvane", "AccountsUsernames", ""), "jdoe,jane");
+}
+
 TEST_F(IniFileTest, UpdateKeepsChangesOfAnotherWriter) {
     const std::string file = TempDir() + "shared.ini";
     TMemIniFile first(file);

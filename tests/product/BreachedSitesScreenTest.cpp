@@ -63,6 +63,17 @@ TEST_F(BreachedSitesScreenTest, AFailedDownloadShowsNothingAndIsAskedAgainOnTheN
     EXPECT_EQ(Rows(*table.CategorySites), (TRows{{"Late", "Late.example", "999", "2015-10-20"}}));
 }
 
+TEST_F(BreachedSitesScreenTest, AFailedDownloadShowsTheSavedList) {
+    const std::string saved = GetAppConfigDir() + "storage/breaches.json";
+    ForceDirectories(ExtractFilePath(saved));
+    WriteFileAtomic(saved, ReadTestData("hibp/breaches_v3_2025-02-25_escaped.json"));
+    Service.Answer(AllBreaches, 503, "");
+    THelmvaneSitesTable& table = *Open<TFrameHelmvaneSites>()->GetMainTable();
+    EXPECT_EQ(table.Header().Number(), "871");
+    EXPECT_EQ(table.CategorySites->Count(), 871);
+    EXPECT_EQ(table.CategorySites->GetEntry(0)->Items()[0], "000webhost");
+}
+
 TEST(FormatGroupedCountTest, DotEveryThreeDigitsFromTheRight) {
     const std::vector<std::pair<int64_t, std::string>> cases = {
         {0, "0"},

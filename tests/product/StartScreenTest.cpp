@@ -179,6 +179,40 @@ TEST_F(StartScreenTest, AFailedListDownloadIsReportedOnceAndLeavesEmptyStatistic
     }
 }
 
+TEST_F(StartScreenTest, OfflineTheSavedListFillsTheStatistics) {
+    const std::string saved = GetAppConfigDir() + "storage/breaches.json";
+    ForceDirectories(ExtractFilePath(saved));
+    WriteFileAtomic(saved, Answer({Breach("Alpha", "2019-01-01", "2020-01-01T00:00:00Z", 1234),
+                                   Breach("Beta", "2019-02-01", "2021-06-01T08:30:00Z", 5678)}));
+    setenv("BRELVO_BREACH_SERVICE_URL", "http://127.0.0.1:9", 1);
+    ShowForm();
+    ASSERT_EQ(Dialogs.Calls.size(), 1u); // the failure is still told
+    EXPECT_EQ(Dialogs.Calls[0].Message.rfind("lbsLookup", 0), 0u) << Dialogs.Calls[0].Message;
+    const std::string latest = FormatLocaleLongDate(EncodeDateTime(2021, 6, 1, 8, 30, 0, 0));
+    EXPECT_EQ(StatisticsRows()[0][1], "2 services (6.912 accounts)");
+    EXPECT_EQ(StatisticsRows()[1][1], "Beta (updated on " + latest + ")");
+    Form->miServicesClick();
+    auto* sites = dynamic_cast<TFrameHelmvaneSites*>(Form->CurrentFrame());
+    ASSERT_NE(sites, nullptr);
+    EXPECT_EQ(sites->GetMainTable()->Header().Number(), "2");
+    EXPECT_EQ(Dialogs.Calls.size(), 1u);
+}
+
+TEST_F(StartScreenTest, AStatusWhoseAccountsAreAllUnansweredSaysTheCountIsUnknown) {
+    ServeTwoBreaches();
+    Service.AnswerAccountSearchDiscontinued();
+    // Neither account has a cache file, and the service answers neither.
+    StoreAccounts({{hvatEmailAddress, "one@example.com", std::nullopt},
+                   {hvatEmailAddress, "two@example.com", std::nullopt},
+                   {hvatUsername, "someone", ""}});
+    ShowForm();
+    EXPECT_EQ(Form->StatusButtonEmailAddresses->StatusTitle(), "2 email addresses");
+    EXPECT_EQ(Form->StatusButtonEmailAddresses->Subtitle(), "Number of breaches unknown.");
+    EXPECT_DOUBLE_EQ(Form->StatusButtonEmailAddresses->Progress(), 0.0);
+    EXPECT_EQ(Form->StatusButtonUsernames->Subtitle(), "0 breaches in 0 accounts.");
+    EXPECT_DOUBLE_EQ(Form->StatusButtonUsernames->Progress(), 1.0);
+}
+
 TEST_F(StartScreenTest, WheelHeaderActionsAndStatusButtonsOpenTheirScreens) {
     ServeTwoBreaches();
     ShowForm();
