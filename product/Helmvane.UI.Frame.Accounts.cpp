@@ -6,9 +6,12 @@
 #include "Helmvane.UI.Frame.TakeAction.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
+#include "Platform.Format.h"
 #include "Platform.Gui.Dialogs.h"
 
 #include <QAction>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -36,22 +39,75 @@ HELMVANE_RS(rsAddUsernamePrompt, "Please enter the user name you want to monitor
 HELMVANE_RS(rsInvalidEmailAddress,
             "That does not look like a valid email address! Do you want to try again?")
 HELMVANE_RS(rsNotAvailable, "n/a")
+HELMVANE_RS(rsInvalidUsername,
+            "That does not look like a valid user name! Do you want to try again?")
+HELMVANE_RS(rsAlreadyMonitored, "\"%0:s\" is already monitored. Do you want to enter another one?")
+HELMVANE_RS(rsSaveFailed, "Saving failed: %0:s. The account was not added.")
+HELMVANE_RS(rsReasonDiskFull, "the disk is full")
+HELMVANE_RS(rsReasonNoPermission, "you have no permission to write the settings file")
+HELMVANE_RS(rsReasonUnreadable, "the settings file cannot be read")
+HELMVANE_RS(rsReasonLocked, "another copy of the program keeps the settings file locked")
 
 #undef HELMVANE_RS
 
 void RegisterTexts() {
-    for (auto text :
-         {rsFrameCaptionAccounts, rsAccountsHeader, rsColumnIdentity, rsColumnBreaches, rsColumnNew,
-          rsCategoryEmailAddresses, rsCategoryUsernames, rsActionAddEmailAddress,
-          rsActionAddUsername, rsActionTakeAction, rsAddEmailCaption, rsAddEmailPrompt,
-          rsAddUsernameCaption, rsAddUsernamePrompt, rsInvalidEmailAddress, rsNotAvailable})
+    for (auto text : {rsFrameCaptionAccounts,
+                      rsAccountsHeader,
+                      rsColumnIdentity,
+                      rsColumnBreaches,
+                      rsColumnNew,
+                      rsCategoryEmailAddresses,
+                      rsCategoryUsernames,
+                      rsActionAddEmailAddress,
+                      rsActionAddUsername,
+                      rsActionTakeAction,
+                      rsAddEmailCaption,
+                      rsAddEmailPrompt,
+                      rsAddUsernameCaption,
+                      rsAddUsernamePrompt,
+                      rsInvalidEmailAddress,
+                      rsNotAvailable,
+                      rsInvalidUsername,
+                      rsAlreadyMonitored,
+                      rsSaveFailed,
+                      rsReasonDiskFull,
+                      rsReasonNoPermission,
+                      rsReasonUnreadable,
+                      rsReasonLocked})
         text();
+}
+
+// A translated text with its arguments; the text as it is when the translation does not fit
+// them.
+std::string FormatText(const TResourceString& text, std::initializer_list<TFormatArg> args) {
+    try {
+        return Format(text.Text(), args);
+    } catch (const std::exception&) {
+        return text.Text();
+    }
+}
+
+} // namespace
+
+std::string DescribeSaveFailure(const std::exception& error) {
+    const std::string message = error.what();
+    const auto says = [&message](const char* text) {
+        return message.find(text) != std::string::npos;
+    };
+    // The store's own refusals first: their messages quote the system's reason too.
+    if (says("cannot be read"))
+        return rsReasonUnreadable().Text();
+    if (says("Unable to lock"))
+        return rsReasonLocked().Text();
+    if (says(std::strerror(ENOSPC)) || says(std::strerror(EDQUOT)))
+        return rsReasonDiskFull().Text();
+    if (says(std::strerror(EACCES)) || says(std::strerror(EPERM)) || says(std::strerror(EROFS)))
+        return rsReasonNoPermission().Text();
+    return message;
 }
 
 constexpr int32_t CountColumnWidth = 96;
 constexpr int32_t FixedWidths[] = {0, CountColumnWidth, CountColumnWidth};
-
-} // namespace
 
 const THelmvaneAccountsTable::TClass& THelmvaneAccountsTable::Class() {
     static const TClass descriptor;
@@ -141,15 +197,22 @@ bool THelmvaneAccountsTable::GetTextInput(const std::string& caption, const std:
     return InputQuery(caption, prompt, text);
 }
 
-bool THelmvaneAccountsTable::AddAccount(const std::string& identifier,
-                                        THelmvaneAccountType accountType) {
+std::string THelmvaneAccountsTable::AddAccount(const std::string& identifier,
+                                               THelmvaneAccountType accountType, bool& again) {
+    again = true;
     try {
         HelmvaneController()->Accounts->AddAccount(identifier, accountType);
-        return true;
+        return {};
+    } catch (const EAccountAlreadyMonitored&) {
+        return FormatText(rsAlreadyMonitored(), {identifier});
+    } catch (const EArgumentException&) {
+        return accountType == hvatEmailAddress ? rsInvalidEmailAddress().Text()
+                                               : rsInvalidUsername().Text();
     } catch (const std::exception& e) {
-        // A refused name or a store that cannot be written: nothing was added.
+        // The lists cannot be saved: another name would fail the same way.
         LogException(DebugLogger(), e, "THelmvaneAccountsTable.AddAccount", 4);
-        return false;
+        again = false;
+        return FormatText(rsSaveFailed(), {DescribeSaveFailure(e)});
     }
 }
 
@@ -159,13 +222,20 @@ void THelmvaneAccountsTable::AskAndAdd(const std::string& caption, const std::st
     for (;;) {
         if (!GetTextInput(caption, prompt, text))
             return;
-        const bool acceptable =
-            accountType != hvatEmailAddress || text.find('@') != std::string::npos;
-        if (acceptable && AddAccount(text, accountType)) {
+        bool again = true;
+        const std::string refusal =
+            accountType == hvatEmailAddress && text.find('@') == std::string::npos
+                ? rsInvalidEmailAddress().Text()
+                : AddAccount(text, accountType, again);
+        if (refusal.empty()) {
             UpdateStati();
             return;
         }
-        if (MessageDlg(rsInvalidEmailAddress().Text(), mtError, mbYesNo) == mrNo)
+        if (!again) {
+            MessageDlg(refusal, mtError, {mbOK});
+            return;
+        }
+        if (MessageDlg(refusal, mtError, mbYesNo) == mrNo)
             return;
     }
 }

@@ -45,8 +45,10 @@ protected:
                                  int32_t y) override;
 
 private:
-    // Adds the account; false (nothing added) when it is refused or cannot be stored.
-    bool AddAccount(const std::string& identifier, THelmvaneAccountType accountType);
+    // Adds the account: empty when added, else what to tell the user (nothing was added).
+    // `again` says whether another name could help: not when the lists cannot be saved.
+    std::string AddAccount(const std::string& identifier, THelmvaneAccountType accountType,
+                           bool& again);
     // Asks for an identifier until one is added or the user gives up; e-mail addresses must
     // hold an "@".
     void AskAndAdd(const std::string& caption, const std::string& prompt,
@@ -65,6 +67,10 @@ public:
 
     void DoShow() override;
 };
+
+// Why the account lists could not be saved, in the user's language for the common causes (full
+// disk, no permission, a store that cannot be read or is locked), else the error's own text.
+std::string DescribeSaveFailure(const std::exception& error);
 
 void InitializeHelmvaneUIFrameAccounts();
 void FinalizeHelmvaneUIFrameAccounts();

@@ -46,7 +46,7 @@ FRAME_MAIN_RS(rsWheelNewBreaches, "%d new breaches!")
 FRAME_MAIN_RS(rsActionServices, "Services")
 FRAME_MAIN_RS(rsActionMyAccounts, "My Accounts")
 FRAME_MAIN_RS(rsLookupError, "Error:")
-FRAME_MAIN_RS(rsStatusUnknown, "Number of breaches unknown.")
+FRAME_MAIN_RS(rsStatusUnknown, "Breaches unknown.")
 FRAME_MAIN_RS(rsSettingsUnreadable,
               "The settings file \"%0:s\" cannot be read (%1:s). Your accounts cannot be shown, "
               "and nothing you change can be saved.")

@@ -1,8 +1,11 @@
 #include "Helmvane.UI.Frame.TakeAction.h"
 #include "Platform.CommaText.h"
+#include "Platform.Registry.h"
 #include "ScreensTestSupport.h"
 
 #include <QAction>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -98,6 +101,7 @@ TEST_F(AccountsScreenTest, AddDialogs) {
         std::vector<std::string> ExpectedPrefills; // the text each input dialog starts with
         int ExpectedQuestions;
         std::vector<std::string> ExpectedStored; // the stored list of that type
+        std::string Question = "";               // when not the one about e-mail addresses
     };
     const std::vector<TCase> cases = {
         {"valid address", true, {"me@example.org"}, {}, {""}, 0, {"me@example.org"}},
@@ -119,7 +123,8 @@ TEST_F(AccountsScreenTest, AddDialogs) {
          {mrYes},
          {"", "a\nb"},
          1,
-         {"ab"}},
+         {"ab"},
+         "That does not look like a valid user name! Do you want to try again?"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -143,7 +148,7 @@ TEST_F(AccountsScreenTest, AddDialogs) {
                                             : "Please enter the user name you want to monitor:");
             } else {
                 ++questions;
-                EXPECT_EQ(call.Message, question);
+                EXPECT_EQ(call.Message, c.Question.empty() ? question : c.Question);
                 EXPECT_EQ(call.Type, mtError);
                 EXPECT_EQ(call.Buttons, mbYesNo);
             }
@@ -155,6 +160,78 @@ TEST_F(AccountsScreenTest, AddDialogs) {
         EXPECT_EQ(ReadCommaText(stored), c.ExpectedStored);
         EXPECT_EQ(table.Header().Number(), std::to_string(Controller().Accounts->Count()));
     }
+}
+
+TEST_F(AccountsScreenTest, AnAccountAlreadyMonitoredOrAFailedSaveIsToldAndNothingIsStored) {
+    struct TCase {
+        const char* Name;
+        bool Email;
+        std::string Input;
+        std::string Message;
+        TMsgDlgButtons Buttons;
+        bool Locked = false; // another copy holds the store while it writes
+    };
+    const std::vector<TCase> cases = {
+        {"address in other letter case", true, "ME@example.ORG",
+         "\"ME@example.ORG\" is already monitored. Do you want to enter another one?", mbYesNo},
+        {"same user name", false, "jdoe",
+         "\"jdoe\" is already monitored. Do you want to enter another one?", mbYesNo},
+        {"store locked",
+         true,
+         "new@example.org",
+         "Saving failed: another copy of the program keeps the settings file locked. The account "
+         "was not added.",
+         {mbOK},
+         true},
+    };
+    TFileLock::SetTimeout(std::chrono::milliseconds(50));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StoreAccounts({{hvatEmailAddress, "me@example.org", ""}, {hvatUsername, "jdoe", ""}});
+        Controller().LoadAccounts();
+        Dialogs.Calls.clear();
+        Dialogs.InputAnswers = {c.Input};
+        Dialogs.MessageResults = {mrNo};
+        THelmvaneAccountsTable& table = Table(Open<TFrameHelmvaneAccounts>());
+        {
+            std::optional<TFileLock> held;
+            if (c.Locked)
+                held.emplace(TRegistry::FileName());
+            (c.Email ? table.ActionAddEmailAddress : table.ActionAddUsername)->trigger();
+        }
+        ASSERT_EQ(Dialogs.Calls.size(), 2u);
+        EXPECT_EQ(Dialogs.Calls[1].Message, c.Message);
+        EXPECT_EQ(Dialogs.Calls[1].Type, mtError);
+        EXPECT_EQ(Dialogs.Calls[1].Buttons, c.Buttons);
+        EXPECT_EQ(Stored().AccountsEmailAddresses.GetValue(), "me@example.org");
+        EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "jdoe");
+        EXPECT_EQ(Controller().Accounts->Count(), 2u);
+        EXPECT_EQ(table.Header().Number(), "2");
+    }
+    TFileLock::SetTimeout(std::chrono::seconds(5));
+}
+
+TEST(DescribeSaveFailure, NamesTheCommonCausesInTheUsersLanguage) {
+    const std::string file = "\"/home/me/.config/reg.xml\"";
+    const struct {
+        std::string Message;
+        std::string Reason;
+    } cases[] = {
+        {"Unable to write " + file + ": " + std::strerror(ENOSPC), "the disk is full"},
+        {"Unable to flush " + file + ": " + std::strerror(EDQUOT), "the disk is full"},
+        {"Unable to create a temporary file for " + file + ": " + std::strerror(EACCES),
+         "you have no permission to write the settings file"},
+        {"Unable to replace " + file + ": " + std::strerror(EROFS),
+         "you have no permission to write the settings file"},
+        {"The registry file " + file + " cannot be read (" + std::strerror(EACCES) +
+             "); nothing was written to it.",
+         "the settings file cannot be read"},
+        {"Unable to lock the INI file " + file + "; nothing was written to it.",
+         "another copy of the program keeps the settings file locked"},
+        {"Something else", "Something else"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescribeSaveFailure(EInOutError(c.Message)), c.Reason) << c.Message;
 }
 
 TEST_F(AccountsScreenTest, AnAddressAddedAfterUserNamesStandsUnderItsTypeWithItsListPosition) {

@@ -1,9 +1,14 @@
 #include "Brelvo3.Settings.h"
+#include "Kalvum.PoFile.h"
+#include "Platform.Format.h"
+#include "Platform.Gui.Dialogs.h"
+#include "Platform.Registry.h"
 #include "StartScreenTestSupport.h"
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.GuiRender.h"
 
 #include <QLocale>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 class StartScreenImagesTest : public TStartScreenTest {
@@ -100,4 +105,81 @@ TEST_F(StartScreenImagesTest, BeforeTheAccountsAreReadTheWindowShowsNoCount) {
             Form.reset();
         }
     }
+}
+
+// What the start screen and its messages say when nothing is known, in English and German.
+TEST_F(StartScreenImagesTest, UnknownCountsAndTheNewMessagesInBothLanguages) {
+    const QLocale previousLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    ServeTwoBreaches();
+    Service.AnswerAccountSearchDiscontinued();
+    StoreAccounts({{hvatEmailAddress, "one@example.com", std::nullopt},
+                   {hvatUsername, "someone", std::nullopt}});
+    const std::string store = TRegistry::FileName();
+    const std::string messages[] = {
+        "The settings file \"" + store +
+            "\" cannot be read (Permission denied). Your accounts cannot be shown, and nothing "
+            "you change can be saved.",
+        "\"Alice@Example.com\" is already monitored. Do you want to enter another one?",
+        "Saving failed: the disk is full. The account was not added.",
+    };
+    for (const bool german : {false, true}) {
+        const std::string language = german ? "de" : "en";
+        if (german) {
+            TPOFile catalogue;
+            ASSERT_TRUE(catalogue.LoadFromFile(
+                TestDataPath("../../resources/locale/Brelvo3Helmvane.de.po")));
+            ApplyTranslations(catalogue);
+        }
+        for (const bool dark : {false, true}) {
+            const std::string styleName = dark ? "critical" : "standard";
+            Brelvo3Settings()->UI->DarkMode.SetValue(dark ? b3DarkModeAlwaysOn
+                                                          : b3DarkModeAlwaysOff);
+            for (const double ratio : {1.0, 2.0}) {
+                SCOPED_TRACE(language + " " + styleName + " " + std::to_string(ratio));
+                TScreenResolutionScope screen(96, ratio);
+                const std::string suffix = language + "-" + styleName + "-" +
+                                           std::to_string(static_cast<int>(96 * ratio)) + ".png";
+                TFormBrelvo3Helmvane& window = ShowFilledWindow();
+                EXPECT_EQ(Form->StatusButtonEmailAddresses->Subtitle(),
+                          german ? "Datenlecks unbekannt." : "Breaches unknown.");
+                const QImage image = RenderControlImage(window);
+                SaveShot(image, "start-unknown-" + suffix);
+                if (!german && !dark && ratio == 1.0) {
+                    EXPECT_TRUE(MatchesReferenceImage(
+                        image.copy(0, 0, 880, 448),
+                        TestDataPath("images/start-screen-unknown-standard-96.png"), 24, 120));
+                }
+                SetApplicationMainForm(nullptr);
+                Form.reset();
+            }
+        }
+        // The new texts of the messages, as the user's language gives them.
+        const std::string translated[] = {
+            Format(ResourceString("Helmvane.UI.Frame.Main.rsSettingsUnreadable", "").Text(),
+                   {store, std::string("Permission denied")}),
+            Format(ResourceString("Helmvane.UI.Frame.Accounts.rsAlreadyMonitored", "").Text(),
+                   {std::string("Alice@Example.com")}),
+            Format(ResourceString("Helmvane.UI.Frame.Accounts.rsSaveFailed", "").Text(),
+                   {ResourceString("Helmvane.UI.Frame.Accounts.rsReasonDiskFull", "").Text()}),
+        };
+        for (size_t i = 0; i < std::size(translated); ++i) {
+            if (!german) {
+                EXPECT_EQ(translated[i], messages[i]);
+            }
+            for (const double ratio : {1.0, 2.0}) {
+                TScreenResolutionScope screen(96, ratio);
+                auto box = CreateMessageDialog("Brelvo Helmvane", translated[i], mtError,
+                                               i == 1 ? mbYesNo : TMsgDlgButtons{mbOK});
+                // Laid out as when shown: the text wrapped, the box sized to it.
+                box->show();
+                QApplication::processEvents();
+                SaveShot(RenderControlImage(*box),
+                         "message-" + std::to_string(i) + "-" + language + "-" +
+                             std::to_string(static_cast<int>(96 * ratio)) + ".png");
+            }
+        }
+        ResetTranslations();
+    }
+    QLocale::setDefault(previousLocale);
 }

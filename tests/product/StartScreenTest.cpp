@@ -3,7 +3,16 @@
 #include "Platform.Gui.DateFormat.h"
 #include "StartScreenTestSupport.h"
 
+#include "Platform.Registry.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class StartScreenTest : public TStartScreenTest {
 protected:
@@ -207,10 +216,85 @@ TEST_F(StartScreenTest, AStatusWhoseAccountsAreAllUnansweredSaysTheCountIsUnknow
                    {hvatUsername, "someone", ""}});
     ShowForm();
     EXPECT_EQ(Form->StatusButtonEmailAddresses->StatusTitle(), "2 email addresses");
-    EXPECT_EQ(Form->StatusButtonEmailAddresses->Subtitle(), "Number of breaches unknown.");
+    EXPECT_EQ(Form->StatusButtonEmailAddresses->Subtitle(), "Breaches unknown.");
     EXPECT_DOUBLE_EQ(Form->StatusButtonEmailAddresses->Progress(), 0.0);
     EXPECT_EQ(Form->StatusButtonUsernames->Subtitle(), "0 breaches in 0 accounts.");
     EXPECT_DOUBLE_EQ(Form->StatusButtonUsernames->Progress(), 1.0);
+}
+
+// Runs as a user who cannot read a file of mode 000 (see the test below); disabled otherwise.
+TEST_F(StartScreenTest, DISABLED_AnUnreadableStoreIsToldAndShowsNoAllClear) {
+    ASSERT_NE(geteuid(), 0u) << "must run without the right to ignore file permissions";
+    // Tells the parent that this test ran at all.
+    if (const char* marker = getenv("BRELVO_CHILD_RAN"))
+        WriteFileAtomic(marker, "ran");
+    ServeTwoBreaches();
+    StoreAccounts({{hvatEmailAddress, "one@example.com", FourBreaches()}});
+    const std::string store = TRegistry::FileName();
+    std::string before;
+    ASSERT_TRUE(ReadFileToString(store, before));
+    ASSERT_EQ(chmod(store.c_str(), 0), 0);
+    TRegistry::FlushCache();
+    ShowForm();
+
+    ASSERT_EQ(Dialogs.Calls.size(), 1u);
+    EXPECT_EQ(Dialogs.Calls[0].Kind, TFakeDialogs::ckMessageDlg);
+    EXPECT_EQ(Dialogs.Calls[0].Type, mtError);
+    EXPECT_EQ(Dialogs.Calls[0].Message,
+              "The settings file \"" + store + "\" cannot be read (" + std::strerror(EACCES) +
+                  "). Your accounts cannot be shown, and nothing you change can be saved.");
+    TBrelvo3Wheel* wheel = StartScreen()->Wheel();
+    EXPECT_EQ(wheel->Subtitle(), "n/a");
+    EXPECT_DOUBLE_EQ(wheel->RuntimeSettings().FinalProgress, 0.0);
+    for (TBrelvo3StatusButton* button :
+         {Form->StatusButtonEmailAddresses, Form->StatusButtonUsernames}) {
+        EXPECT_EQ(button->Subtitle(), "Breaches unknown.");
+        EXPECT_DOUBLE_EQ(button->Progress(), 0.0);
+    }
+
+    // Shown again: told once per run. Adding an account says why it cannot be kept.
+    Form->miAccountsClick();
+    auto* accounts = dynamic_cast<TFrameHelmvaneAccounts*>(Form->CurrentFrame());
+    ASSERT_NE(accounts, nullptr);
+    Dialogs.InputAnswers = {"new@example.org"};
+    accounts->GetMainTable()->ActionAddEmailAddress->trigger();
+    Form->DoFrameCloseRequest(Form->CurrentFrame());
+    ASSERT_EQ(Dialogs.Calls.size(), 3u);
+    EXPECT_EQ(Dialogs.Calls[2].Message, "Saving failed: the settings file cannot be read. The "
+                                        "account was not added.");
+    EXPECT_EQ(Dialogs.Calls.size(), 3u);
+
+    // Nothing was written over.
+    ASSERT_EQ(chmod(store.c_str(), 0600), 0);
+    std::string after;
+    ASSERT_TRUE(ReadFileToString(store, after));
+    EXPECT_TRUE(after == before);
+}
+
+TEST(UnreadableStore, StartScreenInAChildWithoutPrivileges) {
+    char folder[] = "/tmp/brelvo-child-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    chmod(folder, 0777);
+    const std::string marker = std::string(folder) + "/ran";
+    const pid_t child = fork();
+    if (child == 0) {
+        // Root reads every file: the check runs as a user who cannot.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv("BRELVO_CHILD_RAN", marker.c_str(), 1);
+        execl("/proc/self/exe", "test_product",
+              "--gtest_filter=StartScreenTest.DISABLED_AnUnreadableStoreIsToldAndShowsNoAllClear",
+              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(FileExists(marker)) << "the check did not run";
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(StartScreenTest, WheelHeaderActionsAndStatusButtonsOpenTheirScreens) {
