@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <simdjson.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -113,6 +114,21 @@ inline double ResidentMegabytes() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// The stored state of an earlier run that fetched `list` and ended normally: its dates and digest,
+// so a start reads every account from its cache and fetching the same list refreshes none.
+inline void StoreFinishedRun(const std::string& list) {
+    THaveIBeenPawnedBreachedSites sites;
+    std::istringstream stream(list);
+    sites.ParseData(stream);
+    const THaveIBeenPawnedBreachedAccount* newest = sites.GetNewestBreach();
+    const TDateTime date = newest ? newest->ModifiedDate : 45700;
+    auto& stored = *Brelvo3Settings()->Helmvane;
+    stored.LastModifiedDate.SetValue(date);
+    stored.ThisModifiedDate.SetValue(date);
+    stored.LastBreachListDigest.SetValue(sites.GetListDigest());
+    stored.ThisBreachListDigest.SetValue(sites.GetListDigest());
 }
 
 // Cache files of `accounts` e-mail accounts ("user<n>@example.com"), each answered with

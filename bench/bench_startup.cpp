@@ -183,8 +183,7 @@ std::string PrepareConfigFolder(const std::string& name, const std::string& list
     WriteFileAtomic(GetAppConfigDir() + "storage/breaches.json", list);
     auto& stored = *Brelvo3Settings()->Helmvane;
     stored.AccountsEmailAddresses.SetValue(WriteCommaText(identifiers));
-    stored.LastModifiedDate.SetValue(99999);
-    stored.ThisModifiedDate.SetValue(99999);
+    StoreFinishedRun(list);
     setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
     return folder;
 }
@@ -234,8 +233,7 @@ int main() {
     WriteFileAtomic(GetAppConfigDir() + "storage/breaches.json", list);
     auto& stored = *Brelvo3Settings()->Helmvane;
     stored.AccountsEmailAddresses.SetValue(WriteCommaText(identifiers));
-    stored.LastModifiedDate.SetValue(99999);
-    stored.ThisModifiedDate.SetValue(99999);
+    StoreFinishedRun(list);
 
     httplib::Server service;
     service.Get("/api/v2/breaches", [&list](const httplib::Request&, httplib::Response& response) {

@@ -19,7 +19,6 @@
 #include <charconv>
 #include <cstdio>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -46,14 +45,16 @@ TWorkerState& State() {
 // the worker that is waiting for it.
 thread_local bool GInHandOver = false;
 
-// A value of the version answer as text; raises when it is missing or has no text form.
-std::string JsonText(simdjson::dom::object object, const char* key) {
+// A value of the version answer as text, at most `maxLength` bytes of it; raises when it is
+// missing or has no text form.
+std::string JsonText(simdjson::dom::object object, const char* key,
+                     size_t maxLength = std::string::npos) {
     simdjson::dom::element element;
     if (object[key].get(element) != simdjson::SUCCESS)
         throw Exception(std::string("Key \"") + key + "\" not found");
     switch (element.type()) {
     case simdjson::dom::element_type::STRING:
-        return std::string(element.get_string().value());
+        return std::string(element.get_string().value().substr(0, maxLength));
     case simdjson::dom::element_type::INT64:
     case simdjson::dom::element_type::UINT64:
     case simdjson::dom::element_type::DOUBLE:
@@ -271,10 +272,11 @@ std::string DownloadFailureReason(const std::string& statusText) {
 } // namespace
 
 void TCheckForUpgradesThread::Execute() {
-    std::ostringstream stream;
+    // The body keeps the parser's padding, so a long answer is parsed where it lies.
+    std::string body;
     std::unique_ptr<TCustomDownloader> downloader = TCustomDownloader::CreateInstance();
     downloader->UserAgent = "Brelvo/3.1";
-    if (!downloader->Download(FURL, stream, true)) {
+    if (!downloader->Download(FURL, body, true)) {
         Deliver(0, "", std::to_string(downloader->StatusCode) + ": " + downloader->StatusText, "");
         return;
     }
@@ -293,17 +295,13 @@ void TCheckForUpgradesThread::Execute() {
         const std::string runningVersion = GetVersionProductVersion(FExecutable);
         simdjson::dom::parser parser;
         simdjson::dom::object answer;
-        const simdjson::error_code error = parser.parse(std::move(stream).str()).get(answer);
+        const simdjson::error_code error = parser.parse(body).get(answer);
         if (error)
             throw Exception(simdjson::error_message(error));
         version = JsonText(answer, "version");
-        changeLog = JsonText(answer, "changelog");
         // The screen shows at most ChangeTextLimit bytes and says when there were more; the
-        // rest of a long text need not wait in memory.
-        if (changeLog.size() > ChangeTextLimit + 1) {
-            changeLog.resize(ChangeTextLimit + 1);
-            changeLog.shrink_to_fit();
-        }
+        // rest of a long text is not copied.
+        changeLog = JsonText(answer, "changelog", ChangeTextLimit + 1);
         downloadLink = JsonText(answer, "downloadlink");
         const int32_t resultCode = CompareVersions(version, runningVersion) > 0 ? 2 : 1;
         Deliver(resultCode, version, changeLog, downloadLink);

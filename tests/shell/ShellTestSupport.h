@@ -70,7 +70,8 @@ public:
             frame->DoFrameOpened(previous);
             AssignNewStyle(frame, *Style);
         } catch (const std::exception&) {
-            // The real window drops errors of an opening silently, too.
+            // The real window logs the error and puts its previous state back; the frame
+            // tests that use this stand-in open no screen that fails.
         }
         return frame;
     }
