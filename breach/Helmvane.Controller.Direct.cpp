@@ -6,11 +6,13 @@
 #include "Platform.CommaText.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
+#include "Platform.MainThread.h"
 #include "Platform.Process.h"
 #include "Platform.StrUtils.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -88,13 +90,33 @@ bool BreachListChanged() {
     return lastDate < Stored().ThisModifiedDate.GetValue() || lastDate > Now() + 1;
 }
 
+std::vector<std::weak_ptr<THelmvaneChangeHandler>>& ChangeHandlers() {
+    static std::vector<std::weak_ptr<THelmvaneChangeHandler>> handlers;
+    return handlers;
+}
+
 } // namespace
+
+std::shared_ptr<THelmvaneChangeHandler> ListenToHelmvaneChanges(THelmvaneChangeHandler handler) {
+    auto token = std::make_shared<THelmvaneChangeHandler>(std::move(handler));
+    auto& handlers = ChangeHandlers();
+    std::erase_if(handlers, [](const auto& weak) { return weak.expired(); });
+    handlers.push_back(token);
+    return token;
+}
 
 // --- THelmvaneAccount ---------------------------------------------------------------------------
 
 THelmvaneAccount::THelmvaneAccount(std::string identifier, THelmvaneAccountType accountType)
     : AccountType(accountType), Breaches(std::make_unique<THaveIBeenPawnedBreachedAccounts>()),
-      Identifier(std::move(identifier)) {}
+      Identifier(std::move(identifier)) {
+    static uint64_t serials = 0; // accounts are made on the main thread only
+    FSerial = ++serials;
+}
+
+THelmvaneAccount::~THelmvaneAccount() {
+    CancelLookup();
+}
 
 std::string THelmvaneAccount::LookupDataFileName() const {
     const std::string prefix = std::string(SHelmvaneAccountTypes[AccountType]) + "-";
@@ -115,17 +137,38 @@ void THelmvaneAccount::Lookup() {
 }
 
 void THelmvaneAccount::Lookup(bool listChanged) {
-    // Without a cache file there is nothing to show, so ask the service.
-    if (listChanged || !Load()) {
+    if (!LookupCached(listChanged))
         LookupOnline();
-    } else {
-        Brelvo3Logger()->LogLine("Loaded " + Identifier + " (no newer information available).");
-    }
+}
+
+bool THelmvaneAccount::LookupCached(bool listChanged) {
+    // Without a cache file there is nothing to show, so ask the service.
+    if (listChanged || !Load())
+        return false;
+    Brelvo3Logger()->LogLine("Loaded " + Identifier + " (no newer information available).");
+    return true;
 }
 
 void THelmvaneAccount::LookupOnline() {
     Breaches->Clear();
-    const TLookupAccountStatus status = Breaches->LookupEmailAddress(Identifier);
+    FinishLookup(Breaches->LookupEmailAddress(Identifier));
+}
+
+void THelmvaneAccount::BeginLookup() {
+    FLookingUp = true;
+    FHasAnswer = false;
+    Breaches->Clear();
+}
+
+void THelmvaneAccount::ApplyLookup(std::unique_ptr<THaveIBeenPawnedBreachedAccounts> answer,
+                                   TLookupAccountStatus status) {
+    FLookingUp = false;
+    answer->Abort = nullptr;
+    Breaches = std::move(answer);
+    FinishLookup(status);
+}
+
+void THelmvaneAccount::FinishLookup(TLookupAccountStatus status) {
     if (status == lasNotBreached || status == lasBreached) {
         FLookedUpOnline = true;
         FRefreshOwed = false;
@@ -189,6 +232,13 @@ THelmvaneAccount* THelmvaneAccounts::AddAccount(const std::string& identifier,
     return added;
 }
 
+THelmvaneAccount* THelmvaneAccounts::FindSerial(uint64_t serial) const {
+    for (const auto& account : FItems)
+        if (account->Serial() == serial)
+            return account.get();
+    return nullptr;
+}
+
 THelmvaneAccount* THelmvaneAccounts::FindAccount(const std::string& identifier,
                                                  THelmvaneAccountType accountType) const {
     for (const auto& account : FItems)
@@ -228,13 +278,22 @@ void THelmvaneAccounts::LoadAccounts() {
 THelmvaneAccount* THelmvaneAccounts::Append(const std::string& identifier,
                                             THelmvaneAccountType accountType, bool listChanged) {
     auto account = std::make_unique<THelmvaneAccount>(identifier, accountType);
+    bool queue = false;
     try {
-        account->Lookup(listChanged);
+        if (OnLookupOnline)
+            queue = !account->LookupCached(listChanged);
+        else
+            account->Lookup(listChanged);
     } catch (const std::exception&) {
         account->Load();
     }
     FItems.push_back(std::move(account));
-    return FItems.back().get();
+    THelmvaneAccount* added = FItems.back().get();
+    // Queued once in the list; an account that does not stay (its list could not be saved) is
+    // freed, which drops its request.
+    if (queue)
+        OnLookupOnline(*added);
+    return added;
 }
 
 void THelmvaneAccounts::SaveAccounts() {
@@ -266,6 +325,29 @@ bool TAcknowledgedBreaches::Contains(const std::string& key) const {
 
 // --- TBrelvo3HelmvaneController -----------------------------------------------------------------
 
+struct TBrelvo3HelmvaneController::TAnswerBox {
+    using TAnswer = std::function<void(TBrelvo3HelmvaneController&)>;
+    std::mutex Lock;
+    std::vector<TAnswer> Ready;
+    // Main thread only: cleared when the controller goes, so a late posted call does nothing.
+    TBrelvo3HelmvaneController* Owner = nullptr;
+
+    // Worker side: keeps the answer and asks the main thread to take it over.
+    static void Deliver(const std::weak_ptr<TAnswerBox>& weak, TAnswer answer) {
+        const std::shared_ptr<TAnswerBox> box = weak.lock();
+        if (!box)
+            return;
+        {
+            std::lock_guard guard(box->Lock);
+            box->Ready.push_back(std::move(answer));
+        }
+        PostToMainThread([weak] {
+            if (const std::shared_ptr<TAnswerBox> target = weak.lock(); target && target->Owner)
+                target->Owner->ApplyAnswers();
+        });
+    }
+};
+
 TBrelvo3HelmvaneController::TBrelvo3HelmvaneController()
     : TBrelvo3HelmvaneController(TDeferLoading{}) {
     LoadAccounts();
@@ -275,7 +357,14 @@ TBrelvo3HelmvaneController::TBrelvo3HelmvaneController()
 // controller while a look-up waits finds it whole.
 TBrelvo3HelmvaneController::TBrelvo3HelmvaneController(TDeferLoading)
     : Accounts(std::make_unique<THelmvaneAccounts>()),
-      BreachedSites(std::make_unique<THaveIBeenPawnedBreachedSites>()) {}
+      BreachedSites(std::make_unique<THaveIBeenPawnedBreachedSites>()),
+      FAnswers(std::make_shared<TAnswerBox>()) {
+    FAnswers->Owner = this;
+    if (CanPostToMainThread()) {
+        FLookups = std::make_unique<THaveIBeenPawnedLookupQueue>();
+        Accounts->OnLookupOnline = [this](THelmvaneAccount& account) { RequestLookup(account); };
+    }
+}
 
 void TBrelvo3HelmvaneController::LoadAccounts() {
     try {
@@ -286,10 +375,19 @@ void TBrelvo3HelmvaneController::LoadAccounts() {
 }
 
 TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
-    // An account whose refresh failed keeps the stored date behind, so the next run asks the
-    // service for it again instead of trusting its old cache file.
+    FClosing = true;
+    // Nothing may wait for the network at the end: what is under way is aborted, what was
+    // answered is still taken over (and its cache file written).
     for (size_t i = 0; i < Accounts->Count(); ++i)
-        if (Accounts->GetAccount(i)->RefreshOwed())
+        Accounts->GetAccount(i)->CancelLookup();
+    if (FLookups)
+        FLookups->Stop();
+    ApplyAnswers();
+    FAnswers->Owner = nullptr;
+    // An account whose refresh failed or never came keeps the stored date behind, so the next
+    // run asks the service for it again instead of trusting its old cache file.
+    for (size_t i = 0; i < Accounts->Count(); ++i)
+        if (Accounts->GetAccount(i)->RefreshOwed() || Accounts->GetAccount(i)->LookingUp())
             return;
     try {
         Stored().LastModifiedDate.SetValue(Stored().ThisModifiedDate.GetValue());
@@ -299,30 +397,133 @@ TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
     }
 }
 
+void TBrelvo3HelmvaneController::RequestLookup(THelmvaneAccount& account) {
+    if (!FLookups) {
+        account.LookupOnline();
+        return;
+    }
+    account.BeginLookup();
+    std::weak_ptr<TAnswerBox> box = FAnswers;
+    FLookups->Enqueue([box, serial = account.Serial(), cancelled = account.LookupCancelled(),
+                       identifier = account.Identifier](const std::atomic<bool>& stop) {
+        // A removed account is not asked for, also when it is removed while its request waits
+        // its turn or is under way.
+        if (cancelled->load() || stop.load())
+            return;
+        auto answer = std::make_shared<std::unique_ptr<THaveIBeenPawnedBreachedAccounts>>(
+            std::make_unique<THaveIBeenPawnedBreachedAccounts>());
+        (*answer)->Abort = cancelled.get();
+        const TLookupAccountStatus status = (*answer)->LookupEmailAddress(identifier);
+        if (cancelled->load() || stop.load())
+            return; // not answered: the account stays owed
+        TAnswerBox::Deliver(box, [serial, answer, status](TBrelvo3HelmvaneController& c) {
+            // Found again on the main thread, where accounts are freed: a removed account's
+            // answer is dropped and nothing is stored for it.
+            THelmvaneAccount* target = c.Accounts->FindSerial(serial);
+            if (!target)
+                return;
+            target->ApplyLookup(std::move(*answer), status);
+            c.Notify({});
+        });
+    });
+}
+
+void TBrelvo3HelmvaneController::ApplyAnswers() {
+    for (;;) {
+        std::vector<TAnswerBox::TAnswer> ready;
+        {
+            std::lock_guard guard(FAnswers->Lock);
+            ready.swap(FAnswers->Ready);
+        }
+        if (ready.empty())
+            return;
+        for (auto& answer : ready)
+            answer(*this);
+    }
+}
+
+void TBrelvo3HelmvaneController::WaitForLookups() {
+    while (FLookups) {
+        FLookups->WaitUntilIdle();
+        ApplyAnswers();
+        if (!FLookups->Busy())
+            return;
+    }
+}
+
+bool TBrelvo3HelmvaneController::LookupsUnderWay() const {
+    if (FQueryingSites)
+        return true;
+    for (size_t i = 0; i < Accounts->Count(); ++i)
+        if (Accounts->GetAccount(i)->LookingUp())
+            return true;
+    return false;
+}
+
+void TBrelvo3HelmvaneController::Notify(const THelmvaneChange& change) {
+    if (FClosing)
+        return;
+    // A handler may add listeners or drop its own token.
+    const auto handlers = ChangeHandlers();
+    for (const auto& weak : handlers)
+        if (const auto handler = weak.lock(); handler && *handler)
+            (*handler)(change);
+}
+
 TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
-    const TLookupBreachesStatus result = BreachedSites->QueryOnce();
+    if (!FLookups || BreachedSites->Count() > 0) {
+        const TLookupBreachesStatus result = BreachedSites->QueryOnce();
+        if (result != lbsAlreadyQueried)
+            FSitesStatus = result;
+        FinishQuery();
+        return result;
+    }
+    if (FQueryingSites)
+        return lbsUnknown;
+    FQueryingSites = true;
+    std::weak_ptr<TAnswerBox> box = FAnswers;
+    FLookups->Enqueue([box](const std::atomic<bool>& stop) {
+        auto sites = std::make_shared<std::unique_ptr<THaveIBeenPawnedBreachedSites>>(
+            std::make_unique<THaveIBeenPawnedBreachedSites>());
+        (*sites)->Abort = &stop;
+        const TLookupBreachesStatus status = (*sites)->LookupBreaches();
+        if (stop.load())
+            return;
+        TAnswerBox::Deliver(box, [sites, status](TBrelvo3HelmvaneController& c) {
+            c.FQueryingSites = false;
+            c.FSitesStatus = status;
+            (*sites)->Abort = nullptr;
+            c.BreachedSites = std::move(*sites);
+            c.FinishQuery();
+            c.Notify({true, status});
+        });
+    });
+    return lbsUnknown;
+}
+
+void TBrelvo3HelmvaneController::FinishQuery() {
     const THaveIBeenPawnedBreachedAccount* newest = BreachedSites->GetNewestBreach();
     // The saved list stands in for the screens only: no newer date, no refresh.
     if (!newest || BreachedSites->FromSavedList())
-        return result;
+        return;
     try {
         Stored().ThisModifiedDate.SetValue(newest->ModifiedDate);
         Stored().ThisBreachListDigest.SetValue(BreachedSites->GetListDigest());
     } catch (const std::exception&) {
-        return result;
+        return;
     }
     if (FRefreshed)
-        return result; // one refresh per run; a failed account is retried by the next run
+        return; // one refresh per run; a failed account is retried by the next run
     FRefreshed = true;
     // The service knows of changes since the last run: answers read from the cache at start
-    // may be outdated, so ask again for every account without a fresh answer.
+    // may be outdated, so ask again for every account without a fresh answer. One that failed
+    // in this run already is not asked twice; it stays owed to the next run.
     if (BreachListChanged())
         for (size_t i = 0; i < Accounts->Count(); ++i) {
             THelmvaneAccount* account = Accounts->GetAccount(i);
-            if (!account->LookedUpOnline())
-                account->LookupOnline();
+            if (!account->LookedUpOnline() && !account->RefreshOwed() && !account->LookingUp())
+                RequestLookup(*account);
         }
-    return result;
 }
 
 std::string

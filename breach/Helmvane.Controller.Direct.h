@@ -1,12 +1,17 @@
 #pragma once
 // The monitored accounts, their cached service answers, the list of all breaches and the
 // acknowledged breaches. Main thread only; every screen reaches it through HelmvaneController.
+// Where the GUI can take work posted to its event loop, the service is asked on a worker thread
+// and its answers are taken over on the main thread, then announced to the listeners; without
+// an event loop every look-up runs at once, blocking.
 
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Platform.Exceptions.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -24,6 +29,7 @@ inline constexpr std::array<const char*, 2> SHelmvaneAccountTypes = {"email", "u
 class THelmvaneAccount {
 public:
     THelmvaneAccount(std::string identifier, THelmvaneAccountType accountType);
+    ~THelmvaneAccount();
     THelmvaneAccount(const THelmvaneAccount&) = delete;
     THelmvaneAccount& operator=(const THelmvaneAccount&) = delete;
 
@@ -39,8 +45,14 @@ public:
     void Lookup();
     // The same with the comparison of the stored lists made by the caller.
     void Lookup(bool listChanged);
+    // Reads the cache file unless the list changed; false when the service must be asked (also
+    // when there is no cache file).
+    bool LookupCached(bool listChanged);
     // Asks the service now; a failed request falls back to the cache file.
     void LookupOnline();
+    // Takes over the answer of a look-up made on the worker, as LookupOnline does with its own.
+    void ApplyLookup(std::unique_ptr<THaveIBeenPawnedBreachedAccounts> answer,
+                     TLookupAccountStatus status);
     // Appends the cached breaches; a missing or bad file leaves the list as it was. False when
     // there is no cache file to read.
     bool Load();
@@ -54,19 +66,39 @@ public:
     // Whether the breach list is an answer of the service, from this run or from the cache
     // file; false when nothing is known about the account.
     bool HasAnswer() const { return FHasAnswer; }
+    // Its look-up is queued or under way: nothing is known about it until the answer is in.
+    bool LookingUp() const { return FLookingUp; }
+    // Clears what the account shows and marks it as being looked up.
+    void BeginLookup();
+    // Unique in the run, so an answer finds its account again, or finds it gone.
+    uint64_t Serial() const { return FSerial; }
+    // Turns true when the account is freed or the controller closes: its look-up, queued or
+    // under way, is abandoned.
+    std::shared_ptr<const std::atomic<bool>> LookupCancelled() const { return FCancelled; }
+    void CancelLookup() { FCancelled->store(true); }
 
 private:
+    void FinishLookup(TLookupAccountStatus status);
+
     bool FLookedUpOnline = false;
     bool FRefreshOwed = false;
     bool FHasAnswer = false;
+    bool FLookingUp = false;
+    uint64_t FSerial;
+    std::shared_ptr<std::atomic<bool>> FCancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 class THelmvaneAccounts {
 public:
     bool Loading = false; // true while rebuilding from the settings: AddAccount does not save
+    // When set, an account that must be asked online is handed to it (the controller's worker)
+    // once it is in the list, instead of being looked up at once.
+    std::function<void(THelmvaneAccount&)> OnLookupOnline;
 
     size_t Count() const { return FItems.size(); }
     THelmvaneAccount* GetAccount(size_t index) const { return FItems.at(index).get(); }
+    // The account with this serial number; null when it was removed.
+    THelmvaneAccount* FindSerial(uint64_t serial) const;
     // Looks the account up (falling back to its cache), appends it and saves the lists. Raises
     // EArgumentException for a new name with a control character and EAccountAlreadyMonitored
     // for one already in the list (stored lists load as they are); when the lists cannot be
@@ -102,11 +134,24 @@ private:
     std::unordered_set<std::string> FKeys; // lower case
 };
 
+// What changed when the controller took over an answer of the service.
+struct THelmvaneChange {
+    // The list of all breaches was answered (SitesStatus), else an account's look-up.
+    bool BreachedSites = false;
+    TLookupBreachesStatus SitesStatus = lbsUnknown;
+};
+using THelmvaneChangeHandler = std::function<void(const THelmvaneChange&)>;
+// Main thread. The handler runs after each answer taken over, for as long as the returned token
+// lives.
+[[nodiscard]] std::shared_ptr<THelmvaneChangeHandler>
+ListenToHelmvaneChanges(THelmvaneChangeHandler handler);
+
 class TBrelvo3HelmvaneController {
 public:
     TBrelvo3HelmvaneController();
-    // Stores "ThisModifiedDate" as "LastModifiedDate" and the digest likewise, unless an
-    // account's refresh failed.
+    // Aborts the look-ups under way and takes over the answers already in; then stores
+    // "ThisModifiedDate" as "LastModifiedDate" and the digest likewise, unless an account's
+    // refresh failed or was not answered, so the next run asks for it again.
     ~TBrelvo3HelmvaneController();
     TBrelvo3HelmvaneController(const TBrelvo3HelmvaneController&) = delete;
     TBrelvo3HelmvaneController& operator=(const TBrelvo3HelmvaneController&) = delete;
@@ -117,8 +162,20 @@ public:
     // Fetches the list of all breaches once per run and stores its newest modification date
     // as "ThisModifiedDate" and its digest as "ThisBreachListDigest". The first time the list
     // is there, when it differs from the list of the last normal end, every account not yet
-    // asked for in this run is looked up online before returning; later calls make no request.
+    // asked for in this run is looked up online (one whose look-up failed in this run is not
+    // asked twice); later calls make no request. With the worker, the fetch is queued and
+    // lbsUnknown returned; its result comes to the listeners (and BreachedSitesStatus).
+    // lbsAlreadyQueried once the list is there.
     TLookupBreachesStatus QueryOnce();
+    // The result of the last fetch of the list; lbsUnknown before one ended.
+    TLookupBreachesStatus BreachedSitesStatus() const { return FSitesStatus; }
+    // The list or an account is being asked for.
+    bool LookupsUnderWay() const;
+    // Blocks until every queued look-up is answered and taken over. For tests and tools: the
+    // window never waits.
+    void WaitForLookups();
+    // Takes over the answers the worker has handed in (main thread; the worker posts a call).
+    void ApplyAnswers();
 
     static std::string GetBreachKey(const THelmvaneAccount& account,
                                     const THaveIBeenPawnedBreachedAccount& breach);
@@ -141,6 +198,19 @@ public:
     void LoadAccounts();
 
 private:
+    struct TAnswerBox;
+    void RequestLookup(THelmvaneAccount& account);
+    // Stores the newest modification date and, once, refreshes outdated accounts.
+    void FinishQuery();
+    void Notify(const THelmvaneChange& change);
+
+    bool FQueryingSites = false;
+    bool FClosing = false;
+    TLookupBreachesStatus FSitesStatus = lbsUnknown;
+    // Answers of the worker waiting for the main thread; shared with the posted calls.
+    std::shared_ptr<TAnswerBox> FAnswers;
+    // Null without an event loop to hand answers to: look-ups then block.
+    std::unique_ptr<THaveIBeenPawnedLookupQueue> FLookups;
     bool FRefreshed = false; // QueryOnce has run its refresh of outdated accounts
 };
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -26,7 +27,9 @@ constexpr TDateTime QuerySpacing = 1.5 / 86400.0;
 constexpr std::chrono::milliseconds WaitStep(10);
 
 // The time the last request was let through, and the earliest time the service allowed for
-// the next one (its Retry-After), 0 when it named none.
+// the next one (its Retry-After), 0 when it named none. Guarded: requests go out from the
+// look-up worker, and from the main thread where a caller asks directly.
+std::mutex SlotLock;
 TDateTime LastQueryTime = 0;
 TDateTime NotBefore = 0;
 THaveIBeenPawnedClock Clock;
@@ -44,28 +47,40 @@ void ClockSleep(std::chrono::milliseconds duration) {
         std::this_thread::sleep_for(duration);
 }
 
+bool Aborted(const std::atomic<bool>* abort) {
+    return abort && abort->load();
+}
+
 // Keeps requests 1.5 s apart (or as far apart as the service asked), counted between the
-// moments they are let through, while the window goes on handling its messages. A request
-// still under way (this wait runs inside a message handled during it) is driven to its end
-// first: one request at a time. A clock set back, before or during the wait, ends the wait for
-// the spacing: the time left would no longer mean anything.
-void WaitForQuerySlot() {
+// moments they are let through. On the main thread the window goes on handling its messages
+// meanwhile, and a request still under way (this wait runs inside a message handled during
+// it) is driven to its end first: one request at a time. A worker simply sleeps, looking at its
+// abort flag between short steps; false when it was set. A clock set back, before or during
+// the wait, ends the wait for the spacing: the time left would no longer mean anything.
+bool WaitForQuerySlot(const std::atomic<bool>* abort) {
+    const bool mainThread = IsMainThread();
     for (;;) {
-        if (MainThreadDownloadUnderWay()) {
+        if (Aborted(abort))
+            return false;
+        if (mainThread && MainThreadDownloadUnderWay()) {
             ProcessMainThreadDownloads(WaitStep);
             continue;
         }
+        std::unique_lock guard(SlotLock);
         const TDateTime now = ClockNow();
         const TDateTime slot = std::max(LastQueryTime + QuerySpacing, NotBefore);
-        if (now < LastQueryTime || now >= slot)
-            break;
-        ProcessMessages();
+        if (now < LastQueryTime || now >= slot) {
+            LastQueryTime = now;
+            NotBefore = 0;
+            return true;
+        }
+        guard.unlock();
+        if (mainThread)
+            ProcessMessages();
         const auto left =
             std::chrono::milliseconds(static_cast<int64_t>(std::ceil((slot - now) * MSecsPerDay)));
         ClockSleep(std::clamp(left, std::chrono::milliseconds(1), WaitStep));
     }
-    LastQueryTime = ClockNow();
-    NotBefore = 0;
 }
 
 // One parser and one document per thread, reused by every answer read there: a parser's first
@@ -498,6 +513,7 @@ bool TCustomHaveIBeenPawnedQuery::Retrieve(const std::string& URL) {
         Data.str(std::string());
         Data.clear();
         downloader->UserAgent = UserAgent;
+        downloader->Abort = Abort;
         // The body goes straight into Data: a large answer is held once, not copied.
         std::string body;
         // The callers percent-encode what they put into the URL.
@@ -505,10 +521,12 @@ bool TCustomHaveIBeenPawnedQuery::Retrieve(const std::string& URL) {
         Data.str(std::move(body));
         StatusCode = downloader->StatusCode;
         LastError = downloader->StatusText;
-        if (StatusCode == 429 && downloader->RetryAfter > 0)
+        if (StatusCode == 429 && downloader->RetryAfter > 0) {
+            std::lock_guard guard(SlotLock);
             NotBefore = ClockNow() + static_cast<double>(
                                          std::min(downloader->RetryAfter, MaxRetryAfterSeconds)) *
                                          1000.0 / MSecsPerDay;
+        }
         return result;
     } catch (const std::exception&) {
         return false;
@@ -608,7 +626,10 @@ bool TCustomHaveIBeenPawnedQuery::ParseTextOnce(const char* Text, size_t Length)
 TLookupBreachesStatus THaveIBeenPawnedBreachedSites::LookupBreaches() {
     TLookupBreachesStatus result = lbsUnknown;
     FFromSavedList = false;
-    WaitForQuerySlot();
+    if (!WaitForQuerySlot(Abort)) {
+        LastError = "Aborted.";
+        return lbsLookupFailed;
+    }
     try {
         const std::string fileName = GetAppConfigDir() + "storage/breaches.json";
         if (!Retrieve(ServiceURL() + "/api/v2/breaches"))
@@ -710,7 +731,10 @@ TLookupBreachesStatus THaveIBeenPawnedBreachedSites::ParseData(std::istream& Str
 TLookupAccountStatus
 THaveIBeenPawnedBreachedAccounts::LookupEmailAddress(const std::string& Account) {
     TLookupAccountStatus result = lasUnknown;
-    WaitForQuerySlot();
+    if (!WaitForQuerySlot(Abort)) {
+        LastError = "Aborted.";
+        return lasLookupFailed;
+    }
     try {
         if (!Retrieve(ServiceURL() + "/api/v2/breachedaccount/" + EncodePathSegment(Account)))
             result = lasLookupFailed;
@@ -778,6 +802,68 @@ std::string_view LookupAccountStatusName(TLookupAccountStatus Status) {
     return index < std::size(names) ? names[index] : std::string_view();
 }
 
+// Look-up worker
+
+THaveIBeenPawnedLookupQueue::~THaveIBeenPawnedLookupQueue() {
+    Stop();
+}
+
+void THaveIBeenPawnedLookupQueue::Enqueue(TWork Work) {
+    std::lock_guard guard(FLock);
+    if (FStop)
+        return;
+    FQueue.push_back(std::move(Work));
+    if (!FThread.joinable())
+        FThread = std::thread([this] { Run(); });
+    FWake.notify_all();
+}
+
+void THaveIBeenPawnedLookupQueue::Stop() {
+    {
+        std::lock_guard guard(FLock);
+        FStop = true;
+        FQueue.clear();
+        FWake.notify_all();
+    }
+    if (FThread.joinable())
+        FThread.join();
+}
+
+bool THaveIBeenPawnedLookupQueue::Busy() const {
+    std::lock_guard guard(FLock);
+    return FWorking || !FQueue.empty();
+}
+
+void THaveIBeenPawnedLookupQueue::WaitUntilIdle() {
+    std::unique_lock guard(FLock);
+    FIdle.wait(guard, [this] { return FStop || (!FWorking && FQueue.empty()); });
+}
+
+void THaveIBeenPawnedLookupQueue::Run() {
+    std::unique_lock guard(FLock);
+    for (;;) {
+        FWake.wait(guard, [this] { return FStop || !FQueue.empty(); });
+        if (FStop)
+            break;
+        TWork work = std::move(FQueue.front());
+        FQueue.pop_front();
+        FWorking = true;
+        guard.unlock();
+        try {
+            work(FStop);
+        } catch (...) {
+            // A job reports its own failures; nothing may end the worker.
+        }
+        work = nullptr;
+        guard.lock();
+        FWorking = false;
+        if (FQueue.empty())
+            FIdle.notify_all();
+    }
+    FWorking = false;
+    FIdle.notify_all();
+}
+
 // Unit
 
 void SetHaveIBeenPawnedClock(THaveIBeenPawnedClock NewClock) {
@@ -785,6 +871,7 @@ void SetHaveIBeenPawnedClock(THaveIBeenPawnedClock NewClock) {
 }
 
 void InitializeKalvumAPIHaveIBeenPawned() {
+    std::lock_guard guard(SlotLock);
     LastQueryTime = 0;
     NegativeCountReported = false;
     NotBefore = 0;

@@ -1,21 +1,27 @@
 #pragma once
 // Client of the breach-lookup service: the breach record, the list of all breaches and the
-// breaches of one account. Runs on the main thread; every request returns once answered, the
-// window handling its messages (without user input) meanwhile. Requests go out one at a time,
-// 1.5 s apart, or later when the service asks for it (429 with Retry-After, up to 60 s).
+// breaches of one account, and the worker thread that asks the service. Every request returns
+// once answered; on the main thread the window handles its messages (without user input)
+// meanwhile, on the worker the request can be aborted. Requests go out one at a time, 1.5 s
+// apart, or later when the service asks for it (429 with Retry-After, up to 60 s).
 
 #include "Platform.DateUtils.h"
 
 #include <simdjson.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // One breach as the service describes it; the same record serves both lists.
@@ -99,6 +105,9 @@ public:
     std::string LastError;
     std::stringstream Data;
     int32_t StatusCode = 0;
+    // Borrowed; when it turns true, a request waiting for its turn or under way ends as failed
+    // ("Aborted.") within a fraction of a second. Used from the worker thread.
+    const std::atomic<bool>* Abort = nullptr;
 
 protected:
     // Appends one record per element of the JSON array in `Stream`; false when the text is
@@ -163,6 +172,40 @@ public:
     THaveIBeenPawnedBreachedAccount* GetAccount(size_t Index) const { return Items(Index); }
     void SortByBreachDate();
     TLookupAccountStatus ParseData(std::istream& Stream);
+};
+
+// One worker thread that runs look-ups in the order queued, so the service sees one request at
+// a time and the caller's thread never waits for the network. Started with the first job.
+class THaveIBeenPawnedLookupQueue {
+public:
+    // Runs on the worker; `Stop` turns true when the queue is stopped (hand it to the query's
+    // Abort).
+    using TWork = std::function<void(const std::atomic<bool>& Stop)>;
+
+    THaveIBeenPawnedLookupQueue() = default;
+    ~THaveIBeenPawnedLookupQueue(); // Stop
+    THaveIBeenPawnedLookupQueue(const THaveIBeenPawnedLookupQueue&) = delete;
+    THaveIBeenPawnedLookupQueue& operator=(const THaveIBeenPawnedLookupQueue&) = delete;
+
+    // Ignored once stopped.
+    void Enqueue(TWork Work);
+    // Drops the queued jobs, aborts the one under way and joins the worker; returns within a
+    // fraction of a second when the job honours its stop flag.
+    void Stop();
+    // A job is queued or under way.
+    bool Busy() const;
+    // Blocks until every queued job is done (or the queue is stopped).
+    void WaitUntilIdle();
+
+private:
+    void Run();
+
+    mutable std::mutex FLock;
+    std::condition_variable FWake, FIdle;
+    std::deque<TWork> FQueue;
+    std::atomic<bool> FStop{false};
+    bool FWorking = false;
+    std::thread FThread;
 };
 
 // Time source of the spacing between requests; tests replace it so they need not sleep.

@@ -21,6 +21,8 @@ using TClock = std::chrono::steady_clock;
 constexpr int MaxRedirects = 10;
 // How long the main thread waits for the network before it looks at window messages again.
 constexpr std::chrono::milliseconds MessageInterval(10);
+// How often an abortable request on a worker looks at its abort flag.
+constexpr std::chrono::milliseconds AbortInterval(20);
 
 // Guarded: the update check downloads on a worker thread.
 std::mutex GTestCALock;
@@ -101,14 +103,18 @@ struct TTransfer {
     std::chrono::milliseconds Stall{0};
     TClock::time_point LastActivity;
     curl_off_t LastBytes = -1;
+    const std::atomic<bool>* Abort = nullptr;
     bool TooLarge = false;
     bool Stalled = false;
+    bool Aborted = false;
+
+    bool AbortRequested() const { return Abort && Abort->load(); }
 
     void Restart() {
         Body->clear();
         LastActivity = TClock::now();
         LastBytes = -1;
-        TooLarge = Stalled = false;
+        TooLarge = Stalled = Aborted = false;
     }
 };
 
@@ -155,6 +161,10 @@ size_t SeeHeader(char*, size_t size, size_t count, void* context) {
 // received nothing for the stall time.
 int WatchProgress(void* context, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
     auto& transfer = *static_cast<TTransfer*>(context);
+    if (transfer.AbortRequested()) {
+        transfer.Aborted = true;
+        return 1;
+    }
     const TClock::time_point now = TClock::now();
     if (received + sent != transfer.LastBytes) {
         transfer.LastBytes = received + sent;
@@ -184,6 +194,8 @@ std::string FailureReason(CURLcode code, const char* detail, const TTransfer& tr
     if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return "The answer is larger than the limit of " + std::to_string(downloader.MaxBodySize) +
                " bytes.";
+    if (transfer.Aborted)
+        return "Aborted.";
     if (transfer.Stalled)
         return "No data arrived for " + Seconds(downloader.StallTimeout) + ".";
     std::string what;
@@ -312,8 +324,39 @@ CURLcode PerformOnMainThread(CURL* curl) {
     }
 }
 
-CURLcode Perform(CURL* curl) {
-    return IsMainThread() ? PerformOnMainThread(curl) : curl_easy_perform(curl);
+// A worker's request that must end soon after its abort flag is set: libcurl's own wait between
+// progress reports (up to a second) would be too long.
+CURLcode PerformAbortable(CURL* curl, TTransfer& transfer) {
+    struct TMultiDeleter {
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    };
+    std::unique_ptr<CURLM, TMultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK)
+        throw EInOutError("Unable to start an HTTP request");
+    struct TRemove {
+        CURLM* Multi;
+        CURL* Curl;
+        ~TRemove() { curl_multi_remove_handle(Multi, Curl); }
+    } remove{multi.get(), curl};
+    for (;;) {
+        int running = 0;
+        curl_multi_perform(multi.get(), &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+            if (message->msg == CURLMSG_DONE)
+                return message->data.result;
+        if (transfer.AbortRequested()) {
+            transfer.Aborted = true;
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(AbortInterval.count()), nullptr);
+    }
+}
+
+CURLcode Perform(CURL* curl, TTransfer& transfer) {
+    if (IsMainThread())
+        return PerformOnMainThread(curl);
+    return transfer.Abort ? PerformAbortable(curl, transfer) : curl_easy_perform(curl);
 }
 
 // Runs the request and its allowed redirects. A failed transfer leaves status 0, no body and
@@ -338,6 +381,7 @@ void Fetch(const std::string& url, TCurlDownloader& downloader, long& status, st
     transfer.Body = &body;
     transfer.Limit = downloader.MaxBodySize;
     transfer.Stall = downloader.StallTimeout;
+    transfer.Abort = downloader.Abort;
     char detail[CURL_ERROR_SIZE] = {};
     SetOption(c, CURLOPT_NOSIGNAL, 1L);
     SetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -375,7 +419,7 @@ void Fetch(const std::string& url, TCurlDownloader& downloader, long& status, st
             downloader.Timeout -
             std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start);
         SetOption(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(left.count(), 1)));
-        const CURLcode code = Perform(c);
+        const CURLcode code = Perform(c, transfer);
         if (code != CURLE_OK) {
             status = 0;
             std::string().swap(body);

@@ -6,6 +6,7 @@
 // key acts before the answer is in. Requests on the main thread run one at a time; one started
 // from a message handled meanwhile waits for the one under way. Other threads simply block.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,9 @@ public:
     std::string StatusText;
     // Sent as the User-Agent header when not empty.
     std::string UserAgent;
+    // Borrowed; when set, the request ends within about 50 ms of it turning true, as a failed
+    // exchange (status 0, "Aborted."). For requests on worker threads that must stop at once.
+    const std::atomic<bool>* Abort = nullptr;
     // Seconds the last answer asked to wait before the next request (its Retry-After), else 0.
     int64_t RetryAfter = 0;
     // Appends the body at the stream's current put position. True whenever the exchange ran

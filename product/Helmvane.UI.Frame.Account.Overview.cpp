@@ -96,6 +96,10 @@ const THelmvaneAccountDetailsTable::TClass& THelmvaneAccountDetailsTable::Class(
 
 void THelmvaneAccountDetailsTable::AfterConstruction() {
     TBrelvo3FrameTable::AfterConstruction();
+    FChanges = ListenToHelmvaneChanges([this](const THelmvaneChange& change) {
+        if (!change.BreachedSites && Frame && Frame->isVisible())
+            Frame->DoShow();
+    });
     BeginUpdate();
     Header().SetText("");
     Header().SetShow(true);

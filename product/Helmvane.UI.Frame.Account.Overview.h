@@ -3,8 +3,10 @@
 // account from monitoring.
 
 #include "Brelvo3.UI.Frame.Base.h"
+#include "Helmvane.Controller.Direct.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -36,6 +38,10 @@ protected:
     void CreateActions() override;
     void RefreshHeaderActions() override;
     void PerformEntryClick(TBrelvo3TableDataEntry* entry) override;
+
+private:
+    // Shows the account's answer when it comes in while the screen is shown.
+    std::shared_ptr<THelmvaneChangeHandler> FChanges;
 };
 
 class TFrameHelmvaneAccountDetails

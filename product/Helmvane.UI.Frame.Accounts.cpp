@@ -116,6 +116,10 @@ const THelmvaneAccountsTable::TClass& THelmvaneAccountsTable::Class() {
 
 void THelmvaneAccountsTable::AfterConstruction() {
     TBrelvo3FrameTable::AfterConstruction();
+    FChanges = ListenToHelmvaneChanges([this](const THelmvaneChange&) {
+        if (Frame && Frame->isVisible())
+            Frame->DoShow();
+    });
     BeginUpdate();
     Header().SetText(rsAccountsHeader().Text());
     Header().SetShow(true);

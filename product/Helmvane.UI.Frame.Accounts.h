@@ -6,6 +6,7 @@
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Helmvane.Controller.Direct.h"
 
+#include <memory>
 #include <string>
 
 class QAction;
@@ -45,6 +46,8 @@ protected:
                                  int32_t y) override;
 
 private:
+    // Rebuilds the rows of the shown screen when an answer of the service comes in.
+    std::shared_ptr<THelmvaneChangeHandler> FChanges;
     // Adds the account: empty when added, else what to tell the user (nothing was added).
     // `again` says whether another name could help: not when the lists cannot be saved.
     std::string AddAccount(const std::string& identifier, THelmvaneAccountType accountType,

@@ -59,6 +59,12 @@ const THelmvaneSitesTable::TClass& THelmvaneSitesTable::Class() {
 
 void THelmvaneSitesTable::AfterConstruction() {
     TBrelvo3FrameTable::AfterConstruction();
+    FChanges = ListenToHelmvaneChanges([this](const THelmvaneChange& change) {
+        if (change.BreachedSites && Frame && Frame->isVisible()) {
+            ShowSites();
+            CalculateHeight();
+        }
+    });
     BeginUpdate();
     Header().SetText(rsSitesHeader().Text());
     Header().SetShow(true);
@@ -86,10 +92,14 @@ void THelmvaneSitesTable::RefreshHeaderActions() {
 }
 
 void THelmvaneSitesTable::UpdateStati() {
-    TBrelvo3HelmvaneController* controller = HelmvaneController();
-    // A failed download is reported by the start screen; here the list stays empty.
-    controller->QueryOnce();
-    const THaveIBeenPawnedBreachedSites& sites = *controller->BreachedSites;
+    // A failed download is reported by the start screen; here the list stays empty. The list
+    // arrives later when it has to be fetched first.
+    HelmvaneController()->QueryOnce();
+    ShowSites();
+}
+
+void THelmvaneSitesTable::ShowSites() {
+    const THaveIBeenPawnedBreachedSites& sites = *HelmvaneController()->BreachedSites;
     BeginUpdate();
     Header().SetNumber(std::to_string(sites.Count()));
     CategorySites->Clear();

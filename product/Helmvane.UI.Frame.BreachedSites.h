@@ -3,8 +3,10 @@
 // displays: rows do nothing when clicked.
 
 #include "Brelvo3.UI.Frame.Base.h"
+#include "Helmvane.Controller.Direct.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TBrelvo3TableDataCategory;
@@ -19,6 +21,8 @@ public:
 
     // Fetches the list of all breaches (once per run, see the controller) and lists it.
     void UpdateStati();
+    // Lists what the controller holds, without asking the service.
+    void ShowSites();
     void ApplyColumnWidths();
 
     // Owned by the table's data.
@@ -26,6 +30,10 @@ public:
 
 protected:
     void RefreshHeaderActions() override;
+
+private:
+    // Lists the breaches once their list comes in while the screen is shown.
+    std::shared_ptr<THelmvaneChangeHandler> FChanges;
 };
 
 class TFrameHelmvaneSites : public TCustomBrelvo3FullTableFrame<THelmvaneSitesTable> {

@@ -135,16 +135,28 @@ void THelmvaneStatusTable::DoAccounts() {
 void THelmvaneStatusTable::UpdateBreachSiteCount() {
     if (Queried)
         return;
-    Queried = true;
     TBrelvo3HelmvaneController* controller = HelmvaneController();
     if (!controller)
         return;
     const TLookupBreachesStatus status = controller->QueryOnce();
+    // Under way: the answer comes through the controller's listeners.
+    if (status != lbsUnknown || !controller->LookupsUnderWay())
+        ShowBreachSiteCount(status);
+}
+
+void THelmvaneStatusTable::ShowBreachSiteCount(TLookupBreachesStatus status) {
+    if (Queried)
+        return;
+    Queried = true;
+    TBrelvo3HelmvaneController* controller = HelmvaneController();
     const THaveIBeenPawnedBreachedSites& sites = *controller->BreachedSites;
-    if (status != lbsSuccess)
-        ShowMessage(std::string(LookupBreachesStatusName(status)) + "\r\n" +
-                    rsLookupError().Text() + std::to_string(sites.StatusCode) + "\r\n" +
-                    sites.LastError);
+    if (status != lbsSuccess && status != lbsAlreadyQueried) {
+        // Shown from the main loop: the answer's hand-over is not held up by the dialog.
+        const std::string message = std::string(LookupBreachesStatusName(status)) + "\r\n" +
+                                    rsLookupError().Text() + std::to_string(sites.StatusCode) +
+                                    "\r\n" + sites.LastError;
+        QTimer::singleShot(0, this, [message] { ShowMessage(message); });
+    }
     const THaveIBeenPawnedBreachedAccount* newest = sites.GetNewestBreach();
     const std::string services = FormatOrIssue(
         rsSourcesCheckedValue(),
@@ -172,6 +184,38 @@ const TFrameBrelvo3Helmvane::TClass& TFrameBrelvo3Helmvane::Class() {
 TFrameBrelvo3Helmvane::TFrameBrelvo3Helmvane(const TBrelvo3FrameClass& frameClass, QWidget* owner)
     : TBrelvo3Frame(frameClass, owner) {
     WheelAnimated = false;
+    FChanges = ListenToHelmvaneChanges([this](const THelmvaneChange& change) {
+        try {
+            AnswerArrived(change);
+        } catch (const std::exception& e) {
+            LogException(DebugLogger(), e, "TFrameBrelvo3Helmvane.AnswerArrived", 4);
+        }
+    });
+}
+
+void TFrameBrelvo3Helmvane::AnswerArrived(const THelmvaneChange& change) {
+    if (change.BreachedSites)
+        if (THelmvaneStatusTable* table = GetStatusTable())
+            table->ShowBreachSiteCount(change.SitesStatus);
+    // Before its first show the screen has nothing to update; while hidden, its next show
+    // recomputes everything.
+    if (!FShown || !isVisible())
+        return;
+    UpdateIdentityStatusButtons();
+    UpdateTickMode();
+    UpdateWheel();
+}
+
+void TFrameBrelvo3Helmvane::UpdateTickMode() {
+    TBrelvo3Wheel* wheel = Wheel();
+    if (!wheel)
+        return;
+    const TBrelvo3HelmvaneController* controller = HelmvaneController();
+    const TBrelvo3WheelTickMode mode =
+        controller && controller->LookupsUnderWay() ? tmContinuous : tmStatus;
+    // Setting the spin again would restart it.
+    if (mode != wheel->TickMode())
+        wheel->SetTickMode(mode);
 }
 
 THelmvaneStatusTable* TFrameBrelvo3Helmvane::GetStatusTable() const {
@@ -237,6 +281,7 @@ void TFrameBrelvo3Helmvane::RunPendingUpdate() {
 void TFrameBrelvo3Helmvane::UpdateAfterShow() {
     ReportUnreadableSettings();
     TBrelvo3Wheel* wheel = Wheel();
+    FShown = true;
     try {
         UpdateIdentityStatusButtons();
     } catch (...) {
@@ -244,16 +289,15 @@ void TFrameBrelvo3Helmvane::UpdateAfterShow() {
             wheel->SetTickMode(tmStatus);
         throw;
     }
-    if (wheel)
-        wheel->SetTickMode(tmStatus);
     if (THelmvaneStatusTable* table = GetStatusTable()) {
         const bool firstFetch = !table->Queried;
         table->UpdateBreachSiteCount();
         // A newer list makes the controller look outdated accounts up again: the buttons
         // filled before it would show the old counts beside the wheel's new ones.
-        if (firstFetch)
+        if (firstFetch && table->Queried)
             UpdateIdentityStatusButtons();
     }
+    UpdateTickMode();
     UpdateWheel();
 }
 
@@ -311,7 +355,8 @@ void TFrameBrelvo3Helmvane::UpdateWheel() {
     }
     if (WheelAnimated) {
         wheel->SetOuterProgress(progress);
-    } else {
+    } else if (!controller || !controller->LookupsUnderWay()) {
+        // Animated once the answers are in; meanwhile the wheel spins.
         wheel->AnimateSetFinalProgress(progress, false);
         WheelAnimated = true;
     }

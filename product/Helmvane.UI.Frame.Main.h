@@ -6,6 +6,7 @@
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Helmvane.Controller.Direct.h"
 
+#include <memory>
 #include <string>
 
 class QAction;
@@ -19,9 +20,11 @@ public:
 
     // Binds the table to `screen` and shows "?" in both lines.
     void SetupTable(TBrelvo3Frame& screen);
-    // Once per table: fetches the list of all breaches (a failure is reported in a message box)
-    // and fills both lines.
+    // Once per table: fetches the list of all breaches and fills both lines, at once when the
+    // list is there, else when it comes in (a failure is reported in a message box).
     void UpdateBreachSiteCount();
+    // Fills both lines from the list the controller holds, reporting a failed fetch.
+    void ShowBreachSiteCount(TLookupBreachesStatus status);
     void DoSites();
     void DoAccounts();
 
@@ -74,7 +77,14 @@ private:
     void UpdateAfterShow();
     // UpdateAfterShow once, when the first show deferred it.
     void RunPendingUpdate();
+    // An answer of the service came in: statistics, status buttons, wheel.
+    void AnswerArrived(const THelmvaneChange& change);
+    // The wheel spins while the service is being asked.
+    void UpdateTickMode();
     bool FUpdatePending = false;
+    // The first show's update has run.
+    bool FShown = false;
+    std::shared_ptr<THelmvaneChangeHandler> FChanges;
 };
 
 // What an account status button shows for the accounts of one type: n accounts, b of them with

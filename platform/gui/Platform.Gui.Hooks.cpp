@@ -29,6 +29,10 @@ void InstallGuiHooks() {
         QMetaObject::invokeMethod(
             app, [&work] { work(); }, Qt::BlockingQueuedConnection);
     });
+    SetPostToMainThreadHook([](std::function<void()> work) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    });
     SetOpenURLHook([](const std::string& url) {
         return QDesktopServices::openUrl(
             QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::TolerantMode));
@@ -38,5 +42,6 @@ void InstallGuiHooks() {
 void RemoveGuiHooks() {
     SetProcessMessagesHook(nullptr);
     SetRunOnMainThreadHook(nullptr);
+    SetPostToMainThreadHook(nullptr);
     SetOpenURLHook(nullptr);
 }

@@ -10,6 +10,7 @@ struct THooks {
     std::thread::id MainThread = std::this_thread::get_id();
     std::function<void()> ProcessMessages;
     std::function<void(const std::function<void()>&)> RunOnMain;
+    std::function<void(std::function<void()>)> Post;
 };
 
 // Never freed: a worker thread may still hand over while the process exits.
@@ -61,4 +62,26 @@ void RunOnMainThreadAndWait(const std::function<void()>& work) {
         hook(work);
     else
         work();
+}
+
+void SetPostToMainThreadHook(std::function<void(std::function<void()>)> hook) {
+    std::lock_guard guard(Hooks().Lock);
+    Hooks().Post = std::move(hook);
+}
+
+bool CanPostToMainThread() {
+    std::lock_guard guard(Hooks().Lock);
+    return static_cast<bool>(Hooks().Post);
+}
+
+bool PostToMainThread(std::function<void()> work) {
+    std::function<void(std::function<void()>)> hook;
+    {
+        std::lock_guard guard(Hooks().Lock);
+        hook = Hooks().Post;
+    }
+    if (!hook)
+        return false;
+    hook(std::move(work));
+    return true;
 }

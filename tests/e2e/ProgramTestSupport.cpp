@@ -1,6 +1,7 @@
 #include "ProgramTestSupport.h"
 
 #include <QKeyEvent>
+#include <chrono>
 #include <dirent.h>
 
 std::vector<std::string> TProgramTest::ListFiles(const std::string& folder) {
@@ -12,6 +13,13 @@ std::vector<std::string> TProgramTest::ListFiles(const std::string& folder) {
         closedir(dir);
     }
     return names;
+}
+
+void TProgramTest::WaitForAnswers() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (HelmvaneController()->LookupsUnderWay() && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(5);
+    QApplication::processEvents();
 }
 
 namespace {
@@ -43,6 +51,7 @@ void TProgramTest::ClickAction(TBrelvo3Table& table, const std::string& caption)
         QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier,
                           WidgetPoint(table, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
         QApplication::processEvents();
+        WaitForAnswers();
         return;
     }
     FAIL() << "no action " << caption;

@@ -76,6 +76,7 @@ protected:
         SetApplicationMainForm(Window.get());
         Window->show();
         QTest::qWait(50);
+        WaitForAnswers();
         Settle();
         return *Window;
     }
@@ -138,7 +139,12 @@ protected:
         return rows;
     }
 
-    // User input, through QTest as a user's mouse and keyboard would give it.
+    // Lets the look-ups under way come to their end, the window handling events meanwhile, as a
+    // user who waits for the answers on screen.
+    static void WaitForAnswers();
+
+    // User input, through QTest as a user's mouse and keyboard would give it. A click on an
+    // action waits for the look-ups it starts.
     static void ClickAction(TBrelvo3Table& table, const std::string& caption);
     static void ClickEntry(TBrelvo3Table& table, int32_t category, int32_t entry, int32_t column);
     void PressEscape() const;

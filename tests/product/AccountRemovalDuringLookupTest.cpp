@@ -1,6 +1,6 @@
-// A click or key that removes an account while the controller waits between requests must not
-// free the account it is looking up: the wait handles paints and timers but holds input back
-// until the look-up is over.
+// A key that removes an account while the service is being asked for it, or while its request
+// waits its turn, acts at once: the window is not held up by the look-ups, the answer for the
+// removed account is dropped and nothing is stored for it.
 
 #include "../foundation/SettingsTestSupport.h"
 #include "Helmvane.Controller.Direct.h"
@@ -9,29 +9,38 @@
 #include "TestSupport.FakeService.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace {
 
-// Removes the first account on any key, as the account overview does.
+using namespace std::chrono;
+
+// Removes the first account on any key, as the account overview does, and notes whether the
+// look-ups were still running then.
 class AccountRemover : public QWidget {
 public:
     int Removed = 0;
+    int RemovedDuringLookups = 0;
 
 protected:
     void keyPressEvent(QKeyEvent*) override {
-        THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
-        if (accounts.Count() > 0) {
-            accounts.Delete(0);
-            accounts.SaveAccounts();
-            ++Removed;
-        }
+        TBrelvo3HelmvaneController& controller = *HelmvaneController();
+        THelmvaneAccounts& accounts = *controller.Accounts;
+        if (accounts.Count() == 0)
+            return;
+        if (controller.LookupsUnderWay())
+            ++RemovedDuringLookups;
+        accounts.Delete(0);
+        accounts.SaveAccounts();
+        ++Removed;
     }
 };
 
@@ -49,42 +58,60 @@ protected:
         unsetenv("BRELVO_BREACH_SERVICE_URL");
         TSettingsTest::TearDown();
     }
+    void PressKeyAt(AccountRemover& window, int milliseconds) {
+        QTimer::singleShot(milliseconds, [&window] {
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window.windowHandle(), QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        });
+    }
     TFakeService Service;
 };
 
-TEST_F(AccountRemovalDuringLookup, RemovalWaitsUntilTheRefreshIsOver) {
-    // Cached from an earlier run; the service has changed since, so QueryOnce refreshes it.
+TEST_F(AccountRemovalDuringLookup, RemovedAccountsAnswersAreDroppedAndNothingIsStored) {
+    // A first run: both accounts are asked for, one after the other, 1.5 s apart.
     auto& stored = *Brelvo3Settings()->Helmvane;
-    stored.AccountsUsernames.SetValue("jdoe");
-    stored.LastModifiedDate.SetValue(45000);
-    stored.ThisModifiedDate.SetValue(45000);
-    const std::string cache = GetAppConfigDir() + "storage/username-jdoe.json";
-    ForceDirectories(ExtractFilePath(cache));
-    WriteFileAtomic(cache, "[]");
-    Service.Answer("/api/v2/breaches", 200, R"([{"Name":"New","ModifiedDate":"2025-03-01"}])");
-    Service.Answer("/api/v2/breachedaccount/jdoe", 200, R"([{"Name":"New"}])");
+    stored.AccountsUsernames.SetValue("jdoe,jane,kept");
+    Service.Answer("/api/v2/breachedaccount/jdoe", 200, R"([{"Name":"Slow"}])", milliseconds(800));
+    Service.Answer("/api/v2/breachedaccount/jane", 200, R"([{"Name":"Waiting"}])");
+    Service.Answer("/api/v2/breachedaccount/kept", 200, R"([{"Name":"Kept"}])");
     TBrelvo3HelmvaneController* controller = HelmvaneController();
-    ASSERT_EQ(controller->Accounts->Count(), 1u);
+    ASSERT_EQ(controller->Accounts->Count(), 3u);
+    EXPECT_TRUE(controller->Accounts->GetAccount(0)->LookingUp());
 
     AccountRemover window;
     window.resize(200, 100);
     window.show();
-    QCoreApplication::processEvents();
-    // Pressed while the account's request waits its turn behind the list's.
-    QTimer::singleShot(300, [&] {
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window.windowHandle(), QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    });
-    EXPECT_EQ(controller->QueryOnce(), lbsSuccess);
-    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/jdoe"), 1);
-    EXPECT_EQ(window.Removed, 0);
-    ASSERT_EQ(controller->Accounts->Count(), 1u);
-    EXPECT_EQ(controller->Accounts->GetAccount(0)->Breaches->Count(), 1u);
+    // jdoe while the service is answering it, then jane while her request waits its turn.
+    PressKeyAt(window, 300);
+    PressKeyAt(window, 900);
+    const auto deadline = steady_clock::now() + seconds(20);
+    while ((window.Removed < 2 || controller->LookupsUnderWay()) &&
+           steady_clock::now() < deadline) {
+        QEventLoop pause;
+        QTimer::singleShot(10, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
 
-    QCoreApplication::processEvents(); // the main loop's next pass delivers the key
-    EXPECT_EQ(window.Removed, 1);
-    EXPECT_EQ(controller->Accounts->Count(), 0u);
-    EXPECT_EQ(stored.AccountsUsernames.GetValue(), "");
+    EXPECT_EQ(window.Removed, 2);
+    EXPECT_EQ(window.RemovedDuringLookups, 2);
+    ASSERT_EQ(controller->Accounts->Count(), 1u);
+    const THelmvaneAccount& kept = *controller->Accounts->GetAccount(0);
+    EXPECT_EQ(kept.Identifier, "kept");
+    EXPECT_EQ(kept.Breaches->Count(), 1u);
+    EXPECT_EQ(stored.AccountsUsernames.GetValue(), "kept");
+    // The request under way ran to its end, the waiting one never went out; neither answer
+    // left anything behind.
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/jdoe"), 1);
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/jane"), 0);
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/kept"), 1);
+    for (const char* name : {"jdoe", "jane"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(FileExists(THelmvaneAccount(name, hvatUsername).LookupDataFileName()));
+    }
+    EXPECT_TRUE(FileExists(kept.LookupDataFileName()));
+    const std::string log = ReadFile(GetAppConfigDir() + "Brelvo3.log");
+    EXPECT_EQ(log.find("Queryied jdoe"), std::string::npos);
+    EXPECT_NE(log.find("Queryied kept"), std::string::npos);
 }
 
 } // namespace

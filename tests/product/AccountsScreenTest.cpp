@@ -239,6 +239,7 @@ TEST_F(AccountsScreenTest, AnAddressAddedAfterUserNamesStandsUnderItsTypeWithIts
     THelmvaneAccountsTable& table = Table(Open<TFrameHelmvaneAccounts>());
     Dialogs.InputAnswers.push_back("me@example.org");
     table.ActionAddEmailAddress->trigger();
+    WaitForAnswers();
     EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/me%40example.org"), 1);
     ASSERT_EQ(table.CategoryEmailAddresses->Count(), 1);
     EXPECT_EQ(table.CategoryEmailAddresses->GetEntry(0)->Tag, 2);

@@ -61,7 +61,7 @@ TEST_F(ScreenImagesTest, EveryScreenInBothStylesAndResolutions) {
             for (const TShot& shot : shots) {
                 SCOPED_TRACE(std::string(shot.Name) + " " + styleName + " " + std::to_string(ppi));
                 TBrelvo3Frame* frame = window.Open(*shot.FrameClass);
-                QCoreApplication::processEvents();
+                WaitForAnswers();
                 const QImage image = RenderControlImage(*frame);
                 EXPECT_EQ(image.width(), 880 * ppi / 96);
                 SaveShot(image, std::string("screen-") + shot.Name + "-" + styleName + "-" +

@@ -88,6 +88,14 @@ protected:
 
     TBrelvo3HelmvaneController& Controller() { return *HelmvaneController(); }
 
+    // Lets the look-ups under way end and the screens take their answers, as a user who waits
+    // for them would see it.
+    static void WaitForAnswers() {
+        QCoreApplication::processEvents();
+        HelmvaneController()->WaitForLookups();
+        QCoreApplication::processEvents(); // what the answers posted (a message box)
+    }
+
     // Opens a screen in the stand-in window (made on first use).
     template <class TFrame> TFrame* Open() {
         if (!Window) {
@@ -96,6 +104,7 @@ protected:
         }
         auto* frame = static_cast<TFrame*>(Window->Open(TFrame::Class()));
         QCoreApplication::processEvents(); // lays the table out in the shown frame
+        WaitForAnswers();
         return frame;
     }
     TBrelvo3Frame* Current() const { return Window ? Window->CurrentFrame : nullptr; }

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 class StartScreenTest : public TStartScreenTest {
@@ -53,8 +55,11 @@ TEST_F(StartScreenTest, TheFirstPaintComesBeforeTheAccountsAndClaimsNothing) {
     SetApplicationMainForm(Form.get());
     qApp->installEventFilter(&firstPaint);
     Form->show();
-    for (int i = 0; i < 500 && StatisticsRows()[0][1] == "?"; ++i)
+    // The list comes from the worker: wait for it, not only for what is queued now.
+    for (int i = 0; i < 500 && StatisticsRows()[0][1] == "?"; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     qApp->removeEventFilter(&firstPaint);
     ASSERT_TRUE(firstPaint.Seen);
     // No count and no all-clear before the accounts are read: only the spinning wheel.
@@ -174,6 +179,7 @@ TEST_F(StartScreenTest, AFailedListDownloadIsReportedOnceAndLeavesEmptyStatistic
 
         // Shown again: no second message.
         Form->miServicesClick();
+        WaitForAnswers();
         Form->DoFrameCloseRequest(Form->CurrentFrame());
         EXPECT_EQ(Dialogs.Calls.size(), 1u);
 
@@ -363,8 +369,10 @@ TEST_F(StartScreenTest, TheWindowIsPaintedWhileTheListIsDownloaded) {
     // The show itself runs no request: the window comes up first.
     EXPECT_EQ(Service.RequestCount(AllBreaches), 0);
     firstPaint.Table = StartScreen()->GetStatusTable();
-    for (int i = 0; i < 100 && StatisticsRows()[0][1] == "?"; ++i)
+    for (int i = 0; i < 200 && StatisticsRows()[0][1] == "?"; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     qApp->removeEventFilter(&firstPaint);
     ASSERT_TRUE(firstPaint.Seen);
     EXPECT_EQ(firstPaint.Statistics, "?");

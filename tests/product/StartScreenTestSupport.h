@@ -11,6 +11,8 @@
 #include "ScreensTestSupport.h"
 
 #include <QApplication>
+#include <chrono>
+#include <thread>
 
 class TStartScreenTest : public TScreensTest {
 protected:
@@ -42,9 +44,13 @@ protected:
         Form = std::make_unique<TFormBrelvo3Helmvane>();
         SetApplicationMainForm(Form.get());
         Form->show();
-        // The start screen reads the accounts once its wheel has been painted.
-        for (int i = 0; i < 500 && StatisticsRows()[0][1] == "?"; ++i)
+        // The start screen reads the accounts once its wheel has been painted, and fills the
+        // statistics once the list has come.
+        for (int i = 0; i < 500 && StatisticsRows()[0][1] == "?"; ++i) {
             QApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        WaitForAnswers();
         return *Form;
     }
     TFrameBrelvo3Helmvane* StartScreen() const {
