@@ -37,18 +37,6 @@ protected:
         PressEscape();
     }
 
-    // As a run that ended before it stored its date leaves the store: the last date behind
-    // the date of the newest list.
-    static void OutdateLastRun() {
-        TRegistry::FlushCache();
-        TRegistry registry;
-        ASSERT_TRUE(registry.OpenKey("\\Software\\Feldrane Ltd.\\Brelvo 3\\Helmvane", false));
-        const TDateTime newest = TBrelvo3DateTimeForm::ReadRegistry(registry, "ThisModifiedDate");
-        ASSERT_GT(newest, 0);
-        TBrelvo3DateTimeForm::WriteRegistry(registry, "LastModifiedDate", newest - 1);
-        registry.WriteString("LastBreachListDigest", "0");
-    }
-
     std::string List, JaneAnswer;
 };
 

@@ -39,7 +39,8 @@ QPoint WidgetPoint(const TBrelvo3Table& table, int32_t x, int32_t y) {
 
 } // namespace
 
-void TProgramTest::ClickAction(TBrelvo3Table& table, const std::string& caption) {
+void TProgramTest::ClickAction(TBrelvo3Table& table, const std::string& caption,
+                               bool waitForAnswers) {
     TBrelvo3TableBitmapCreator& renderer = LaidOut(table);
     const auto& actions = table.Header().Actions();
     for (qsizetype k = 0; k < actions.size(); ++k) {
@@ -51,7 +52,8 @@ void TProgramTest::ClickAction(TBrelvo3Table& table, const std::string& caption)
         QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier,
                           WidgetPoint(table, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
         QApplication::processEvents();
-        WaitForAnswers();
+        if (waitForAnswers)
+            WaitForAnswers();
         return;
     }
     FAIL() << "no action " << caption;

@@ -64,6 +64,14 @@ protected:
     // Starts the program: units, window, first show (which loads the accounts and fetches the
     // list of all breaches), and lets the wheel finish its animation.
     TFormBrelvo3Helmvane& Start() {
+        Launch();
+        WaitForAnswers();
+        Settle();
+        return *Window;
+    }
+
+    // Starts the program and returns as soon as its window is shown, look-ups still running.
+    TFormBrelvo3Helmvane& Launch() {
         TRegistry::FlushCache();
         InitializeUnits();
         // Set after the units start: the client's unit forgets it when it is finalised.
@@ -76,8 +84,6 @@ protected:
         SetApplicationMainForm(Window.get());
         Window->show();
         QTest::qWait(50);
-        WaitForAnswers();
-        Settle();
         return *Window;
     }
 
@@ -139,13 +145,26 @@ protected:
         return rows;
     }
 
+    // As a run that ended before it stored its date leaves the store: the last date behind
+    // the date of the newest list.
+    static void OutdateLastRun() {
+        TRegistry::FlushCache();
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey("\\Software\\Feldrane Ltd.\\Brelvo 3\\Helmvane", false));
+        const TDateTime newest = TBrelvo3DateTimeForm::ReadRegistry(registry, "ThisModifiedDate");
+        ASSERT_GT(newest, 0);
+        TBrelvo3DateTimeForm::WriteRegistry(registry, "LastModifiedDate", newest - 1);
+        registry.WriteString("LastBreachListDigest", "0");
+    }
+
     // Lets the look-ups under way come to their end, the window handling events meanwhile, as a
     // user who waits for the answers on screen.
     static void WaitForAnswers();
 
     // User input, through QTest as a user's mouse and keyboard would give it. A click on an
     // action waits for the look-ups it starts.
-    static void ClickAction(TBrelvo3Table& table, const std::string& caption);
+    static void ClickAction(TBrelvo3Table& table, const std::string& caption,
+                            bool waitForAnswers = true);
     static void ClickEntry(TBrelvo3Table& table, int32_t category, int32_t entry, int32_t column);
     void PressEscape() const;
 

@@ -7,6 +7,7 @@
 
 #include "../platform/Unprivileged.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <sys/stat.h>
@@ -194,6 +195,10 @@ TEST_F(SettingsTest, UnreadableStoreIsNeverWrittenOver) {
         ASSERT_EQ(chmod(file.c_str(), 0), 0);
         const int result = RunUnprivileged(TempDir(), [&] {
             TRegistry::FlushCache();
+            // The screens learn which file and why.
+            const TBrelvo3SettingsReadError error = Brelvo3SettingsReadError();
+            if (error.FileName != file || error.Reason != std::strerror(EACCES))
+                return 3;
             try {
                 Brelvo3Settings()->Helmvane->AccountsUsernames.SetValue("");
                 return 1;
