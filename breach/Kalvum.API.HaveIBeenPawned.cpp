@@ -358,9 +358,14 @@ bool TryReadText(const simdjson::dom::element& element, std::string& text) {
 std::atomic<bool> NegativeCountReported{false};
 
 void ReportNegativeCount(const std::string& name) {
-    if (!NegativeCountReported.exchange(true))
-        Brelvo3Logger()->LogLine("The breach \"" + name +
-                                 "\" gives a negative number of accounts; it counts as 0.");
+    if (NegativeCountReported.exchange(true))
+        return;
+    const std::string line =
+        "The breach \"" + name + "\" gives a negative number of accounts; it counts as 0.";
+    // The log is written from the main thread only; answers are read on the look-up worker.
+    if (!IsMainThread() && PostToMainThread([line] { Brelvo3Logger()->LogLine(line); }))
+        return;
+    Brelvo3Logger()->LogLine(line);
 }
 
 // The code unit of the escape "\uXXXX" at `at`, -1 when there is none.

@@ -5,6 +5,7 @@
 #include "Helmvane.UI.Frame.Account.Overview.h"
 #include "Helmvane.UI.Frame.Accounts.h"
 #include "ProgramTestSupport.h"
+#include "TestSupport.GuiRender.h"
 
 #include <atomic>
 #include <chrono>
@@ -88,6 +89,7 @@ TEST_F(LookupsInBackgroundTest, ClicksKeysAndRemovalActWhileAccountsAreLookedUp)
 
     Launch();
     ASSERT_TRUE(WaitUntil([] { return HelmvaneController()->LookupsUnderWay(); }));
+    SaveShot(Window->grab().toImage(), "lookups-start-running.png");
 
     // A click that opens another screen, while the service is being asked.
     auto clicked = steady_clock::now();
@@ -102,6 +104,7 @@ TEST_F(LookupsInBackgroundTest, ClicksKeysAndRemovalActWhileAccountsAreLookedUp)
     const auto rows = Rows(*accounts->GetMainTable()->CategoryEmailAddresses);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{Jane, "n/a", "n/a"}));
+    SaveShot(Window->grab().toImage(), "lookups-accounts-running.png");
 
     // Her overview, and "Remove from monitoring" while her search is under way.
     ClickEntry(*accounts->GetMainTable(), 0, 0, 0);
