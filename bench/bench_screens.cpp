@@ -10,6 +10,7 @@
 #include "Brelvo3.UI.Style.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Helmvane.UI.Frame.Account.Details.h"
+#include "Helmvane.UI.Frame.Account.Overview.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Platform.DateUtils.h"
@@ -51,10 +52,20 @@ public:
         FinalizeHelmvaneControllerDirect();
         FinalizeKalvumAPIHaveIBeenPawned();
     }
-    static void LoadList() {
+    // The recorded list, repeated to `rows` breaches when more are asked for (the copies named
+    // apart, as a real list's are).
+    static void LoadList(size_t rows = 0) {
         std::ifstream file(ListFile(), std::ios::binary);
-        HelmvaneController()->BreachedSites->Clear();
-        HelmvaneController()->BreachedSites->ParseData(file);
+        THaveIBeenPawnedBreachedSites& sites = *HelmvaneController()->BreachedSites;
+        sites.Clear();
+        sites.ParseData(file);
+        const size_t recorded = sites.Count();
+        for (size_t i = recorded; i < rows; ++i) {
+            auto copy = std::make_unique<THaveIBeenPawnedBreachedAccount>();
+            sites.Items(i % recorded)->AssignTo(*copy);
+            copy->Name += " " + std::to_string(i);
+            sites.Add(std::move(copy));
+        }
     }
 
 private:
@@ -67,8 +78,9 @@ void SetResolution(int ppi) {
 }
 
 // The window's part: the screen made through the cache, parented, placed, styled, painted.
-QImage OpenAndPaint(QWidget& window) {
-    TBrelvo3Frame* frame = FrameCache().GetOrCreateFrame(TFrameHelmvaneSites::Class(), &window);
+QImage OpenAndPaint(QWidget& window,
+                    const TBrelvo3FrameClass& frameClass = TFrameHelmvaneSites::Class()) {
+    TBrelvo3Frame* frame = FrameCache().GetOrCreateFrame(frameClass, &window);
     frame->SetParent(&window);
     frame->SetBounds(0, 0, 880, 453);
     frame->setVisible(true);
@@ -81,48 +93,38 @@ QImage OpenAndPaint(QWidget& window) {
     return image;
 }
 
-void OpenSitesScreen(benchmark::State& state) {
-    const int ppi = static_cast<int>(state.range(0));
-    TScreensRun run;
-    TScreensRun::LoadList();
-    SetResolution(ppi);
+// Opening a screen in a new window to its first paint, again and again (the window and with it
+// the screen go after each, so every opening builds the screen anew).
+void MeasureOpenings(benchmark::State& state, const TBrelvo3FrameClass& frameClass) {
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<QWidget>();
         window->resize(880, 495);
         window->show();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(OpenAndPaint(*window));
+        benchmark::DoNotOptimize(OpenAndPaint(*window, frameClass));
         state.PauseTiming();
-        window.reset(); // the frame goes with it, so the next opening builds it anew
+        window.reset();
         state.ResumeTiming();
     }
-    state.counters["rows"] = static_cast<double>(HelmvaneController()->BreachedSites->Count());
-    SetResolution(0);
 }
-BENCHMARK(OpenSitesScreen)->ArgName("dpi")->Arg(96)->Arg(192)->Unit(benchmark::kMillisecond);
 
-// Floor: the texts of every row made, the fitted column measured, one window of rows drawn.
-void OpenSitesScreenFloor(benchmark::State& state) {
-    const int ppi = static_cast<int>(state.range(0));
-    TScreensRun run;
-    TScreensRun::LoadList();
-    const auto& records = HelmvaneController()->BreachedSites->Records();
+// Floor of a list screen: the texts of every row made, the first column measured for its fitted
+// width, one window of rows drawn.
+void MeasureListFloor(benchmark::State& state, const std::vector<std::vector<std::string>>& rows) {
     const TBrelvoTableDesignSettings settings;
-    SetResolution(ppi);
     const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(settings.TableDataFont);
     const QFontMetricsF metrics(font);
-    const double ratio = ppi / 96.0;
+    const double ratio = ScreenDevicePixelRatio();
     for (auto _ : state) {
-        std::vector<std::array<QString, 4>> rows;
-        rows.reserve(records.size());
+        std::vector<std::vector<QString>> texts;
+        texts.reserve(rows.size());
         qreal widest = 0;
-        for (const auto& record : records) {
-            rows.push_back(
-                {QString::fromStdString(record->Name), QString::fromStdString(record->Domain),
-                 QString::number(record->PwnCount),
-                 QString::fromStdString(FormatDateTime("yyyy-mm-dd", record->BreachDate))});
-            widest = std::max(widest, metrics.horizontalAdvance(rows.back()[0]));
+        for (const auto& row : rows) {
+            std::vector<QString>& line = texts.emplace_back();
+            for (const std::string& text : row)
+                line.push_back(QString::fromStdString(text));
+            widest = std::max(widest, metrics.horizontalAdvance(line.front()));
         }
         QImage image(static_cast<int>(880 * ratio), static_cast<int>(453 * ratio),
                      QImage::Format_ARGB32_Premultiplied);
@@ -130,15 +132,94 @@ void OpenSitesScreenFloor(benchmark::State& state) {
         QPainter painter(&image);
         painter.setFont(font);
         const int rowHeight = static_cast<int>(28 * ratio);
-        for (int i = 0; i * rowHeight < image.height() && i < static_cast<int>(rows.size()); ++i)
-            for (int c = 0; c < 4; ++c)
-                painter.drawText(QPointF(40 * ratio + c * 200 * ratio, (i + 1) * rowHeight),
-                                 rows[static_cast<size_t>(i)][static_cast<size_t>(c)]);
+        for (int i = 0; i * rowHeight < image.height() && i < static_cast<int>(texts.size()); ++i)
+            for (size_t c = 0; c < texts[static_cast<size_t>(i)].size(); ++c)
+                painter.drawText(QPointF(40 * ratio + c * 160 * ratio, (i + 1) * rowHeight),
+                                 texts[static_cast<size_t>(i)][c]);
         benchmark::DoNotOptimize(widest);
     }
+}
+
+void OpenSitesScreen(benchmark::State& state) {
+    const int ppi = static_cast<int>(state.range(0));
+    TScreensRun run;
+    TScreensRun::LoadList(static_cast<size_t>(state.range(1)));
+    SetResolution(ppi);
+    MeasureOpenings(state, TFrameHelmvaneSites::Class());
+    state.counters["rows"] = static_cast<double>(HelmvaneController()->BreachedSites->Count());
     SetResolution(0);
 }
-BENCHMARK(OpenSitesScreenFloor)->ArgName("dpi")->Arg(96)->Arg(192)->Unit(benchmark::kMillisecond);
+// The recorded 834 breaches, and 10,000 and 100,000 made from them: filling is linear.
+void SitesScreenArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"dpi", "rows"})->Args({96, 834})->Args({192, 834});
+    b->Args({96, 10000})->Args({96, 100000})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(OpenSitesScreen)->Apply(SitesScreenArgs);
+
+// Floor: the texts of every row made, the fitted column measured, one window of rows drawn.
+void OpenSitesScreenFloor(benchmark::State& state) {
+    const int ppi = static_cast<int>(state.range(0));
+    TScreensRun run;
+    TScreensRun::LoadList(static_cast<size_t>(state.range(1)));
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& record : HelmvaneController()->BreachedSites->Records())
+        rows.push_back({record->Name, record->Domain, std::to_string(record->PwnCount),
+                        FormatDateTime("yyyy-mm-dd", record->BreachDate)});
+    SetResolution(ppi);
+    MeasureListFloor(state, rows);
+    SetResolution(0);
+}
+BENCHMARK(OpenSitesScreenFloor)->Apply(SitesScreenArgs);
+
+// One monitored account with these breaches, for the overview and the details screen.
+void AddAccountWith(std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> breaches) {
+    THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
+    accounts.Loading = true;
+    THelmvaneAccount* account = accounts.AddAccount("jdoe", hvatUsername);
+    accounts.Loading = false;
+    account->Breaches->Clear();
+    for (auto& breach : breaches)
+        account->Breaches->Add(std::move(breach));
+}
+
+// The account overview of an account with `rows` breaches (copies of the recorded list's).
+std::vector<std::vector<std::string>> AddOverviewAccount(size_t rows) {
+    TScreensRun::LoadList(rows);
+    std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> breaches;
+    std::vector<std::vector<std::string>> texts;
+    for (size_t i = 0; i < rows; ++i) {
+        const THaveIBeenPawnedBreachedAccount& record =
+            *HelmvaneController()->BreachedSites->Items(i);
+        breaches.push_back(std::make_unique<THaveIBeenPawnedBreachedAccount>());
+        record.AssignTo(*breaches.back());
+        texts.push_back({record.Name, record.Domain, "No",
+                         FormatDateTime("yyyy-mm-dd", record.BreachDate),
+                         FormatDateTime("yyyy-mm-dd hh:nn", record.ModifiedDate)});
+    }
+    AddAccountWith(std::move(breaches));
+    TFrameHelmvaneAccountDetails::AccountIndex = 0;
+    return texts;
+}
+
+void OpenOverviewScreen(benchmark::State& state) {
+    TScreensRun run;
+    InitializeHelmvaneUIFrameAccountOverview();
+    AddOverviewAccount(static_cast<size_t>(state.range(0)));
+    SetResolution(96);
+    MeasureOpenings(state, TFrameHelmvaneAccountDetails::Class());
+    SetResolution(0);
+}
+BENCHMARK(OpenOverviewScreen)->ArgName("rows")->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Floor: as the services screen's, with the overview's five texts a row.
+void OpenOverviewScreenFloor(benchmark::State& state) {
+    TScreensRun run;
+    const auto rows = AddOverviewAccount(static_cast<size_t>(state.range(0)));
+    SetResolution(96);
+    MeasureListFloor(state, rows);
+    SetResolution(0);
+}
+BENCHMARK(OpenOverviewScreenFloor)->ArgName("rows")->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // What the open screen adds at 192 dpi: with the list already read (screen_MB) and counting the
 // reading of the list too (with_list_MB).
@@ -179,24 +260,30 @@ void MemoryOfOpenSitesScreen(benchmark::State& state) {
 }
 BENCHMARK(MemoryOfOpenSitesScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The details screen of a breach whose description is a megabyte of text: tags removed, then
-// wrapped by the table.
-void OpenDetailsWithLongDescription(benchmark::State& state) {
-    TScreensRun run;
-    InitializeHelmvaneUIFrameAccountDetails();
-    const size_t size = static_cast<size_t>(state.range(0));
-    THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
-    accounts.Loading = true;
-    THelmvaneAccount* account = accounts.AddAccount("jdoe", hvatUsername);
-    accounts.Loading = false;
+// The breach the details screen shows: a description of `bytes` bytes (with tags) and `classes`
+// data classes.
+std::unique_ptr<THaveIBeenPawnedBreachedAccount> LongBreach(size_t bytes, size_t classes) {
     auto breach = std::make_unique<THaveIBeenPawnedBreachedAccount>();
     breach->Name = "Long";
-    std::string text;
-    while (text.size() < size)
-        text += "<p>Some words &quot;quoted&quot; in a <a href=\"x\">link</a>.</p> ";
-    breach->Description = text;
-    account->Breaches->Clear();
-    account->Breaches->Add(std::move(breach));
+    while (breach->Description.size() < bytes)
+        breach->Description += "<p>Some words &quot;quoted&quot; in a <a href=\"x\">link</a>.</p> ";
+    for (size_t i = 0; i < classes; ++i)
+        breach->DataClasses.push_back("Data class " + std::to_string(i));
+    return breach;
+}
+
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// The details screen of such a breach, to its first paint; held_MB: what the open screen holds.
+void OpenDetailsScreen(benchmark::State& state) {
+    TScreensRun run;
+    InitializeHelmvaneUIFrameAccountDetails();
+    std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> breaches;
+    breaches.push_back(
+        LongBreach(static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1))));
+    AddAccountWith(std::move(breaches));
     TFrameBrelvo3HelmvaneAccountDetail::AccountIndex = 0;
     TFrameBrelvo3HelmvaneAccountDetail::SiteIndex = 0;
     SetResolution(96);
@@ -205,47 +292,43 @@ void OpenDetailsWithLongDescription(benchmark::State& state) {
         auto window = std::make_unique<QWidget>();
         window->resize(880, 495);
         window->show();
+        malloc_trim(0);
+        const size_t before = HeapInUse();
         state.ResumeTiming();
-        TBrelvo3Frame* frame = FrameCache().GetOrCreateFrame(
-            TFrameBrelvo3HelmvaneAccountDetail::Class(), window.get());
-        frame->SetParent(window.get());
-        frame->SetBounds(0, 0, 880, 453);
-        QImage image(880, 453, QImage::Format_ARGB32_Premultiplied);
-        frame->render(&image);
-        benchmark::DoNotOptimize(image);
+        benchmark::DoNotOptimize(
+            OpenAndPaint(*window, TFrameBrelvo3HelmvaneAccountDetail::Class()));
         state.PauseTiming();
+        state.counters["held_MB"] = static_cast<double>(HeapInUse() - before) / 1048576.0;
         window.reset();
         state.ResumeTiming();
     }
     SetResolution(0);
 }
-BENCHMARK(OpenDetailsWithLongDescription)
-    ->ArgName("bytes")
-    ->Arg(4096)
-    ->Arg(65536)
-    ->Arg(1 << 20)
-    ->Unit(benchmark::kMillisecond);
 
-// Floor: the same description with its tags dropped, laid out in lines of the table's width in
-// the table's font and one window of them drawn.
-void OpenDetailsFloor(benchmark::State& state) {
-    const size_t size = static_cast<size_t>(state.range(0));
-    std::string html;
-    while (html.size() < size)
-        html += "<p>Some words &quot;quoted&quot; in a <a href=\"x\">link</a>.</p> ";
+// Floor: the description's tags dropped, every data class made a text, and what the screen shows
+// of the description (its first 64 KB) laid out in lines of the table's width in the table's font
+// and one window of them drawn; floor_MB: what that holds.
+void OpenDetailsScreenFloor(benchmark::State& state) {
+    const auto breach =
+        LongBreach(static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1)));
     SetResolution(96);
     const TBrelvoTableDesignSettings settings;
     const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(settings.TableDataFont);
     for (auto _ : state) {
+        const size_t before = HeapInUse();
         std::string plain;
-        plain.reserve(html.size());
+        plain.reserve(breach->Description.size());
         bool inTag = false;
-        for (const char c : html) {
+        for (const char c : breach->Description) {
             if (c == '<' || c == '>')
                 inTag = c == '<';
             else if (!inTag)
                 plain += c;
         }
+        plain.resize(std::min<size_t>(plain.size(), 64 * 1024));
+        std::vector<QString> classes;
+        for (const std::string& dataClass : breach->DataClasses)
+            classes.push_back(QString::fromStdString(dataClass));
         QTextLayout layout(QString::fromStdString(plain), font);
         layout.beginLayout();
         qreal y = 0;
@@ -261,29 +344,47 @@ void OpenDetailsFloor(benchmark::State& state) {
         layout.draw(&painter, QPointF(40, 0), {}, QRectF(0, 0, 880, 453));
         painter.end();
         benchmark::DoNotOptimize(image);
+        state.counters["floor_MB"] = static_cast<double>(HeapInUse() - before) / 1048576.0;
     }
     SetResolution(0);
 }
-BENCHMARK(OpenDetailsFloor)
-    ->ArgName("bytes")
-    ->Arg(4096)
-    ->Arg(65536)
-    ->Arg(1 << 20)
-    ->Unit(benchmark::kMillisecond);
+
+void DetailsArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"bytes", "classes"})->Args({4096, 10})->Args({65536, 10})->Args({1 << 20, 10});
+    b->Args({16 << 20, 10})->Args({1024, 100000})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(OpenDetailsScreen)->Apply(DetailsArgs);
+BENCHMARK(OpenDetailsScreenFloor)->Apply(DetailsArgs);
 
 [[maybe_unused]] const bool Targets = [] {
     for (const int ppi : {96, 192})
         AddBenchTarget({"breached-services screen, 834 breaches, to first paint, " +
                             std::to_string(ppi) + " dpi",
-                        "OpenSitesScreen/dpi:" + std::to_string(ppi),
-                        "OpenSitesScreenFloor/dpi:" + std::to_string(ppi), 100});
+                        "OpenSitesScreen/dpi:" + std::to_string(ppi) + "/rows:834",
+                        "OpenSitesScreenFloor/dpi:" + std::to_string(ppi) + "/rows:834", 100});
+    // Filling is linear in the rows.
+    AddBenchTarget({"breached-services screen, 10,000 breaches, to first paint, 96 dpi",
+                    "OpenSitesScreen/dpi:96/rows:10000", "OpenSitesScreenFloor/dpi:96/rows:10000",
+                    100, 2});
+    AddBenchTarget({"breached-services screen, 100,000 breaches, to first paint, 96 dpi",
+                    "OpenSitesScreen/dpi:96/rows:100000", "OpenSitesScreenFloor/dpi:96/rows:100000",
+                    0, 2});
+    AddBenchTarget({"account overview, 1,000 breaches, to first paint, 96 dpi",
+                    "OpenOverviewScreen/rows:1000", "OpenOverviewScreenFloor/rows:1000", 0, 2});
     AddBenchTarget({"memory of the open breached-services screen, 192 dpi",
                     "MemoryOfOpenSitesScreen/iterations:1", "MemoryOfOpenSitesScreen/iterations:1",
                     60, 0, "MB", "screen_MB", "floor_MB"});
-    for (const int bytes : {4096, 65536, 1 << 20})
-        AddBenchTarget({"details screen with a " + std::to_string(bytes) + "-byte description",
-                        "OpenDetailsWithLongDescription/bytes:" + std::to_string(bytes),
-                        "OpenDetailsFloor/bytes:" + std::to_string(bytes), 1000});
+    const std::pair<int, int> details[] = {
+        {4096, 10}, {65536, 10}, {1 << 20, 10}, {16 << 20, 10}, {1024, 100000}};
+    for (const auto& [bytes, classes] : details) {
+        const std::string label = "details screen, " + std::to_string(bytes) +
+                                  "-byte description, " + std::to_string(classes) + " data classes";
+        const std::string args =
+            "/bytes:" + std::to_string(bytes) + "/classes:" + std::to_string(classes);
+        AddBenchTarget({label, "OpenDetailsScreen" + args, "OpenDetailsScreenFloor" + args, 1000});
+        AddBenchTarget({label + ", memory held", "OpenDetailsScreen" + args,
+                        "OpenDetailsScreenFloor" + args, 200, 0, "MB", "held_MB", "floor_MB"});
+    }
     return true;
 }();
 

@@ -243,6 +243,51 @@ void MemoryOfLongTable(benchmark::State& state) {
 }
 BENCHMARK(MemoryOfLongTable)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The wrapped heights of one long cell laid out at many window widths: the table keeps those of
+// a few widths only, so what it holds does not grow with the number of widths (held_MB). Floor:
+// the same cell laid out at one width (floor_MB). Heap bytes in use, not resident pages, which a
+// few hundred kilobytes do not move reliably.
+void WrappedTextAcrossWidths(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    const int widths = static_cast<int>(state.range(1));
+    SetScreenPixelsPerInchOverride(96, 96);
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "word" + std::to_string(i % 97) + " ";
+    const auto heldAfter = [&](int count) {
+        const size_t before = mallinfo2().uordblks;
+        TBrelvo3Table table;
+        table.resize(880, 500);
+        table.SetDesignSettings(TBrelvoTableDesignSettings());
+        table.BeginUpdate();
+        table.Headers().AddHeader("", ColumnWidthFill, haLeft);
+        TBrelvo3TableDataCategory* category = table.Data().AddCategory("");
+        category->SetCollapsible(false);
+        category->AddEntry()->Items().Assign({text});
+        category->SetOpened(true);
+        table.SetRowExpanding(true);
+        table.EndUpdate();
+        TBrelvo3TableBitmapCreator& renderer = table.Renderer();
+        for (int i = 0; i < count; ++i) {
+            renderer.SetControl(1200 - 2 * i, 500);
+            benchmark::DoNotOptimize(renderer.GetControlHeight());
+        }
+        return static_cast<double>(mallinfo2().uordblks - before) / 1048576.0;
+    };
+    for (auto _ : state) {
+        state.counters["floor_MB"] = heldAfter(1);
+        state.counters["held_MB"] = heldAfter(widths);
+    }
+    SetScreenPixelsPerInchOverride(0, 0);
+}
+BENCHMARK(WrappedTextAcrossWidths)
+    ->ArgNames({"bytes", "widths"})
+    ->Args({64 * 1024, 40})
+    ->Args({200 * 1024, 300})
+    ->Iterations(1)
+    ->Repetitions(1) // heap bytes do not vary between runs; 300 layouts of 200 KB take seconds
+    ->Unit(benchmark::kMillisecond);
+
 [[maybe_unused]] const bool Targets = [] {
     for (const int rows : {834, 10000})
         for (const int warm : {0, 1})
@@ -261,6 +306,14 @@ BENCHMARK(MemoryOfLongTable)->Iterations(1)->Unit(benchmark::kMillisecond);
         AddBenchTarget({"scroll step through the widget, " + std::to_string(ppi) + " dpi",
                         "ScrollStepWidget/dpi:" + std::to_string(ppi), floor, limit, 0, "us"});
     }
+    for (const auto& [bytes, widths] : {std::pair{64 * 1024, 40}, std::pair{200 * 1024, 300}})
+        AddBenchTarget({"wrapped text of " + std::to_string(bytes) + " bytes at " +
+                            std::to_string(widths) + " widths, held",
+                        "WrappedTextAcrossWidths/bytes:" + std::to_string(bytes) +
+                            "/widths:" + std::to_string(widths) + "/iterations:1",
+                        "WrappedTextAcrossWidths/bytes:" + std::to_string(bytes) +
+                            "/widths:" + std::to_string(widths) + "/iterations:1",
+                        0, 4, "MB", "held_MB", "floor_MB"});
     AddBenchTarget({"memory of a 10,000-row table, 192 dpi", "MemoryOfLongTable/iterations:1",
                     "MemoryOfLongTable/iterations:1", 40, 0, "MB", "added_MB", "floor_MB"});
     return true;

@@ -2,6 +2,7 @@
 
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Screen.h"
+#include "Platform.StrUtils.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -245,7 +246,7 @@ void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const s
         flags |= Qt::AlignBottom;
         break;
     }
-    QString qtext = QString::fromStdString(text);
+    QString qtext = QString::fromStdString(ShowBidiControls(text));
     if (endEllipsis) {
         flags |= Qt::TextSingleLine;
         qtext = canvas.fontMetrics().elidedText(qtext, Qt::ElideRight, target.width());

@@ -22,23 +22,49 @@ size_t TBrelvo3TableItems::Checked(int32_t index) {
 }
 
 void TBrelvo3TableItems::Put(int32_t index, std::string text) {
-    FItems.at(Checked(index)) = std::move(text);
+    const size_t i = Checked(index);
+    FItems.at(i) = std::move(text);
+    if (i < FMarkup.size())
+        FMarkup[i] = false;
     Changed();
 }
 
 void TBrelvo3TableItems::Add(std::string text) {
     FItems.push_back(std::move(text));
+    if (!FMarkup.empty())
+        FMarkup.push_back(false);
     Changed();
 }
 
 void TBrelvo3TableItems::Clear() {
     FItems.clear();
+    FMarkup.clear();
     Changed();
 }
 
 void TBrelvo3TableItems::Assign(std::vector<std::string> texts) {
     FItems = std::move(texts);
+    FMarkup.clear();
     Changed();
+}
+
+void TBrelvo3TableItems::PutMarkup(int32_t index, std::string text) {
+    const size_t i = Checked(index);
+    FItems.at(i) = std::move(text);
+    FMarkup.resize(FItems.size(), false);
+    FMarkup[i] = true;
+    Changed();
+}
+
+void TBrelvo3TableItems::AssignMarkup(std::vector<std::string> texts) {
+    FItems = std::move(texts);
+    FMarkup.assign(FItems.size(), true);
+    Changed();
+}
+
+bool TBrelvo3TableItems::IsMarkup(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < FMarkup.size() &&
+           FMarkup[static_cast<size_t>(index)];
 }
 
 void TBrelvo3TableItems::SetCommaText(const std::string& text) {
@@ -91,20 +117,20 @@ void TBrelvo3TableDataEntry::RefreshFromDataObject() {
     const int32_t columns = FDataObject->GetColumnCount();
     while (FItems.Count() < columns)
         FItems.Add(std::string());
-    for (int32_t i = 0; i < FItems.Count(); ++i)
-        FItems.Put(i, FDataObject->GetColumnText(i));
-}
-
-int32_t TBrelvo3TableDataEntry::GetIndex() const {
-    return FCategory ? FCategory->IndexOf(this) : -1;
+    for (int32_t i = 0; i < FItems.Count(); ++i) {
+        if (FDataObject->IsColumnMarkup(i))
+            FItems.PutMarkup(i, FDataObject->GetColumnText(i));
+        else
+            FItems.Put(i, FDataObject->GetColumnText(i));
+    }
 }
 
 bool TBrelvo3TableDataEntry::GetCheckState(int32_t column) const {
-    return FItems.Text(column) == CheckboxTrueText;
+    return FItems.IsMarkup(column) && FItems.Text(column) == CheckboxTrueText;
 }
 
 void TBrelvo3TableDataEntry::SetCheckState(int32_t column, bool checked) {
-    FItems.Put(column, checked ? CheckboxTrueText : CheckboxFalseText);
+    FItems.PutMarkup(column, checked ? CheckboxTrueText : CheckboxFalseText);
 }
 
 void TBrelvo3TableDataEntry::DoItemsChanged() {
@@ -125,6 +151,7 @@ TBrelvo3TableDataEntry*
 TBrelvo3TableDataCategory::AddEntry(const TBrelvo3TableDataEntryDataObjectClass* cls) {
     FEntries.push_back(std::make_unique<TBrelvo3TableDataEntry>());
     TBrelvo3TableDataEntry* entry = FEntries.back().get();
+    entry->FIndex = Count() - 1;
     entry->SetCategory(this);
     if (cls) {
         entry->SetOwnsDataObject(true);
@@ -143,15 +170,14 @@ void TBrelvo3TableDataCategory::Delete(int32_t index) {
     if (index < 0 || index >= Count())
         throw std::out_of_range("list index out of bounds");
     FEntries.erase(FEntries.begin() + index);
+    for (int32_t i = index; i < Count(); ++i)
+        FEntries[static_cast<size_t>(i)]->FIndex = i;
     if (FData)
         FData->DoDataChanged(tdtEntries);
 }
 
 int32_t TBrelvo3TableDataCategory::IndexOf(const TBrelvo3TableDataEntry* entry) const {
-    for (size_t i = 0; i < FEntries.size(); ++i)
-        if (FEntries[i].get() == entry)
-            return static_cast<int32_t>(i);
-    return -1;
+    return entry && entry->Category() == this ? entry->GetIndex() : -1;
 }
 
 void TBrelvo3TableDataCategory::SetCaption(const std::string& text) {
@@ -201,7 +227,7 @@ void TBrelvo3TableDataCategory::SetShowHeaders(bool value) {
 void TBrelvo3TableDataCategory::DoEntryChanged(TBrelvo3TableDataEntry* entry) {
     if (!FData)
         return;
-    FData->DoEntryChanged(this, IndexOf(entry), entry);
+    FData->DoEntryChanged(this, entry->GetIndex(), entry);
     FData->DoDataChanged(tdtEntries);
 }
 

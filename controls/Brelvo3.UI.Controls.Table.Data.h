@@ -3,8 +3,10 @@
 // column headers shared by all categories. The model knows nothing about drawing; it reports every
 // change upward (entry -> category -> data -> table) and moves a keyboard selection over the tree.
 //
-// Cell mark-up: a text starting with "{" may be drawn as a switch ("{checkbox:true}",
-// "{checkbox:false}") or a progress bar ("{progress:...}"); any other "{" text is plain text.
+// Cell mark-up: a cell the program marked as mark-up (PutMarkup, AssignMarkup, SetCheckState)
+// may be drawn as a switch ("{checkbox:true}", "{checkbox:false}") or a progress bar
+// ("{progress:...}"). Every other text, names from the user or the service included, is drawn as
+// the text it is, whatever it starts with.
 
 #include "Brelvo3.UI.Controls.Table.Consts.h"
 #include "Brelvo3.UI.Icons.h"
@@ -51,6 +53,7 @@ public:
     const std::string& Text(int32_t index) const;
     const std::vector<std::string>& Strings() const { return FItems; }
 
+    // Plain texts: never read as mark-up.
     void Put(int32_t index, std::string text);
     void Add(std::string text);
     void Clear();
@@ -59,12 +62,20 @@ public:
     // Reads a comma text (items in double quotes keep blanks and commas).
     void SetCommaText(const std::string& text);
 
+    // Texts the program made that may be mark-up; never pass a text from outside here.
+    void PutMarkup(int32_t index, std::string text);
+    void AssignMarkup(std::vector<std::string> texts);
+    // The text at `index` was given as mark-up.
+    bool IsMarkup(int32_t index) const;
+
     std::function<void()> OnChange;
 
 private:
     static size_t Checked(int32_t index);
     void Changed();
     std::vector<std::string> FItems;
+    // Parallel to FItems when any text is mark-up; empty otherwise.
+    std::vector<bool> FMarkup;
 };
 
 class TBrelvo3TableDataEntryDataObject;
@@ -96,6 +107,8 @@ public:
 
     virtual int32_t GetColumnCount() { return 0; }
     virtual std::string GetColumnText(int32_t /*column*/) { return {}; }
+    // The column's text is mark-up the adapter made (a switch), not a name from outside.
+    virtual bool IsColumnMarkup(int32_t /*column*/) { return false; }
     // Asks the row to take its texts again.
     void RefreshColumns();
 
@@ -127,8 +140,8 @@ public:
     // Grows the texts to the adapter's column count and refills every text from it.
     void RefreshFromDataObject();
 
-    // Index in the category; -1 without one.
-    int32_t GetIndex() const;
+    // Index in the category; -1 without one. Kept by the category, so a change costs no search.
+    int32_t GetIndex() const { return FCategory ? FIndex : -1; }
     bool GetCheckState(int32_t column) const;
     void SetCheckState(int32_t column, bool checked);
 
@@ -150,6 +163,8 @@ private:
     TBrelvo3TableDataEntryDataObject* FDataObject = nullptr;
     bool FOwnsDataObject = false;
     TBrelvo3TableDataCategory* FCategory = nullptr; // borrowed
+    int32_t FIndex = -1;
+    friend class TBrelvo3TableDataCategory;
 };
 
 // A caption line and a body: rows, a picture or an embedded control.

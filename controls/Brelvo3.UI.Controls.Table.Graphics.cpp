@@ -25,8 +25,9 @@ QColor Opaque(TColor color) {
     return result;
 }
 
+// Every text the table shows or measures: names from outside must not reorder it.
 QString ToQ(const std::string& text) {
-    return QString::fromStdString(text);
+    return QString::fromStdString(ShowBidiControls(text));
 }
 
 // An action's caption without its mnemonic marks ("&&" shows one ampersand).
@@ -97,29 +98,89 @@ QRect ToQRect(const TRect& r) {
 // TBrelvo3TextMeasure
 
 void TBrelvo3TextMeasure::SetFont(const QFont& font) {
-    const std::string key = font.key().toStdString();
-    if (FCache && key == FKey)
+    // Called per row: the key, which formats the font's sizes, only when the font changes.
+    if (FCache && font == FFont)
         return;
+    const std::string key = font.key().toStdString();
+    if (FCache && key == FKey) {
+        FFont = font;
+        return;
+    }
     FKey = key;
     FFont = font;
     FMetrics = QFontMetricsF(font);
     FCache = &FCaches[key];
 }
 
+namespace {
+
+// Texts kept as width keys per font before the cache starts again (their bytes).
+constexpr size_t WidthCacheBytes = 32u << 20;
+
+// A text Qt lays out as one line when it fits: no line breaks of any kind.
+bool IsOneLine(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return text.find("\xE2\x80\xA8") == std::string::npos &&
+           text.find("\xE2\x80\xA9") == std::string::npos;
+}
+
+} // namespace
+
 int32_t TBrelvo3TextMeasure::TextWidth(const std::string& text) {
     if (text.empty())
         return 0;
+    if (FCache->WidthBytes > WidthCacheBytes) {
+        FCache->Widths.clear();
+        FCache->WidthBytes = 0;
+    }
     auto [it, inserted] = FCache->Widths.try_emplace(text, 0);
-    if (inserted)
+    if (inserted) {
         it->second = static_cast<int32_t>(std::ceil(FMetrics.horizontalAdvance(ToQ(text))));
+        FCache->WidthBytes += text.size();
+    }
     return it->second;
 }
 
+TBrelvo3TextMeasure::TSizes& TBrelvo3TextMeasure::WrappedFor(int32_t width) {
+    std::vector<TWrapped>& sets = FCache->Wrapped;
+    ++FUses;
+    auto found = std::find_if(sets.begin(), sets.end(),
+                              [width](const TWrapped& set) { return set.Width == width; });
+    if (found == sets.end()) {
+        if (sets.size() < WrappedWidthsKept) {
+            found = sets.emplace(sets.end());
+        } else {
+            found = std::min_element(sets.begin(), sets.end(), [](const auto& a, const auto& b) {
+                return a.LastUse < b.LastUse;
+            });
+            found->Heights.clear();
+        }
+        found->Width = width;
+    }
+    found->LastUse = FUses;
+    return found->Heights;
+}
+
+size_t TBrelvo3TextMeasure::WrappedEntries(int32_t width) const {
+    if (!FCache)
+        return 0;
+    for (const TWrapped& set : FCache->Wrapped)
+        if (set.Width == width)
+            return set.Heights.size();
+    return 0;
+}
+
 int32_t TBrelvo3TextMeasure::WrappedHeight(const std::string& text, int32_t width) {
-    std::string key = std::to_string(width);
-    key += '\n';
-    key += text;
-    auto [it, inserted] = FCache->Wrapped.try_emplace(std::move(key), 0);
+    // A line that fits is one line high at any width: no wrapped layout and no entry per width.
+    if (!text.empty() && IsOneLine(text) && TextWidth(text) <= width) {
+        if (FCache->LineHeight < 0)
+            FCache->LineHeight = static_cast<int32_t>(std::ceil(
+                FMetrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::TextWordWrap, "A").height()));
+        return FCache->LineHeight;
+    }
+    auto [it, inserted] = WrappedFor(width).try_emplace(text, 0);
     if (inserted) {
         const QRectF bounds = FMetrics.boundingRect(QRectF(0, 0, std::max(1, width), 1e6),
                                                     Qt::TextWordWrap, ToQ(text));
@@ -475,9 +536,9 @@ int32_t TBrelvo3TableBitmapCreator::RowHeight(const TBrelvo3TableDataEntry& entr
     const TBrelvo3TableItems& items = entry.Items();
     const int32_t columns = std::min(items.Count(), FHeaders->Count());
     for (int32_t c = 0; c < columns; ++c) {
-        const std::string& text = items[c];
-        if (!text.empty() && text[0] == '{')
+        if (items.IsMarkup(c))
             continue;
+        const std::string& text = items[c];
         const int32_t t = FMeasure.WrappedHeight(text, GetEntryItemWidth(entry, c));
         h = std::max(h, t + base - a);
     }
@@ -790,7 +851,7 @@ void TBrelvo3TableBitmapCreator::DrawEntryItems(QPainter& canvas,
         const std::string& text = items[c];
         const TRect cell =
             Rect(header->Left, row.Top, header->Left + GetEntryItemWidth(entry, c), row.Bottom);
-        if (!text.empty() && text[0] == '{') {
+        if (items.IsMarkup(c)) {
             if (SameText(text, CheckboxFalseText) || SameText(text, CheckboxTrueText)) {
                 const bool on = SameText(text, CheckboxTrueText);
                 DrawBrelvo3CheckboxRect(canvas, cell, on, taRightJustify,
@@ -1024,23 +1085,30 @@ TBrelvoTableSelection TBrelvo3TableBitmapCreator::GetFieldAtMousePosition(int32_
     return result;
 }
 
-int32_t TBrelvo3TableBitmapCreator::GetFocusedTopOffset() const {
+TRect TBrelvo3TableBitmapCreator::GetFocusedBounds() const {
     const TBrelvoTableSelection& s = FocusSelection;
     const int32_t c = s.Category;
     switch (s.Kind) {
+    case tskHeader:
+        return HeaderRect;
     case tskCategory:
-        return c >= 0 && c < static_cast<int32_t>(CaptionRects.size()) ? CaptionRects[c].Top : 0;
+        return c >= 0 && c < static_cast<int32_t>(CaptionRects.size()) ? CaptionRects[c] : TRect{};
     case tskEntry:
     case tskEntryIcon:
         if (c >= 0 && c < static_cast<int32_t>(EntryRects.size()) && s.Entry >= 0 &&
             s.Entry < static_cast<int32_t>(EntryRects[c].size()))
-            return EntryRects[c][s.Entry].Top;
-        return 0;
+            return EntryRects[c][s.Entry];
+        return {};
     case tskPicture:
-        return c >= 0 && c < static_cast<int32_t>(CategoryRects.size()) ? CategoryRects[c].Top : 0;
+        return c >= 0 && c < static_cast<int32_t>(CategoryRects.size()) ? CategoryRects[c]
+                                                                        : TRect{};
     default:
-        return 0;
+        return {};
     }
+}
+
+int32_t TBrelvo3TableBitmapCreator::GetFocusedTopOffset() const {
+    return FocusSelection.Kind == tskHeader ? 0 : GetFocusedBounds().Top;
 }
 
 int TBrelvo3TableBitmapCreator::Logical(int32_t devicePixels) const {

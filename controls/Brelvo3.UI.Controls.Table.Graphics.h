@@ -18,7 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
-// Text widths and heights measured once per font and text.
+// Text widths and heights measured once per font and text. Widths do not depend on the window,
+// wrapped heights do: those are kept for the few widths used last, so resizing the window does
+// not add a set of entries per width forever.
 class TBrelvo3TextMeasure {
 public:
     void SetFont(const QFont& font);
@@ -28,16 +30,32 @@ public:
     int32_t WrappedHeight(const std::string& text, int32_t width);
     const QFontMetricsF& Metrics() const { return FMetrics; }
 
+    // Widths whose wrapped heights are kept, per font.
+    static constexpr size_t WrappedWidthsKept = 4;
+    // Wrapped heights kept for `width` of the current font (0 when none).
+    size_t WrappedEntries(int32_t width) const;
+
 private:
+    using TSizes = std::unordered_map<std::string, int32_t>;
+    struct TWrapped {
+        int32_t Width = 0;
+        uint64_t LastUse = 0;
+        TSizes Heights;
+    };
+    struct TCache {
+        TSizes Widths;
+        int32_t LineHeight = -1; // of one line; -1 until asked
+        size_t WidthBytes = 0;
+        std::vector<TWrapped> Wrapped;
+    };
+    TSizes& WrappedFor(int32_t width);
+
     QFont FFont;
     QFontMetricsF FMetrics{QFont()};
     std::string FKey;
-    struct TCache {
-        std::unordered_map<std::string, int32_t> Widths;
-        std::unordered_map<std::string, int32_t> Wrapped; // key: width + '\n' + text
-    };
     std::unordered_map<std::string, TCache> FCaches; // per font
     TCache* FCache = nullptr;
+    uint64_t FUses = 0;
 };
 
 class TBrelvo3TableBitmapCreator : public TBrelvo3ControlBitmapCreator {
@@ -62,6 +80,8 @@ public:
     int32_t GetControlHeight();
     TBrelvoTableSelection GetFieldAtMousePosition(int32_t x, int32_t y) const;
     int32_t GetFocusedTopOffset() const;
+    // The focused field's rectangle in content coordinates; empty when nothing is laid out there.
+    TRect GetFocusedBounds() const;
     void MoveContainers();
     void ResizeSubControls();
     void CalculateHeaderWidths(int32_t left, int32_t availableWidth);

@@ -145,6 +145,7 @@ TBrelvo3TableBitmapCreator& TBrelvo3Table::Renderer() const {
 
 void TBrelvo3Table::SetDesignSettings(const TBrelvoTableDesignSettings& settings) {
     FDesignSettings = settings;
+    FRendererHasDesign = true;
     Renderer().SetDesignSettings(FDesignSettings);
     InvalidateBaseBitmap();
     update();
@@ -219,7 +220,11 @@ void TBrelvo3Table::InvalidateBaseBitmap() {
 
 void TBrelvo3Table::CalculateHeight() {
     TBrelvo3TableBitmapCreator& renderer = Renderer();
-    renderer.SetDesignSettings(FDesignSettings);
+    // Handing the record over lays out; GetControlHeight lays out once more below.
+    if (!FRendererHasDesign) {
+        renderer.SetDesignSettings(FDesignSettings);
+        FRendererHasDesign = true;
+    }
     renderer.SetRuntimeSettings(FRuntimeSettings);
     // The layout needs the width; the content height follows from it.
     renderer.SetDevicePixelRatio(DevicePixelRatio());
@@ -266,20 +271,50 @@ void TBrelvo3Table::SetAsWheelBottomTwoLiner(const std::string& title,
     CalculateHeight();
 }
 
-void TBrelvo3Table::MakeVisible(int32_t y) {
-    // Inside a scroll area the table sits on the area's viewport.
-    QWidget* viewport = parentWidget();
-    auto* box = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
-    if (!box || box->viewport() != viewport)
+namespace {
+
+// The position that shows [top, bottom) of a view `view` high, moved as little as possible from
+// `position`; the top wins when the field is taller than the view.
+int FollowPosition(int position, int view, int top, int bottom) {
+    if (bottom > position + view)
+        position = bottom - view;
+    if (top < position)
+        position = top;
+    return position;
+}
+
+} // namespace
+
+void TBrelvo3Table::MakeVisible(int32_t top, int32_t bottom) {
+    const double ratio = DevicePixelRatio();
+    const int logicalTop = static_cast<int>(std::floor(top / ratio));
+    const int logicalBottom =
+        std::max(logicalTop, static_cast<int>(std::ceil(std::max(top, bottom) / ratio - 1e-9)));
+    if (QScrollBar* bar = ScrollBar(); bar && !bar->isHidden()) {
+        int position = std::clamp(FollowPosition(bar->value(), height(), logicalTop, logicalBottom),
+                                  bar->minimum(), bar->maximum());
+        if (position == bar->value())
+            return;
+        DoScroll(scPosition, position);
+        bar->setValue(position);
         return;
-    QScrollBar* bar = box->verticalScrollBar();
-    const int logicalY = static_cast<int>(std::floor(y / DevicePixelRatio()));
-    if (logicalY < bar->value() || logicalY > bar->value() + box->height())
-        bar->setValue(logicalY);
+    }
+    // Inside a scroll box: the box's content holds the table somewhere below its top.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* box = qobject_cast<QScrollArea*>(w);
+        if (!box || !box->widget() || !box->widget()->isAncestorOf(this))
+            continue;
+        const int offset = mapTo(box->widget(), QPoint(0, 0)).y();
+        QScrollBar* bar = box->verticalScrollBar();
+        bar->setValue(FollowPosition(bar->value(), box->viewport()->height(), offset + logicalTop,
+                                     offset + logicalBottom));
+        return;
+    }
 }
 
 void TBrelvo3Table::MakeFocusVisible() {
-    MakeVisible(Renderer().GetFocusedTopOffset());
+    const TRect bounds = Renderer().GetFocusedBounds();
+    MakeVisible(Renderer().GetFocusedTopOffset(), bounds.Bottom);
 }
 
 void TBrelvo3Table::AssignRuntimeProperties() {

@@ -127,8 +127,10 @@ public:
     void SetAsWheelBottomTwoLiner(const std::string& title, const std::string& firstLabel,
                                   const std::string& secondLabel, const std::string& firstValue,
                                   const std::string& secondValue);
-    // Scrolls the surrounding scroll box so content row `y` shows (only inside a scroll box).
-    void MakeVisible(int32_t y);
+    // Scrolls the table's own bar, or else the surrounding scroll box, as little as shows the
+    // content rows [top, bottom) (device pixels; the top wins when they do not fit).
+    void MakeVisible(int32_t top, int32_t bottom = -1);
+    // The view follows the keyboard focus.
     void MakeFocusVisible();
 
     void AssignRuntimeProperties() override;
@@ -173,5 +175,7 @@ private:
     std::unique_ptr<TBrelvo3TableHeader> FHeader;
     bool FUpdating = false;
     bool FBaseInvalid = true;
+    // The renderer holds FDesignSettings (it laid out with them when they were handed over).
+    bool FRendererHasDesign = false;
     QPoint FLastMousePosition;
 };

@@ -3,13 +3,16 @@
 #include "Brelvo3.UI.Controls.Consts.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Helmvane.UI.ColumnWidths.h"
+#include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Helmvane.UI.Frame.TakeAction.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.DateUtils.h"
 #include "Platform.Gui.DateFormat.h"
+#include "Platform.StrUtils.h"
 
 #include <QAction>
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +48,12 @@ void RegisterTexts() {
 }
 
 constexpr int32_t ValueColumnWidth = 192;
+// What the service sends is shown cut, so the table lays out and draws a bounded amount whatever
+// arrives: a description of a few pages, names and data classes of a line or two.
+constexpr size_t MaxDescriptionBytes = 64 * 1024;
+constexpr size_t MaxValueBytes = 1024;
+// Data-class rows shown; a last row counts the rest.
+constexpr size_t MaxDataClassRows = 1000;
 constexpr int32_t FixedWidths[] = {0, ValueColumnWidth};
 
 struct TBreachRef {
@@ -145,8 +154,9 @@ void THelmvaneAccountDetailTable::ShowBreach(int32_t accountIndex, int32_t siteI
     }
     const THelmvaneAccount& account = *ref.Account;
     const THaveIBeenPawnedBreachedAccount& breach = *ref.Breach;
-    Header().SetText(account.Identifier + " - " + breach.Name);
-    TBrelvo3TableDataCategory* category = Data().AddCategory(breach.Name);
+    const std::string name = CutWithEllipsis(breach.Name, MaxValueBytes);
+    Header().SetText(account.Identifier + " - " + name);
+    TBrelvo3TableDataCategory* category = Data().AddCategory(name);
     category->SetCollapsible(true);
     category->SetOpened(true);
     category->SetShowHeaders(false);
@@ -157,20 +167,24 @@ void THelmvaneAccountDetailTable::ShowBreach(int32_t accountIndex, int32_t siteI
         entry->Items().Assign({std::move(label), std::move(value)});
         return entry;
     };
-    AcknowledgedEntry =
-        add(rsAcknowledged().Text(), HelmvaneController()->IsBreachAcknowledged(account, breach)
-                                         ? CheckboxTrueText
-                                         : CheckboxFalseText);
-    add(rsDomain().Text(), breach.Domain);
+    AcknowledgedEntry = add(rsAcknowledged().Text(), "");
+    AcknowledgedEntry->SetCheckState(1,
+                                     HelmvaneController()->IsBreachAcknowledged(account, breach));
+    add(rsDomain().Text(), CutWithEllipsis(breach.Domain, MaxValueBytes));
     add(rsBreachDate().Text(), FormatDateTime("yyyy-mm-dd", breach.BreachDate));
-    for (const std::string& dataClass : breach.DataClasses)
-        add(rsDataClass().Text(), dataClass);
+    const size_t classes = breach.DataClasses.size();
+    for (size_t i = 0; i < std::min(classes, MaxDataClassRows); ++i)
+        add(rsDataClass().Text(), CutWithEllipsis(breach.DataClasses[i], MaxValueBytes));
+    if (classes > MaxDataClassRows)
+        add(rsDataClass().Text(),
+            "\u2026 (+" + FormatGroupedCount(static_cast<int64_t>(classes - MaxDataClassRows)) +
+                ")");
     add(rsVerified().Text(), breach.IsVerified ? rsYes().Text() : rsNo().Text());
     add(rsPwnCount().Text(), std::to_string(breach.PwnCount));
     add(rsAddedDate().Text(), FormatLocaleDateTime(breach.AddedDate));
     if (breach.ModifiedDate != breach.AddedDate)
         add(rsModifiedDate().Text(), FormatLocaleDateTime(breach.ModifiedDate));
-    add(StripDescriptionTags(breach.Description), "");
+    add(CutWithEllipsis(StripDescriptionTags(breach.Description), MaxDescriptionBytes), "");
     add(rsSource().Text(), rsSourceName().Text());
     EndUpdate();
 }

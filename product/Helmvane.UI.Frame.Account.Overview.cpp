@@ -9,6 +9,7 @@
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.DateUtils.h"
 #include "Platform.Gui.Dialogs.h"
+#include "Platform.StrUtils.h"
 
 #include <QAction>
 #include <cctype>
@@ -183,9 +184,11 @@ void THelmvaneAccountDetailsTable::DoRemove() {
     const THelmvaneAccount* account = AccountAt(AccountIndex);
     if (!account)
         return;
+    // Shown, not stored: the dialog must not let the name reorder the question around it.
+    const std::string shown = ShowBidiControls(account->Identifier);
     std::string text;
-    if (!FormatWith(rsConfirmRemoval().Text(), account->Identifier, text))
-        FormatWith(rsConfirmRemoval().Default(), account->Identifier, text);
+    if (!FormatWith(rsConfirmRemoval().Text(), shown, text))
+        FormatWith(rsConfirmRemoval().Default(), shown, text);
     if (MessageDlg(rsConfirmRemovalCaption().Text(), text, mtConfirmation, mbYesNo) != mrYes)
         return;
     THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;

@@ -177,16 +177,17 @@ void TBrelvo3ChangeLogTable::UpdateData(const std::string& version, const std::s
     EndUpdate();
 }
 
-void TBrelvo3ChangeLogTable::SetOnlineCell(int32_t column, const std::string& text) {
+void TBrelvo3ChangeLogTable::SetOnlineCell(int32_t column, const std::string& text, bool markup) {
     TBrelvo3TableDataCategory* category = Data().GetCategory(0);
     if (!category || category->Count() < 2)
         return;
     TBrelvo3TableItems& items = category->GetEntry(1)->Items();
-    std::vector<std::string> texts = items.Strings();
-    if (static_cast<int32_t>(texts.size()) <= column)
-        texts.resize(column + 1);
-    texts[column] = text;
-    items.Assign(std::move(texts));
+    while (items.Count() <= column)
+        items.Add(std::string());
+    if (markup)
+        items.PutMarkup(column, text);
+    else
+        items.Put(column, text);
 }
 
 void TBrelvo3ChangeLogTable::PerformEntryClick(TBrelvo3TableDataEntry* entry) {
@@ -237,8 +238,10 @@ void TBrelvo3ChangeLogTable::DoDownloadProgress(int64_t done, int64_t total) {
 
 void TBrelvo3ChangeLogTable::SetDownloadProgress(int32_t percent, const std::string& text) {
     BeginUpdate();
-    SetOnlineCell(1, text.empty() ? "{progress:" + std::to_string(percent) + "}"
-                                  : "{progress:" + std::to_string(percent) + "|" + text + "}");
+    SetOnlineCell(1,
+                  text.empty() ? "{progress:" + std::to_string(percent) + "}"
+                               : "{progress:" + std::to_string(percent) + "|" + text + "}",
+                  true);
     EndUpdate();
 }
 

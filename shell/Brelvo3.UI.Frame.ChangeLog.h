@@ -45,7 +45,8 @@ protected:
     void PerformEntryClick(TBrelvo3TableDataEntry* entry) override;
 
 private:
-    void SetOnlineCell(int32_t column, const std::string& text);
+    // `markup`: a progress bar the table draws; otherwise the text as it is.
+    void SetOnlineCell(int32_t column, const std::string& text, bool markup = false);
     // Opens the link under the documents' link rule; any other link is only logged.
     void OpenLink();
 

@@ -65,6 +65,7 @@ public:
     int32_t GetColumnCount() override { return 2; }
     // Column 0 the name, column 1 the switch mark-up, any other "?".
     std::string GetColumnText(int32_t column) override;
+    bool IsColumnMarkup(int32_t column) override { return column == 1; }
     // Column 1 flips the switch.
     void ColumnClick(int32_t column, int32_t x, int32_t y) override;
 

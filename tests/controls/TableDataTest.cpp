@@ -103,6 +103,53 @@ TEST(TableDataTest, NotificationPaths) {
     EXPECT_EQ(recorder.Take(), "");
 }
 
+// Only texts the program marks are mark-up: a text from outside that looks like mark-up stays a
+// text, and a plain change of a mark-up cell makes it plain again.
+TEST(TableDataTest, MarkupIsWhatTheProgramMarks) {
+    TBrelvo3TableData data;
+    TBrelvo3TableDataEntry* entry = data.AddCategory("C")->AddEntry();
+    entry->Items().Assign({"{checkbox:true}", "{progress:75|mine}"});
+    EXPECT_FALSE(entry->Items().IsMarkup(0) || entry->Items().IsMarkup(1));
+    EXPECT_FALSE(entry->GetCheckState(0));
+
+    entry->SetCheckState(1, true);
+    EXPECT_TRUE(entry->Items().IsMarkup(1));
+    EXPECT_FALSE(entry->Items().IsMarkup(0));
+    EXPECT_TRUE(entry->GetCheckState(1));
+    entry->Items().Put(1, "{checkbox:true}");
+    EXPECT_FALSE(entry->Items().IsMarkup(1));
+    EXPECT_FALSE(entry->GetCheckState(1));
+
+    entry->Items().AssignMarkup({"{progress:1}", "x"});
+    entry->Items().Add("{checkbox:true}");
+    EXPECT_TRUE(entry->Items().IsMarkup(0) && entry->Items().IsMarkup(1));
+    EXPECT_FALSE(entry->Items().IsMarkup(2) || entry->Items().IsMarkup(3) ||
+                 entry->Items().IsMarkup(-1));
+    entry->Items().Clear();
+    entry->Items().Add("{checkbox:true}");
+    EXPECT_FALSE(entry->Items().IsMarkup(0));
+}
+
+// Rows know their place: a change reports the right index after rows before it went away.
+TEST(TableDataTest, EntryIndexesFollowDeletes) {
+    TBrelvo3TableData data;
+    TRecorder recorder(data);
+    TBrelvo3TableDataCategory* category = data.AddCategory("");
+    std::vector<TBrelvo3TableDataEntry*> entries;
+    for (int i = 0; i < 5; ++i)
+        entries.push_back(category->AddEntry());
+    category->Delete(1);
+    category->Delete(0);
+    recorder.Take();
+    entries[4]->Items().Add("x");
+    EXPECT_EQ(recorder.Take(), "entry(0,2) data(8) ");
+    EXPECT_EQ(entries[2]->GetIndex(), 0);
+    EXPECT_EQ(category->IndexOf(entries[3]), 1);
+    EXPECT_EQ(data.AddCategory("")->IndexOf(entries[3]), -1);
+    TBrelvo3TableDataEntry loose;
+    EXPECT_EQ(loose.GetIndex(), -1);
+}
+
 TEST(TableDataTest, OpenStateDrivesTheEmbeddedControl) {
     TBrelvo3TableData data;
     QWidget parent;

@@ -162,7 +162,9 @@ TEST_F(TableGraphicsTest, SpanningAndExpandingRows) {
                              QString::fromStdString(threeLines))
                .height() < 3 * metrics.lineSpacing())
         threeLines += " word";
-    row->Items().Assign({threeLines, "{progress:" + threeLines + "}", "{checkbox:true}"});
+    row->Items().Assign({threeLines, "", ""});
+    row->Items().PutMarkup(1, "{progress:" + threeLines + "}");
+    row->Items().PutMarkup(2, "{checkbox:true}");
     f.Runtime.RowExpanding = true;
     f.Layout();
     const int32_t grown = row->Bounds.Height() - rowHeight;
@@ -267,9 +269,10 @@ TEST_F(TableGraphicsTest, WindowedDrawingEqualsFullDrawing) {
         table.BeginUpdate();
         TBrelvo3TableDataCategory* more = table.Data().AddCategory("More");
         for (int i = 0; i < 40; ++i)
-            more->AddEntry()->Items().Assign({"Row " + std::to_string(i), "2020-01-01",
-                                              "{progress:" + std::to_string(i * 3) + "}",
-                                              i % 2 ? "{checkbox:true}" : "{checkbox:false}"});
+            more->AddEntry()->Items().AssignMarkup(
+                {"Row " + std::to_string(i), "2020-01-01",
+                 "{progress:" + std::to_string(i * 3) + "}",
+                 i % 2 ? "{checkbox:true}" : "{checkbox:false}"});
         more->SetOpened(true);
         table.EndUpdate();
         table.Renderer().HoverSelection = {tskEntry, 3, 7, 0};
@@ -382,7 +385,7 @@ TEST_F(TableGraphicsTest, OddContentPaints) {
                                "{progress:-1|}"};
         for (const char* text : texts) {
             TBrelvo3TableDataEntry* entry = rows->AddEntry();
-            entry->Items().Assign({text, text, text, text, text});
+            entry->Items().AssignMarkup({text, text, text, text, text});
             entry->Status = 2;
             entry->SetIcon(static_cast<TBrelvo3Icon>(entry->GetIndex() * 13 - 20));
         }
@@ -476,9 +479,10 @@ TEST_F(TableGraphicsTest, WidgetShots) {
             table.BeginUpdate();
             TBrelvo3TableDataCategory* more = table.Data().AddCategory("Breached services");
             for (int i = 0; i < 30; ++i)
-                more->AddEntry()->Items().Assign({"Service " + std::to_string(i), "2020-01-01",
-                                                  "{progress:" + std::to_string(i * 4) + "}",
-                                                  i % 3 ? "{checkbox:false}" : "{checkbox:true}"});
+                more->AddEntry()->Items().AssignMarkup(
+                    {"Service " + std::to_string(i), "2020-01-01",
+                     "{progress:" + std::to_string(i * 4) + "}",
+                     i % 3 ? "{checkbox:false}" : "{checkbox:true}"});
             more->SetOpened(true);
             table.EndUpdate();
             parent.show();

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
@@ -222,25 +223,63 @@ TEST_F(TableTest, ArrowKeysMoveTheFocus) {
     EXPECT_FALSE(Key(table, Qt::Key_Up));
 }
 
-TEST_F(TableTest, MakeVisibleScrollsTheSurroundingBox) {
-    QScrollArea box;
-    box.resize(880, 200);
-    auto* table = new TBrelvo3Table;
-    box.setWidget(table);
-    table->resize(880, 10);
-    Fill(*table);
-    table->BeginUpdate();
-    for (int i = 0; i < 60; ++i)
-        table->Data().GetCategory(0)->AddEntry()->Items().Add("row");
-    table->EndUpdate();
-    box.show();
-    table->MakeVisible(1000);
-    EXPECT_EQ(box.verticalScrollBar()->value(), std::min(1000, box.verticalScrollBar()->maximum()));
-    table->MakeVisible(50);
-    EXPECT_EQ(box.verticalScrollBar()->value(), 50);
+// The view follows the keyboard focus: in a table with its own scroll bar and in one inside a
+// scroll box, every row the arrow keys reach is wholly in view.
+TEST_F(TableTest, ViewFollowsTheKeyboardFocus) {
+    auto addRows = [](TBrelvo3Table& table) {
+        Fill(table);
+        table.BeginUpdate();
+        for (int i = 0; i < 60; ++i)
+            table.Data().GetCategory(0)->AddEntry()->Items().Add("row " + std::to_string(i));
+        table.EndUpdate();
+    };
+    // The focused row's content rows and the content rows in view, in widget pixels.
+    auto check = [](TBrelvo3Table& table, int viewTop, int viewHeight, const std::string& where) {
+        const TRect row = table.Renderer().GetFocusedBounds();
+        EXPECT_GE(row.Top, viewTop) << where;
+        EXPECT_LE(row.Bottom, viewTop + viewHeight) << where;
+    };
 
-    TBrelvo3Table loose;
-    loose.MakeVisible(500); // no scroll box: nothing to do
+    QWidget parent;
+    parent.resize(400, 200);
+    TBrelvo3Table own(&parent);
+    own.SetAlign(alClient);
+    parent.show();
+    addRows(own);
+    QScrollBar& bar = *own.ScrollBar();
+    ASSERT_TRUE(bar.isVisibleTo(&own));
+    own.setFocus();
+    for (int i = 0; i < 66; ++i) {
+        QTest::keyClick(&own, Qt::Key_Down);
+        check(own, bar.value(), own.height(), "own bar, down " + std::to_string(i));
+    }
+    EXPECT_GT(bar.value(), 0);
+    for (int i = 0; i < 66; ++i) {
+        QTest::keyClick(&own, Qt::Key_Up);
+        check(own, bar.value(), own.height(), "own bar, up " + std::to_string(i));
+    }
+    EXPECT_EQ(bar.value(), 0);
+
+    // In a scroll box, below a heading: the table's own top within the box counts.
+    QScrollArea box;
+    box.resize(400, 200);
+    auto* content = new QWidget;
+    auto* table = new TBrelvo3Table(content);
+    table->SetBounds(0, 100, 380, 10);
+    addRows(*table);
+    content->resize(380, 100 + table->height());
+    box.setWidget(content);
+    box.show();
+    QScrollBar& outer = *box.verticalScrollBar();
+    for (int i = 0; i < 66; ++i) {
+        QTest::keyClick(table, Qt::Key_Down);
+        check(*table, outer.value() - 100, box.viewport()->height(),
+              "scroll box, down " + std::to_string(i));
+    }
+    for (int i = 0; i < 66; ++i)
+        QTest::keyClick(table, Qt::Key_Up);
+    // Back on the header line: the table's top shows again.
+    EXPECT_LE(outer.value(), 100);
 }
 
 TEST_F(TableTest, WheelBottomTwoLinerKeepsQuotedItemsWhole) {

@@ -40,7 +40,7 @@ inline void FillSampleTable(TBrelvo3Table& table, QAction& first, QAction& secon
     int status = 0;
     for (const auto& row : rows) {
         TBrelvo3TableDataEntry* entry = mail->AddEntry();
-        entry->Items().Assign({row[0], row[1], row[2], row[3]});
+        entry->Items().AssignMarkup({row[0], row[1], row[2], row[3]});
         entry->Status = status++ % 3;
     }
     mail->SetOpened(true);

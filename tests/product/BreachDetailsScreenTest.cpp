@@ -114,6 +114,38 @@ TEST_F(BreachDetailsScreenTest, PositionsWithoutABreachShowNothing) {
     }
 }
 
+// What the service sends is shown bounded: a 16 MB description cut at 64 KB with an ellipsis,
+// 1,000 data classes and a row that counts the rest, long names cut.
+TEST_F(BreachDetailsScreenTest, HugeAnswersShowBounded) {
+    std::string description;
+    while (description.size() < (16u << 20))
+        description += "<p>Some words &quot;quoted&quot; in a paragraph.</p> ";
+    std::string classes;
+    for (int i = 0; i < 1500; ++i)
+        classes += (i ? ",\"Class " : "\"Class ") + std::to_string(i) + "\"";
+    const std::string longName(5000, 'n');
+    StoreAccounts({{hvatUsername, "jdoe",
+                    R"([{"Name":")" + longName + R"(","BreachDate":"2016-01-01","Domain":")" +
+                        std::string(3000, 'd') + R"(","Description":")" + description +
+                        R"(","DataClasses":[)" + classes + "]}]"}});
+    THelmvaneAccountDetailTable& table = OpenDetails(0, 0);
+    const TBrelvo3TableDataCategory& rows = *table.Data().GetCategory(0);
+    const std::string& shown = rows.GetEntry(rows.Count() - 2)->Items()[0];
+    EXPECT_LE(shown.size(), 64u * 1024 + 3);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026");
+    EXPECT_EQ(shown.substr(0, 40), StripDescriptionTags(description.substr(0, 200)).substr(0, 40));
+    int dataClassRows = 0;
+    for (int32_t i = 0; i < rows.Count(); ++i)
+        dataClassRows += rows.GetEntry(i)->Items()[0] == "My breached data";
+    EXPECT_EQ(dataClassRows, 1001);
+    EXPECT_EQ(rows.GetEntry(3)->Items()[1], "Class 0");
+    EXPECT_EQ(rows.GetEntry(1003)->Items()[1], "\u2026 (+500)");
+    EXPECT_LE(rows.GetEntry(1)->Items()[1].size(), 1024u + 3); // the domain
+    EXPECT_LE(table.Header().Text().size(), 1100u);
+    // The view shows the first rows.
+    EXPECT_GT(table.Renderer().LayoutHeight, 0);
+}
+
 TEST(StripDescriptionTagsTest, TagsGoQuotesComeBack) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"(Hackers stole <a href="https://example.com/x" target="_blank" rel="noopener">&quot;data&quot;</a>.)",
