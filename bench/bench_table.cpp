@@ -310,9 +310,9 @@ BENCHMARK(WrappedTextAcrossWidths)
         AddBenchTarget({"wrapped text of " + std::to_string(bytes) + " bytes at " +
                             std::to_string(widths) + " widths, held",
                         "WrappedTextAcrossWidths/bytes:" + std::to_string(bytes) +
-                            "/widths:" + std::to_string(widths) + "/iterations:1",
+                            "/widths:" + std::to_string(widths) + "/iterations:1/repeats:1",
                         "WrappedTextAcrossWidths/bytes:" + std::to_string(bytes) +
-                            "/widths:" + std::to_string(widths) + "/iterations:1",
+                            "/widths:" + std::to_string(widths) + "/iterations:1/repeats:1",
                         0, 4, "MB", "held_MB", "floor_MB"});
     AddBenchTarget({"memory of a 10,000-row table, 192 dpi", "MemoryOfLongTable/iterations:1",
                     "MemoryOfLongTable/iterations:1", 40, 0, "MB", "added_MB", "floor_MB"});

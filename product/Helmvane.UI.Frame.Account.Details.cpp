@@ -110,6 +110,10 @@ const THelmvaneAccountDetailTable::TClass& THelmvaneAccountDetailTable::Class() 
 
 void THelmvaneAccountDetailTable::AfterConstruction() {
     TBrelvo3FrameTable::AfterConstruction();
+    FChanges = ListenToHelmvaneChanges([this](const THelmvaneChange& change) {
+        if (!change.BreachedSites && Frame && Frame->isVisible())
+            Frame->DoShow();
+    });
     BeginUpdate();
     Header().SetText("");
     Header().SetShow(true);

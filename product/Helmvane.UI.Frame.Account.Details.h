@@ -3,8 +3,10 @@
 // acknowledges it.
 
 #include "Brelvo3.UI.Frame.Base.h"
+#include "Helmvane.Controller.Direct.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -34,6 +36,11 @@ protected:
     void RefreshHeaderActions() override;
     void PerformEntryColumnClick(TBrelvo3TableDataEntry* entry, int32_t column, int32_t x,
                                  int32_t y) override;
+
+private:
+    // A new answer for the account replaces its breaches: the screen shows again what the
+    // positions now hold, so a click acts on the breach on screen.
+    std::shared_ptr<THelmvaneChangeHandler> FChanges;
 };
 
 class TFrameBrelvo3HelmvaneAccountDetail
