@@ -68,17 +68,48 @@ void FillIncompleteSector(QPainter& canvas, double cx, double cy, double radius,
     canvas.drawPath(path);
 }
 
-void DrawCut(QPainter& canvas, double x1, double y1, double x2, double y2, int32_t width) {
+// The disc of `outer` less the one of `inner`, in one fill.
+void FillRing(QPainter& canvas, double cx, double cy, double outer, double inner,
+              const QColor& color) {
+    if (outer <= 0)
+        return;
+    QPainterPath path; // odd-even: the inner circle is a hole
+    path.addEllipse(CircleRect(cx, cy, outer));
+    if (inner > 0)
+        path.addEllipse(CircleRect(cx, cy, inner));
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(color);
+    canvas.drawPath(path);
+}
+
+// A cut from (x1, y1) to (x2, y2), left out within `hole` of the centre (cx, cy): the mask is
+// already clear there, and long strokes make the painter hand the work to its threads.
+void DrawCut(QPainter& canvas, double x1, double y1, double x2, double y2, int32_t width,
+             double cx = 0, double cy = 0, double hole = 0) {
     if (width <= 0)
         return;
     canvas.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
-    canvas.drawLine(PixelCentre(x1, y1), PixelCentre(x2, y2));
+    const QPointF p = PixelCentre(x1, y1), q = PixelCentre(x2, y2);
+    // Flat ends inside the hole touch nothing outside it.
+    const double r = hole - width / 2.0 - 1;
+    const QPointF d = q - p, f = p - PixelCentre(cx, cy);
+    const double a = QPointF::dotProduct(d, d), b = QPointF::dotProduct(f, d);
+    const double disc = b * b - a * (QPointF::dotProduct(f, f) - r * r);
+    if (r <= 0 || a <= 0 || disc <= 0) {
+        canvas.drawLine(p, q);
+        return;
+    }
+    const double t1 = (-b - std::sqrt(disc)) / a, t2 = (-b + std::sqrt(disc)) / a;
+    if (t1 > 0)
+        canvas.drawLine(p, p + d * std::min(t1, 1.0));
+    if (t2 < 1)
+        canvas.drawLine(p + d * std::max(t2, 0.0), q);
 }
 
 // atan2 within about 1e-5 radians (a polynomial on [0, 1] and the octant's symmetries): the
 // table of a new wheel's angles needs tens of thousands of them, and libm's costs most of it.
-float FastAtan2(float y, float x) {
-    const float ax = std::fabs(x), ay = std::fabs(y);
+// The first quadrant's part: atan2(ay, ax) for ax, ay >= 0.
+float FastAtan2Quadrant(float ax, float ay) {
     if (ax == 0 && ay == 0)
         return 0;
     const float a = std::min(ax, ay) / std::max(ax, ay);
@@ -87,9 +118,43 @@ float FastAtan2(float y, float x) {
                    s * (-0.3302995f + s * (0.1801410f + s * (-0.0851330f + s * 0.0208351f))));
     if (ay > ax)
         r = std::numbers::pi_v<float> / 2 - r;
+    return r;
+}
+
+// atan2(y, x) from the first quadrant's part `r` of (|x|, |y|).
+float FastAtan2FromQuadrant(float r, float y, float x) {
     if (x < 0)
         r = std::numbers::pi_v<float> - r;
     return y < 0 ? -r : r;
+}
+
+// Calls `visit(x0, x1)` for the columns of a row `dy` from the centre `cx` that may lie between
+// `inner` and `outer` from it, inside [0, width): a superset, so callers still test the distance.
+// Per-pixel passes over the ring then skip the wheel's middle and corners.
+template <typename TVisit>
+void ForEachAnnulusSpan(double cx, double dy, double inner, double outer, int32_t width,
+                        TVisit visit) {
+    const double outerSq = outer * outer - dy * dy;
+    if (outerSq < 0)
+        return;
+    const double ow = std::sqrt(outerSq);
+    const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(cx - ow)) - 1);
+    const int32_t x1 = std::min(width - 1, static_cast<int32_t>(std::ceil(cx + ow)) + 1);
+    const double innerSq = inner * inner - dy * dy;
+    // Columns h0..h1 lie at least a pixel inside the inner circle.
+    const int32_t h0 =
+        innerSq > 0 ? static_cast<int32_t>(std::ceil(cx - std::sqrt(innerSq))) + 1 : 1;
+    const int32_t h1 =
+        innerSq > 0 ? static_cast<int32_t>(std::floor(cx + std::sqrt(innerSq))) - 1 : 0;
+    if (h0 > h1) {
+        if (x0 <= x1)
+            visit(x0, x1);
+        return;
+    }
+    if (x0 <= std::min(x1, h0 - 1))
+        visit(x0, std::min(x1, h0 - 1));
+    if (std::max(x0, h1 + 1) <= x1)
+        visit(std::max(x0, h1 + 1), x1);
 }
 
 // Sets a pixel of a grey mask: white with `level` as its opacity.
@@ -193,18 +258,31 @@ void TBrelvo3WheelBitmapCreator::PrepareRingAngles(double inner, double outer) {
     FAngles.assign(static_cast<size_t>(std::max(0, FWidth)) * std::max(0, FHeight), 0.0f);
     const double cx = (FWidth - 1) * 0.5;
     const double cy = (FHeight - 1) * 0.5;
-    for (int32_t y = 0; y < FHeight; ++y)
-        for (int32_t x = 0; x < FWidth; ++x) {
-            const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-            if (d2 < inner * inner || d2 > outer * outer)
-                continue;
-            double a = FastAtan2(static_cast<float>(cy - y), static_cast<float>(cx - x)) * 180 /
-                           std::numbers::pi +
-                       90;
-            if (a < 0)
-                a += 360;
-            FAngles[static_cast<size_t>(y) * FWidth + x] = static_cast<float>(a / 360);
-        }
+    const auto store = [&](int32_t x, int32_t y, float r) {
+        double a =
+            FastAtan2FromQuadrant(r, static_cast<float>(cy - y), static_cast<float>(cx - x)) * 180 /
+                std::numbers::pi +
+            90;
+        if (a < 0)
+            a += 360;
+        FAngles[static_cast<size_t>(y) * FWidth + x] = static_cast<float>(a / 360);
+    };
+    // The wheel is symmetric about its centre lines: one arctangent serves four pixels.
+    for (int32_t y = 0; y <= cy; ++y)
+        ForEachAnnulusSpan(cx, y - cy, inner, outer, FWidth, [&](int32_t x0, int32_t x1) {
+            for (int32_t x = x0; x <= x1 && x <= cx; ++x) {
+                const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                if (d2 < inner * inner || d2 > outer * outer)
+                    continue;
+                const float r = FastAtan2Quadrant(static_cast<float>(std::fabs(cx - x)),
+                                                  static_cast<float>(std::fabs(cy - y)));
+                const int32_t mx = FWidth - 1 - x, my = FHeight - 1 - y;
+                store(x, y, r);
+                store(mx, y, r);
+                store(x, my, r);
+                store(mx, my, r);
+            }
+        });
 }
 
 void TBrelvo3WheelBitmapCreator::Update(bool) {
@@ -255,12 +333,14 @@ void TBrelvo3WheelBitmapCreator::ForEachOuterRingPixel(QImage& image, TPaint pai
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         const float* angles = FAngles.data() + static_cast<size_t>(y) * FWidth;
         const double dy = y - FCY;
-        for (int32_t x = 0; x < FWidth; ++x) {
-            const double dx = x - FCX;
-            const double d2 = dx * dx + dy * dy;
-            if (d2 >= inner * inner && d2 <= outer * outer)
-                paint(row[x], angles[x]);
-        }
+        ForEachAnnulusSpan(FCX, dy, inner, outer, FWidth, [&](int32_t x0, int32_t x1) {
+            for (int32_t x = x0; x <= x1; ++x) {
+                const double dx = x - FCX;
+                const double d2 = dx * dx + dy * dy;
+                if (d2 >= inner * inner && d2 <= outer * outer)
+                    paint(row[x], angles[x]);
+            }
+        });
     }
 }
 
@@ -323,6 +403,13 @@ void TBrelvo3WheelBitmapCreator::FillOuterWheelContinuousBackgroundImage(QImage&
     });
 }
 
+template <typename TVisit>
+void TBrelvo3WheelBitmapCreator::ForEachShadowSpan(int32_t y, TVisit visit) const {
+    // The mask keeps nothing inside the inner ring nor outside the outer one, so the shadow is
+    // only worked out between them.
+    ForEachAnnulusSpan(FCX, y - FCY, std::max(0.0, FR3 - 2.0), FR + 2.0, FWidth, visit);
+}
+
 void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
     FShadowImage.fill(Qt::transparent);
     const TBrelvoWheelDesignSettings& s = FDesignSettings;
@@ -344,19 +431,23 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
         const TRgb c = RgbOf(s.OuterShadowColor);
         for (int32_t y = 0; y < FHeight; ++y) {
             auto* row = reinterpret_cast<QRgb*>(FShadowImage.scanLine(y));
-            for (int32_t x = 0; x < FWidth; ++x) {
-                // Squares first and sqrt, not hypot: hypot's care against overflow made the
-                // shadow the dearest part of a new wheel's first frame.
-                const double d2 = (x - FCX) * (x - FCX) + (y - FCY) * (y - FCY);
-                const double e2 = (x - sx) * (x - sx) + (y - sy) * (y - sy);
-                int alpha = 0;
-                if (e2 > radius * radius && d2 < radius * radius)
-                    alpha = std::clamp(NearestInt(a0 * (std::sqrt(e2) - radius) / offset), 0, 255);
-                else if (e2 < limit * limit)
-                    alpha = std::clamp(NearestInt(a0 * (limit - std::sqrt(e2)) / offset), 0, 255);
-                if (alpha > 0)
-                    row[x] = qPremultiply(qRgba(c.R, c.G, c.B, alpha));
-            }
+            ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
+                for (int32_t x = x0; x <= x1; ++x) {
+                    // Squares first and sqrt, not hypot: hypot's care against overflow made the
+                    // shadow the dearest part of a new wheel's first frame.
+                    const double d2 = (x - FCX) * (x - FCX) + (y - FCY) * (y - FCY);
+                    const double e2 = (x - sx) * (x - sx) + (y - sy) * (y - sy);
+                    int alpha = 0;
+                    if (e2 > radius * radius && d2 < radius * radius)
+                        alpha =
+                            std::clamp(NearestInt(a0 * (std::sqrt(e2) - radius) / offset), 0, 255);
+                    else if (e2 < limit * limit)
+                        alpha =
+                            std::clamp(NearestInt(a0 * (limit - std::sqrt(e2)) / offset), 0, 255);
+                    if (alpha > 0)
+                        row[x] = qPremultiply(qRgba(c.R, c.G, c.B, alpha));
+                }
+            });
         }
         break;
     }
@@ -365,12 +456,14 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
         const double k = s.OuterShadow == wsmFrostyWheel ? FR1 - 1.0 : -1.0;
         for (int32_t y = 0; y < FHeight; ++y) {
             auto* row = reinterpret_cast<QRgb*>(FShadowImage.scanLine(y));
-            for (int32_t x = 0; x < FWidth; ++x) {
-                const double d = std::sqrt((x - FCX) * (x - FCX) + (y - FCY) * (y - FCY));
-                if (d > k && d < radius)
-                    row[x] = MaskPixel(NearestInt(
-                        255 * (1 - (d - std::max(0.0, k)) / (radius - std::max(0.0, k)))));
-            }
+            ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
+                for (int32_t x = x0; x <= x1; ++x) {
+                    const double d = std::sqrt((x - FCX) * (x - FCX) + (y - FCY) * (y - FCY));
+                    if (d > k && d < radius)
+                        row[x] = MaskPixel(NearestInt(
+                            255 * (1 - (d - std::max(0.0, k)) / (radius - std::max(0.0, k)))));
+                }
+            });
         }
         break;
     }
@@ -479,9 +572,10 @@ void TBrelvo3WheelBitmapCreator::UpdateMaskImage() {
         canvas.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     };
     white();
-    FillDisc(canvas, FCX, FCY, FR, Qt::white);
+    FillRing(canvas, FCX, FCY, FR, FR1, Qt::white);
     black();
-    FillDisc(canvas, FCX, FCY, FR1, Qt::black);
+    // Inside the outer ring's opening the mask is clear, which cuts may skip.
+    const double hole = FR1 - 1.0;
 
     const double reach = FR + 1;
     switch (FRuntimeSettings.TickMode) {
@@ -491,7 +585,7 @@ void TBrelvo3WheelBitmapCreator::UpdateMaskImage() {
             const double theta = (-90.0 + i * 360.0 / count) * std::numbers::pi / 180;
             DrawCut(canvas, NearestInt(FCX + reach * std::cos(theta)),
                     NearestInt(FCY - reach * std::sin(theta)), NearestInt(FCX), NearestInt(FCY),
-                    s.StatusTickWidthPixels());
+                    s.StatusTickWidthPixels(), FCX, FCY, hole);
         }
         break;
     }
@@ -502,7 +596,7 @@ void TBrelvo3WheelBitmapCreator::UpdateMaskImage() {
             const double theta = i * 360.0 / count * std::numbers::pi / 180;
             const int32_t px = NearestInt(FCX + reach * std::cos(theta));
             const int32_t py = NearestInt(FCY - reach * std::sin(theta));
-            DrawCut(canvas, px, py, FWidth - px, FHeight - py, s.TickWidthPixels());
+            DrawCut(canvas, px, py, FWidth - px, FHeight - py, s.TickWidthPixels(), FCX, FCY, hole);
         }
         break;
     }
@@ -512,12 +606,20 @@ void TBrelvo3WheelBitmapCreator::UpdateMaskImage() {
 
     if (FRuntimeSettings.ShowInnerWheel) {
         white();
-        FillDisc(canvas, FCX, FCY, FR2, Qt::white);
+        // With a clear gap between the rings the inner one goes on in one fill too.
+        const bool gap = FR2 + 2 <= FR1;
+        if (gap) {
+            FillRing(canvas, FCX, FCY, FR2, FR3, Qt::white);
+        } else {
+            FillDisc(canvas, FCX, FCY, FR2, Qt::white);
+            black();
+            FillDisc(canvas, FCX, FCY, FR3, Qt::black);
+        }
         black();
-        FillDisc(canvas, FCX, FCY, FR3, Qt::black);
         const int32_t v = s.StatusTickWidthPixels();
         const int32_t x = NearestInt(FCX) - v / 2;
-        DrawCut(canvas, x, NearestInt(FCY), x, NearestInt(FCY + FR2), v);
+        DrawCut(canvas, x, NearestInt(FCY), x, NearestInt(FCY + FR2), v, FCX, FCY,
+                gap ? FR3 - 1.0 : 0.0);
     }
 }
 

@@ -94,6 +94,8 @@ private:
     int32_t FitFontHeight(const QFont& font, const std::string& text, int32_t height,
                           TBrelvo3WheelTextSizeMode mode, int32_t maxWidth) const;
     void RebuildShadowImage();
+    // Calls `visit(x0, x1)` for the columns of row `y` the mask may keep.
+    template <typename TVisit> void ForEachShadowSpan(int32_t y, TVisit visit) const;
     // Calls `paint(pixel, angle)` for each pixel of `image` near the outer ring, the only ones
     // the mask keeps, with the pixel's share of the circle.
     template <typename TPaint> void ForEachOuterRingPixel(QImage& image, TPaint paint);
