@@ -157,6 +157,22 @@ void ForEachAnnulusSpan(double cx, double dy, double inner, double outer, int32_
         visit(std::max(x0, h1 + 1), x1);
 }
 
+// Each channel of premultiplied `x` times `a` / 255, rounded as the painter does.
+QRgb ByteMul(QRgb x, uint a) {
+    uint t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// Premultiplied `source` over `dest`, as the painter composes them.
+QRgb SourceOverPixel(QRgb dest, QRgb source) {
+    if (source >= 0xff000000)
+        return source;
+    return source == 0 ? dest : source + ByteMul(dest, qAlpha(~source));
+}
+
 // Sets a pixel of a grey mask: white with `level` as its opacity.
 QRgb MaskPixel(int level) {
     level = std::clamp(level, 0, 255);
@@ -304,10 +320,19 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     if (FRuntimeSettings.ShowInnerWheel)
         FillInnerWheelBackgroundImage(FImage);
     UpdateMaskImage();
-    {
-        QPainter canvas(&FImage);
-        canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        canvas.drawImage(0, 0, FMaskImage);
+    // The mask applied (destination in) by hand: the painter would hand a whole-image pass to
+    // its threads, and all but the ring's columns are cleared outright.
+    for (int32_t y = 0; y < FHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(FImage.scanLine(y));
+        const auto* mask = reinterpret_cast<const QRgb*>(FMaskImage.constScanLine(y));
+        int32_t next = 0;
+        ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
+            std::fill(row + next, row + x0, 0);
+            for (int32_t x = x0; x <= x1; ++x)
+                row[x] = ByteMul(row[x], qAlpha(mask[x]));
+            next = x1 + 1;
+        });
+        std::fill(row + next, row + FWidth, 0);
     }
 
     QPainter& base = Canvas(lyBase);
@@ -477,11 +502,18 @@ void TBrelvo3WheelBitmapCreator::ApplyOuterWheelShadow(QImage& image) {
         RebuildShadowImage();
         FShadowInvalid = false;
     }
-    QPainter canvas(&image);
-    // The silhouette darkens; the frosty modes fade the fill by the grey level.
-    if (FDesignSettings.OuterShadow != wsmSilhouette)
-        canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    canvas.drawImage(0, 0, FShadowImage);
+    // The silhouette darkens (source over); the frosty modes fade the fill by the grey level
+    // (destination in). Only the columns the mask keeps are worked.
+    const bool silhouette = FDesignSettings.OuterShadow == wsmSilhouette;
+    for (int32_t y = 0; y < FHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* shadow = reinterpret_cast<const QRgb*>(FShadowImage.constScanLine(y));
+        ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
+            for (int32_t x = x0; x <= x1; ++x)
+                row[x] = silhouette ? SourceOverPixel(row[x], shadow[x])
+                                    : ByteMul(row[x], qAlpha(shadow[x]));
+        });
+    }
 }
 
 bool TBrelvo3WheelBitmapCreator::InnerCircleHighlighted() const {
