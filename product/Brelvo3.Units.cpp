@@ -60,6 +60,12 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Brelvo3.Options", &InitializeBrelvo3Options, &FinalizeBrelvo3Options},
         {"Brelvo3.LibraryPath", &InitializeBrelvo3LibraryPath, &FinalizeBrelvo3LibraryPath},
         {"Brelvo3.Settings", &InitializeBrelvo3Settings, &FinalizeBrelvo3Settings},
+        // Breach client and accounts controller: they use only the units above, and the screens
+        // use them, so the controller is freed (storing its date) after every screen unit.
+        {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
+         &FinalizeKalvumAPIHaveIBeenPawned},
+        {"Helmvane.Controller.Direct", &InitializeHelmvaneControllerDirect,
+         &FinalizeHelmvaneControllerDirect},
         // Control kit: constants, styles, fonts, icons.
         {"Brelvo3.UI.Resources", &InitializeBrelvo3UIResources, &FinalizeBrelvo3UIResources},
         {"Brelvo3.UI.Style", &InitializeBrelvo3UIStyle, &FinalizeBrelvo3UIStyle},
@@ -98,11 +104,6 @@ const std::vector<TUnitEntry>& StartupUnits() {
         {"Helmvane.UI.Settings", &InitializeHelmvaneUISettings, &FinalizeHelmvaneUISettings},
         {"Brelvo3.UI.Style.FileIO.XML", &InitializeBrelvo3UIStyleFileIOXML,
          &FinalizeBrelvo3UIStyleFileIOXML},
-        // Breach client and accounts controller.
-        {"Kalvum.API.HaveIBeenPawned", &InitializeKalvumAPIHaveIBeenPawned,
-         &FinalizeKalvumAPIHaveIBeenPawned},
-        {"Helmvane.Controller.Direct", &InitializeHelmvaneControllerDirect,
-         &FinalizeHelmvaneControllerDirect},
     };
     return units;
 }

@@ -10,7 +10,9 @@
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "Platform.Gui.Application.h"
+#include "Platform.Gui.Dialogs.h"
 #include "Platform.Gui.Hooks.h"
+#include "Platform.Gui.Signals.h"
 #include "Platform.Gui.SingleInstance.h"
 #include "Platform.MainThread.h"
 #include "Platform.Process.h"
@@ -189,6 +191,13 @@ int RunGuarded(const std::function<int()>& body, std::ostream& errors) {
     return 1;
 }
 
+void TellAlreadyRunning(std::ostream& errors) {
+    static const TResourceString& text = ResourceString(
+        "Brelvo3HelmvaneExecutable.rsAlreadyRunning", "Brelvo Helmvane is already running.");
+    errors << text.Text() << std::endl;
+    ShowMessage(text.Text());
+}
+
 int RunBrelvo3Helmvane(int argc, char** argv) {
     MarkMainThread();
     SetCommandLine(argc, argv);
@@ -196,21 +205,43 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
     TBrelvo3Application app(argc, argv);
     QApplication::setApplicationName("Brelvo Helmvane");
     InstallGuiHooks();
+    // A log-out or Ctrl+C ends the program as closing its window does, so the units finish and
+    // the controller stores its date.
+    bool terminating = false;
+    InstallTerminationSignals([&terminating](int) {
+        terminating = true;
+        if (QWidget* window = ApplicationMainForm())
+            window->close();
+        // Also ends the loop of a dialog that is open.
+        QCoreApplication::exit(0);
+    });
+    std::unique_ptr<TInstanceLock> instanceLock;
     const int result = RunGuarded(
-        [&app, argc, argv] {
+        [&app, &terminating, &instanceLock, argc, argv] {
             InitializeUnits();
             Localize();
             SetApplicationTitle("Brelvo Helmvane");
             // A second copy hands its command line to the running one and ends: two copies
-            // writing the same settings and cache files would lose each other's changes.
-            // Held until the window listens, so two copies started at once do not both stay.
-            TInstanceStartLock startLock(TFormBrelvo3Helmvane::Class().IPCServerName());
-            if (HandOverToRunningInstance(TFormBrelvo3Helmvane::Class().IPCServerName(),
-                                          std::vector<std::string>(argv + 1, argv + argc)))
+            // writing the same settings and cache files would lose each other's changes. The
+            // lock is held until the units have finished.
+            const std::string name = TFormBrelvo3Helmvane::Class().IPCServerName();
+            instanceLock = std::make_unique<TInstanceLock>(name);
+            switch (StartInstance(*instanceLock, name,
+                                  std::vector<std::string>(argv + 1, argv + argc))) {
+            case TInstanceStart::isFirst:
+                break;
+            case TInstanceStart::isHandedOver:
                 return 0;
+            case TInstanceStart::isNotHandedOver:
+                TellAlreadyRunning(std::cerr);
+                return 1;
+            }
+            if (!instanceLock->Locked())
+                if (TBrelvo3Logger* logger = Brelvo3Logger())
+                    logger->LogLine("The single-instance lock " + TInstanceLock::Path(name) +
+                                    " cannot be used; starting without it.");
             // Qt scales every window by the screen's pixels per inch on its own.
             TFormBrelvo3Helmvane window;
-            startLock.Release();
             SetApplicationMainForm(&window);
             std::unique_ptr<TReportFirstPaint> reportFirstPaint;
             if (!GetEnvironmentVariable("BRELVO_REPORT_FIRST_PAINT").empty()) {
@@ -221,7 +252,7 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
                 QTimer::singleShot(0, [&] { reportFirstPaint->LoopStarted(); });
             }
             window.show();
-            const int status = QApplication::exec();
+            const int status = terminating ? 0 : QApplication::exec();
             app.FirstPaint = nullptr;
             SetApplicationMainForm(nullptr);
             // Workers must not reach the window once the loop has ended.
@@ -232,6 +263,8 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
         std::cerr);
     // After an error too: the units started so far, in reverse order.
     FinalizeUnits();
+    instanceLock.reset();
+    RemoveTerminationSignals();
     RemoveGuiHooks();
     return result;
 }

@@ -9,6 +9,10 @@
 // The program: starts the units, runs the window and the message loop, finalises the units.
 int RunBrelvo3Helmvane(int argc, char** argv);
 
+// Tells the user that the program is already running, when a second copy could not hand its
+// command line over: a line on `errors` and a message through the dialogs.
+void TellAlreadyRunning(std::ostream& errors);
+
 // Runs the program body. An exception it lets through (a unit's start, the message loop) is
 // written as one line to the application log and as a message to `errors`, and gives status 1
 // instead of ending the process.

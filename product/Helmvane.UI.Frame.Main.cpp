@@ -267,12 +267,14 @@ void TFrameBrelvo3Helmvane::RunPendingUpdate() {
     FUpdatePending = false;
     if (TBrelvo3Wheel* wheel = Wheel())
         wheel->removeEventFilter(this);
-    // Raised here, it would reach the message loop; the window drops an error of an opening, so
-    // this one is only logged.
+    // Deferred from the opening, so its error goes where the opening's would.
     try {
         UpdateAfterShow();
     } catch (const std::exception& e) {
-        LogException(DebugLogger(), e, "TFrameBrelvo3Helmvane.DoShow", 4);
+        auto* form = dynamic_cast<TBrelvo3FramesForm*>(window());
+        if (!form)
+            throw;
+        form->FrameOpeningFailed(e);
     }
 }
 

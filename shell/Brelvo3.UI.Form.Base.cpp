@@ -1,6 +1,7 @@
 #include "Brelvo3.UI.Form.Base.h"
 
 #include "Brelvo.UpgradeCheck.h"
+#include "Brelvo3.Logging.h"
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Controls.ButtonBar.h"
 #include "Brelvo3.UI.Controls.MenuBar.h"
@@ -133,7 +134,7 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(const TBrelvo3FrameClass* fr
     try {
         frame = GetBrelvo3Frame(*frameClass);
     } catch (const std::exception& e) {
-        LogException(DebugLogger(), e, "TBrelvo3FramesForm.OpenBrelvo3Frame", 5);
+        FrameOpeningFailed(e);
         return nullptr;
     }
     TBrelvo3Frame* opened = OpenBrelvo3Frame(frame, caller, showPageView, parameters);
@@ -224,11 +225,18 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
         frame->DoFrameOpened(previous);
         AssignNewStyle(frame, GetCurrentStyle());
     } catch (const std::exception& e) {
-        LogException(DebugLogger(), e, "TBrelvo3FramesForm.OpenBrelvo3Frame", 5);
+        FrameOpeningFailed(e);
         RestoreAfterFailedOpening(*frame, before);
         return nullptr;
     }
     return frame;
+}
+
+void TBrelvo3FramesForm::FrameOpeningFailed(const std::exception& error) {
+    if (TBrelvo3Logger* logger = Brelvo3Logger())
+        logger->LogException(error, "TBrelvo3FramesForm.OpenBrelvo3Frame");
+    else
+        LogException(DebugLogger(), error, "TBrelvo3FramesForm.OpenBrelvo3Frame", 5);
 }
 
 void TBrelvo3FramesForm::RestoreAfterFailedOpening(TBrelvo3Frame& frame,

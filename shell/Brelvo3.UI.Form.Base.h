@@ -70,6 +70,9 @@ public:
     TBrelvo3Frame* OpenBrelvo3Frame(TBrelvo3Frame* frame, QAction* caller, bool showPageView,
                                     TBrelvo3FrameParameters* parameters);
     TBrelvo3Frame* GetBrelvo3Frame(const TBrelvo3FrameClass& frameClass);
+    // An error raised while a screen opens, or in work a screen deferred from its opening:
+    // written to the debug log and the application log.
+    void FrameOpeningFailed(const std::exception& error);
 
     void OpenManual();
     void OpenChangeLog();

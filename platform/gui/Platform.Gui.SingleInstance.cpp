@@ -7,13 +7,16 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,19 +42,94 @@ std::string SafeName(const std::string& identifier) {
     return name;
 }
 
+// The instance locks this process holds, by path: handle and number of holders.
+struct THeldLock {
+    int Handle = -1;
+    int Holders = 0;
+};
+
+std::mutex& HeldLocksMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, THeldLock>& HeldLocks() {
+    static std::map<std::string, THeldLock> locks;
+    return locks;
+}
+
+// Sockets a component of this process listens on (main thread only).
+std::set<std::string>& ListeningPaths() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
+// A socket of this user at `path`, not a link to one.
+bool IsOwnSocket(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+           st.st_uid == geteuid();
+}
+
 } // namespace
+
+std::string TInstanceLock::Path(const std::string& identifier) {
+    return GetAppConfigDir() + SafeName(identifier) + ".lock";
+}
+
+TInstanceLock::TInstanceLock(const std::string& identifier) : FPath(Path(identifier)) {
+    TryLock();
+}
+
+TInstanceLock::~TInstanceLock() {
+    if (!FLocked)
+        return;
+    std::lock_guard guard(HeldLocksMutex());
+    auto found = HeldLocks().find(FPath);
+    if (found != HeldLocks().end() && --found->second.Holders == 0) {
+        close(found->second.Handle); // releases the lock
+        HeldLocks().erase(found);
+    }
+}
+
+bool TInstanceLock::TryLock() {
+    if (FLocked)
+        return true;
+    std::lock_guard guard(HeldLocksMutex());
+    if (auto found = HeldLocks().find(FPath); found != HeldLocks().end()) {
+        ++found->second.Holders;
+        FLocked = true;
+        return true;
+    }
+    ForceDirectories(ExtractFilePath(FPath));
+    int handle = -1;
+    switch (TryLockFile(FPath, handle)) {
+    case TTryLockResult::tlLocked:
+        HeldLocks()[FPath] = {handle, 1};
+        FLocked = FUsable = true;
+        break;
+    case TTryLockResult::tlHeld:
+        FUsable = true;
+        break;
+    case TTryLockResult::tlFailed:
+        FUsable = false;
+        break;
+    }
+    return FLocked;
+}
 
 std::string TUniqueInstance::SocketPath(const std::string& identifier) {
     const std::string configDir = GetAppConfigDir();
-    std::string folder;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        runtime && *runtime && DirectoryExists(runtime))
-        folder = std::string(runtime) + "/";
-    else {
-        folder = configDir;
-        ForceDirectories(folder);
-    }
-    return folder + SafeName(identifier) + "-" + Digest(configDir) + ".socket";
+    // The runtime folder is shared by every configuration folder of the user: the digest keeps
+    // copies using other folders apart.
+    if (const std::string runtime = GetEnvironmentVariable("XDG_RUNTIME_DIR");
+        !runtime.empty() && runtime[0] == '/' && IsPrivateDirectory(runtime))
+        return IncludeTrailingPathDelimiter(runtime) + SafeName(identifier) + "-" +
+               Digest(configDir) + ".socket";
+    const std::string folder = configDir + "run";
+    if (ForceDirectories(configDir) && ForcePrivateDirectory(folder))
+        return folder + "/" + SafeName(identifier) + ".socket";
+    return "";
 }
 
 TUniqueInstance::TUniqueInstance(QObject* owner) : QObject(owner) {}
@@ -87,32 +165,36 @@ bool TUniqueInstance::Listening() const {
 void TUniqueInstance::Listen() {
     if (FIdentifier.empty())
         return;
-    const QString path = QString::fromStdString(SocketPath(FIdentifier));
-    // Listening with access options replaces a socket that is in place, so ask first whether a
-    // copy answers on it.
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(200)) {
-        probe.abort();
+    auto lock = std::make_unique<TInstanceLock>(FIdentifier);
+    if (!lock->Locked())
+        return; // another copy is the first
+    const std::string path = SocketPath(FIdentifier);
+    if (path.empty() || !ListeningPaths().insert(path).second)
         return;
-    }
-    QLocalServer::removeServer(path); // left by a copy that crashed
+    FLock = std::move(lock);
+    FListeningPath = path;
+    // Only the lock's holder listens, so whatever is in the socket's place was left by a copy
+    // that ended. Removing it removes a link, never what it points to.
+    QLocalServer::removeServer(QString::fromStdString(path));
     FServer = new QLocalServer(this);
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!FServer->listen(path)) {
-        delete FServer;
-        FServer = nullptr;
+    if (!FServer->listen(QString::fromStdString(path))) {
+        Close();
         return;
     }
     connect(FServer, &QLocalServer::newConnection, this, [this] { Receive(); });
 }
 
 void TUniqueInstance::Close() {
-    if (!FServer)
-        return;
-    FServer->close();
-    delete FServer;
-    FServer = nullptr;
+    if (FServer) {
+        FServer->close();
+        delete FServer;
+        FServer = nullptr;
+    }
+    if (!FListeningPath.empty())
+        ListeningPaths().erase(FListeningPath);
+    FListeningPath.clear();
+    FLock.reset();
 }
 
 void TUniqueInstance::Receive() {
@@ -141,32 +223,13 @@ void TUniqueInstance::Receive() {
     }
 }
 
-TInstanceStartLock::TInstanceStartLock(const std::string& identifier, int timeoutMs) {
-    const std::string path = TUniqueInstance::SocketPath(identifier) + ".lock";
-    FHandle = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (FHandle < 0)
-        return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            Release();
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-void TInstanceStartLock::Release() {
-    if (FHandle < 0)
-        return;
-    close(FHandle); // releases the lock
-    FHandle = -1;
-}
-
 bool HandOverToRunningInstance(const std::string& identifier,
                                const std::vector<std::string>& arguments, int timeoutMs) {
+    const std::string path = TUniqueInstance::SocketPath(identifier);
+    if (!IsOwnSocket(path))
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(TUniqueInstance::SocketPath(identifier)));
+    socket.connectToServer(QString::fromStdString(path));
     if (!socket.waitForConnected(timeoutMs))
         return false;
     QStringList list;
@@ -180,4 +243,24 @@ bool HandOverToRunningInstance(const std::string& identifier,
         return false;
     // The running copy confirms, so a copy that hangs does not swallow the start.
     return socket.waitForReadyRead(timeoutMs) && socket.read(1) == "1";
+}
+
+TInstanceStart StartInstance(TInstanceLock& lock, const std::string& identifier,
+                             const std::vector<std::string>& arguments, int timeoutMs) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+    for (;;) {
+        if (lock.TryLock())
+            return TInstanceStart::isFirst;
+        if (!lock.Usable())
+            return HandOverToRunningInstance(identifier, arguments) ? TInstanceStart::isHandedOver
+                                                                    : TInstanceStart::isFirst;
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (HandOverToRunningInstance(identifier, arguments,
+                                      static_cast<int>(std::clamp<long long>(left, 100, 2000))))
+            return TInstanceStart::isHandedOver;
+        if (steady_clock::now() >= deadline)
+            return TInstanceStart::isNotHandedOver;
+        std::this_thread::sleep_for(milliseconds(50));
+    }
 }

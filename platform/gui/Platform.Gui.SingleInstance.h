@@ -1,19 +1,46 @@
 #pragma once
 // One running copy of the program per user and configuration folder.
 //
-// The running copy listens on a local socket named after its identifier; a second copy hands its
-// command line over (HandOverToRunningInstance) and exits, and the running copy gets the
-// arguments through OnOtherInstance on its main thread. The socket lives in $XDG_RUNTIME_DIR (or
-// the per-user configuration folder) under a name that includes a digest of the configuration
-// folder, so copies using other folders (tests with their own HOME) never meet; only the user
-// may connect. A socket left by a crashed copy is removed when nobody answers on it.
+// The first copy is the one that holds the instance lock: an exclusive lock on a file in the
+// per-user folder, held for the run and released by the kernel however the copy ends. Whether a
+// socket answers decides nothing. The first copy listens on a local socket; a second copy hands
+// its command line over (StartInstance) and exits, and the running copy gets the arguments
+// through OnOtherInstance on its main thread. The socket lives in $XDG_RUNTIME_DIR when that
+// folder is private to the user (owned by the user, mode 0700), else in the private folder "run"
+// of the per-user folder, so nobody else can put a socket where a copy looks for one. Lock and
+// socket are never reached through a symbolic link.
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QLocalServer;
+
+// The instance lock of an identifier. Taken at once or not at all; within one process every
+// holder shares it, so the program entry and its window can both hold it.
+class TInstanceLock {
+public:
+    explicit TInstanceLock(const std::string& identifier);
+    ~TInstanceLock();
+    TInstanceLock(const TInstanceLock&) = delete;
+    TInstanceLock& operator=(const TInstanceLock&) = delete;
+
+    // Tries again; true when held (also when it was before).
+    bool TryLock();
+    bool Locked() const { return FLocked; }
+    // False when the lock file cannot be opened at all (the per-user folder cannot hold it).
+    bool Usable() const { return FUsable; }
+
+    // The lock file of an identifier, in the per-user folder.
+    static std::string Path(const std::string& identifier);
+
+private:
+    std::string FPath;
+    bool FLocked = false;
+    bool FUsable = true;
+};
 
 class TUniqueInstance : public QObject {
     Q_OBJECT
@@ -25,7 +52,8 @@ public:
     const std::string& Identifier() const { return FIdentifier; }
     void SetIdentifier(const std::string& identifier);
     bool Enabled() const { return FEnabled; }
-    // Enabling starts listening, unless another copy already does (then Listening stays false).
+    // Enabling starts listening when this process holds (or can take) the instance lock and no
+    // other component of this process listens under the identifier; Listening tells.
     void SetEnabled(bool value);
     bool Listening() const;
 
@@ -33,7 +61,8 @@ public:
     std::function<void(QObject* sender, int paramCount, const std::vector<std::string>& params)>
         OnOtherInstance;
 
-    // The socket of an identifier, for this user and configuration folder.
+    // The socket of an identifier, for this user and configuration folder; empty when no private
+    // folder can hold it.
     static std::string SocketPath(const std::string& identifier);
 
 private:
@@ -44,25 +73,25 @@ private:
     std::string FIdentifier;
     bool FEnabled = false;
     QLocalServer* FServer = nullptr;
+    std::unique_ptr<TInstanceLock> FLock;
+    std::string FListeningPath;
 };
 
-// Held by a starting copy from its look for a running copy until it listens itself, so two
-// copies started at the same moment cannot both find nobody and both stay. A copy that waits
-// for the lock longer than `timeoutMs` (a starting copy that hangs) goes on without it. The
-// kernel releases the lock of a copy that dies.
-class TInstanceStartLock {
-public:
-    explicit TInstanceStartLock(const std::string& identifier, int timeoutMs = 15000);
-    ~TInstanceStartLock() { Release(); }
-    TInstanceStartLock(const TInstanceStartLock&) = delete;
-    TInstanceStartLock& operator=(const TInstanceStartLock&) = delete;
-    void Release();
-
-private:
-    int FHandle = -1;
-};
-
-// Sends `arguments` to the copy listening under `identifier`; true when it took them, so this
-// copy should exit. False at once when no copy runs.
+// Sends `arguments` to the copy listening under `identifier`; true when it took them. False at
+// once when no socket of this user is there.
 bool HandOverToRunningInstance(const std::string& identifier,
                                const std::vector<std::string>& arguments, int timeoutMs = 2000);
+
+enum class TInstanceStart {
+    isFirst,        // this copy holds `lock` and runs
+    isHandedOver,   // the running copy took the arguments: this one ends
+    isNotHandedOver // another copy holds the lock but did not take them: this one ends too
+};
+
+// Decides whether this copy runs. It does when it holds `lock`, taken now or once the copy that
+// holds it ends. Otherwise the arguments go to that copy as soon as it listens (it may still be
+// starting); when it has not taken them within `timeoutMs` (it hangs, or cannot listen), the
+// answer is isNotHandedOver. A lock that cannot be used at all gives isFirst unless a copy takes
+// the arguments at once.
+TInstanceStart StartInstance(TInstanceLock& lock, const std::string& identifier,
+                             const std::vector<std::string>& arguments, int timeoutMs = 10000);

@@ -298,3 +298,61 @@ TFileLock::~TFileLock() {
         close(FHandle);
     }
 }
+
+bool IsPrivateDirectory(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == geteuid() && (st.st_mode & 077) == 0 &&
+           access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+bool ForcePrivateDirectory(const std::string& path) {
+    if (path.empty())
+        return false;
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 077) != 0)
+        chmod(path.c_str(), 0700);
+    return IsPrivateDirectory(path);
+}
+
+TTryLockResult TryLockFile(const std::string& path, int& handle) {
+    handle = -1;
+    // A few rounds: a copy removing a planted link may have swapped the file under this one.
+    for (int round = 0; round < 5; ++round) {
+        const int fd =
+            open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd < 0) {
+            struct stat st {};
+            if (errno == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+                unlink(path.c_str()) == 0)
+                continue;
+            return TTryLockResult::tlFailed;
+        }
+        struct stat opened {
+        }, current{};
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            close(fd);
+            return TTryLockResult::tlFailed;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            close(fd);
+            if (error == EWOULDBLOCK)
+                return TTryLockResult::tlHeld;
+            if (error == EINTR)
+                continue;
+            return TTryLockResult::tlFailed;
+        }
+        // Locked the file that is at `path` now, not one that was replaced meanwhile.
+        if (lstat(path.c_str(), &current) == 0 && current.st_dev == opened.st_dev &&
+            current.st_ino == opened.st_ino) {
+            handle = fd;
+            return TTryLockResult::tlLocked;
+        }
+        close(fd);
+    }
+    return TTryLockResult::tlFailed;
+}

@@ -70,3 +70,17 @@ public:
 private:
     int FHandle = -1;
 };
+
+// A folder only this user can reach: a real folder (not a symbolic link) owned by this user,
+// without permissions for group and others, that this user may write.
+bool IsPrivateDirectory(const std::string& path);
+// Creates `path` (mode 0700) when missing and gives a folder of this user that has wider
+// permissions mode 0700; true when it is private then.
+bool ForcePrivateDirectory(const std::string& path);
+
+// An exclusive lock on `path` taken at once or not at all (flock), held until the handle is
+// closed; the kernel releases it when the process ends. The file is created mode 0600 and opened
+// without following a symbolic link: a link at `path` is removed (its target stays untouched) and
+// replaced by the file.
+enum class TTryLockResult { tlLocked, tlHeld, tlFailed };
+TTryLockResult TryLockFile(const std::string& path, int& handle);

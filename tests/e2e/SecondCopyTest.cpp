@@ -15,10 +15,10 @@ namespace {
 
 class SecondCopy : public TChildProgramTest {
 protected:
-    // A socket file in the per-user folder: the first copy listens.
+    // A socket file in the private folder of the per-user folder: the first copy listens.
     bool Listening() const {
         const QDir folder(
-            QString::fromStdString(TempDir() + ".config/Feldrane Ltd./Brelvo Helmvane"));
+            QString::fromStdString(TempDir() + ".config/Feldrane Ltd./Brelvo Helmvane/run"));
         return !folder.entryList({"*.socket"}, QDir::System | QDir::Files).isEmpty();
     }
 };

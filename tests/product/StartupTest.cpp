@@ -88,6 +88,16 @@ TEST(StartupTest, TheProgramsUnitsStartAfterTheUnitsTheyUse) {
     };
     for (const auto& o : order)
         EXPECT_LT(position(o.Earlier), position(o.Later)) << o.Earlier << " before " << o.Later;
+    // The screens and the window use the breach client and the controller, so those finish
+    // after every screen (the controller's date is stored once no screen can reach it).
+    for (const TUnitEntry& unit : units) {
+        const std::string name = unit.Name;
+        if (name.find(".UI.Frame") == std::string::npos &&
+            name.find(".UI.Form") == std::string::npos)
+            continue;
+        EXPECT_LT(position("Kalvum.API.HaveIBeenPawned"), position(name)) << name;
+        EXPECT_LT(position("Helmvane.Controller.Direct"), position(name)) << name;
+    }
     for (size_t i = 0; i < units.size(); ++i) {
         EXPECT_NE(units[i].Initialize, nullptr) << units[i].Name;
         EXPECT_NE(units[i].Finalize, nullptr) << units[i].Name;

@@ -1,0 +1,13 @@
+#pragma once
+// Ends the program the orderly way on SIGTERM, SIGINT and SIGHUP (a log-out, Ctrl+C in a
+// terminal): the signal handler only writes the signal's number to a socket pair, and the event
+// loop, watching the other end, runs the handler on the main thread.
+
+#include <functional>
+
+// Call on the main thread once the QApplication exists. `onSignal` runs on the main thread with
+// the signal's number, once per signal received while the event loop runs (signals received
+// before it runs are handled as soon as it does).
+void InstallTerminationSignals(std::function<void(int)> onSignal);
+// Restores the handling from before; before the QApplication goes away.
+void RemoveTerminationSignals();

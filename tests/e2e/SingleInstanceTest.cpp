@@ -1,0 +1,229 @@
+// Which copy runs is decided by the instance lock, whatever the runtime folder: a second copy
+// hands its command line to the first, or tells the user that the program is already running,
+// and never opens a window of its own; nobody else's socket receives the command line.
+
+#include "ChildProgramTestSupport.h"
+#include "Platform.Files.h"
+#include "Platform.Gui.SingleInstance.h"
+#include "Platform.Process.h"
+#include "TestSupport.FakeService.h"
+
+#include <QLocalServer>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr const char* Identifier = "Feldrane.Brelvo3.Helmvane";
+constexpr const char* AlreadyRunning = "Brelvo Helmvane is already running.";
+
+class SingleInstanceTest : public TTempHomeTest {
+protected:
+    void SetUp() override {
+        TTempHomeTest::SetUp();
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+            FHadRuntime = true;
+            FOldRuntime = runtime;
+        }
+        unsetenv("XDG_RUNTIME_DIR");
+        Service.Answer("/api/v2/breaches", 200, ReadTestData("hibp/breaches_v2_2024-11-21.json"));
+    }
+    void TearDown() override {
+        if (FHadRuntime)
+            setenv("XDG_RUNTIME_DIR", FOldRuntime.c_str(), 1);
+        TTempHomeTest::TearDown();
+    }
+
+    // A folder of the test with the given mode.
+    std::string Folder(const std::string& name, mode_t mode) {
+        const std::string path = TempDir() + name;
+        ForceDirectories(path);
+        chmod(path.c_str(), mode);
+        return path;
+    }
+
+    // A copy with `runtime` as its runtime folder (none when empty), sharing this test's
+    // per-user folder.
+    std::unique_ptr<QProcess> Start(const std::string& runtime, const QStringList& arguments = {}) {
+        QProcessEnvironment environment =
+            ChildProgramEnvironment(std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME"));
+        environment.insert("BRELVO_BREACH_SERVICE_URL", QString::fromStdString(Service.BaseUrl()));
+        if (!runtime.empty())
+            environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+        auto copy = std::make_unique<QProcess>();
+        copy->setProcessEnvironment(environment);
+        copy->start(BRELVO_EXECUTABLE, arguments);
+        EXPECT_TRUE(copy->waitForStarted(10000));
+        return copy;
+    }
+
+    // The socket the copies use with `runtime` as their runtime folder.
+    static std::string SocketPath(const std::string& runtime) {
+        if (!runtime.empty())
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const std::string path = TUniqueInstance::SocketPath(Identifier);
+        unsetenv("XDG_RUNTIME_DIR");
+        return path;
+    }
+
+    // Waits until `condition` holds while `copy` runs.
+    template <class TCondition> static bool WaitFor(QProcess& copy, TCondition condition) {
+        const auto deadline = steady_clock::now() + seconds(60);
+        while (!condition() && copy.state() == QProcess::Running && steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(50));
+        return condition();
+    }
+
+    // The start screen's list of all breaches, written once its download has ended.
+    static std::string ListFile() { return GetAppConfigDir() + "storage/breaches.json"; }
+
+    // Starts the first copy and waits until it is up: it listens (when `socket` is given) and
+    // its start screen has fetched and stored the list, so no request of its runs any more.
+    std::unique_ptr<QProcess> StartFirst(const std::string& runtime, const std::string& socket) {
+        DeleteFile(ListFile());
+        auto copy = Start(runtime);
+        EXPECT_TRUE(WaitFor(*copy, [] { return FileExists(ListFile()); }))
+            << copy->readAllStandardError().toStdString();
+        if (!socket.empty()) {
+            EXPECT_TRUE(WaitFor(*copy, [&] {
+                struct stat st {};
+                return lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+            }));
+        }
+        return copy;
+    }
+
+    // Waits for the copy to say that the program is already running; what it wrote goes to
+    // `errors`.
+    static bool WaitForMessage(QProcess& copy, std::string& errors) {
+        copy.setReadChannel(QProcess::StandardError);
+        return WaitFor(copy, [&] {
+            copy.waitForReadyRead(50);
+            errors += copy.readAllStandardError().toStdString();
+            return errors.find(AlreadyRunning) != std::string::npos;
+        });
+    }
+
+    // A start screen fetches the list once per run: a second window would fetch it again.
+    int ListRequests() const { return Service.RequestCount("/api/v2/breaches"); }
+
+    TFakeService Service;
+
+private:
+    bool FHadRuntime = false;
+    std::string FOldRuntime;
+};
+
+TEST_F(SingleInstanceTest, ASecondCopyHandsOverToTheFirstWhateverTheRuntimeFolder) {
+    // The name a private runtime folder would give the socket, which a local peer can predict.
+    const std::string predicted = ExtractFileName(SocketPath(Folder("private", 0700)));
+    const struct {
+        const char* Name;
+        std::string Runtime;
+        bool Planted;
+    } cases[] = {
+        {"no runtime folder", "", false},
+        {"read-only runtime folder", Folder("read-only", 0500), false},
+        {"world-writable runtime folder, a listener there first", Folder("shared", 01777), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QLocalServer planted;
+        if (c.Planted) {
+            ASSERT_TRUE(planted.listen(QString::fromStdString(c.Runtime + "/" + predicted)));
+        }
+        const std::string socket = SocketPath(c.Runtime);
+        ASSERT_FALSE(socket.empty());
+        const int before = ListRequests();
+        auto first = StartFirst(c.Runtime, socket);
+
+        auto second = Start(c.Runtime, {"--lang", "de"});
+        ASSERT_TRUE(second->waitForFinished(30000));
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+        EXPECT_EQ(first->state(), QProcess::Running);
+        EXPECT_EQ(ListRequests(), before + 1) << "the second copy opened a window";
+        if (c.Planted) {
+            EXPECT_FALSE(planted.waitForNewConnection(100)) << "the planted socket was reached";
+        }
+        const auto t0 = steady_clock::now();
+        StopChildProgram(*first);
+        EXPECT_EQ(first->exitStatus(), QProcess::NormalExit)
+            << duration_cast<milliseconds>(steady_clock::now() - t0).count() << " ms "
+            << first->exitCode() << first->readAllStandardError().toStdString();
+    }
+}
+
+// A first copy that cannot listen (its runtime folder's path is too long for a socket): the
+// second cannot hand over, tells the user and waits for the message to be closed, without a
+// window of its own.
+TEST_F(SingleInstanceTest, ACopyThatCannotHandOverTellsTheUserAndOpensNoWindow) {
+    const std::string runtime = Folder("runtime-" + std::string(100, 'r'), 0700);
+    auto first = StartFirst(runtime, "");
+
+    auto second = Start(runtime);
+    std::string errors;
+    EXPECT_TRUE(WaitForMessage(*second, errors)) << errors;
+    // The message stays until the user closes it.
+    EXPECT_FALSE(second->waitForFinished(300));
+    kill(static_cast<pid_t>(second->processId()), SIGTERM);
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ListRequests(), 1) << "the second copy opened a window";
+    EXPECT_EQ(first->state(), QProcess::Running);
+    StopChildProgram(*first);
+}
+
+// The lock decides, not a socket: while another copy holds it, a copy does not reach a socket
+// through a link planted at the socket's place, and does not start.
+TEST_F(SingleInstanceTest, WhileTheLockIsHeldALinkAtTheSocketIsNotFollowed) {
+    const std::string elsewhere = Folder("elsewhere", 0700) + "/socket";
+    QLocalServer planted;
+    ASSERT_TRUE(planted.listen(QString::fromStdString(elsewhere)));
+    const std::string socket = SocketPath("");
+    ASSERT_EQ(symlink(elsewhere.c_str(), socket.c_str()), 0);
+    int held = -1;
+    ASSERT_EQ(TryLockFile(TInstanceLock::Path(Identifier), held), TTryLockResult::tlLocked);
+
+    auto copy = Start("");
+    std::string errors;
+    EXPECT_TRUE(WaitForMessage(*copy, errors)) << errors;
+    EXPECT_FALSE(planted.waitForNewConnection(100)) << "the linked socket was reached";
+    EXPECT_EQ(ListRequests(), 0);
+    StopChildProgram(*copy);
+    close(held);
+}
+
+// A link planted at the lock's place is not followed: nothing is created at its target, and
+// the copies still find each other.
+TEST_F(SingleInstanceTest, ALinkAtTheLockIsNotFollowed) {
+    const std::string target = TempDir() + "target";
+    const std::string lock = TInstanceLock::Path(Identifier);
+    ForceDirectories(ExtractFilePath(lock));
+    ASSERT_EQ(symlink(target.c_str(), lock.c_str()), 0);
+
+    auto first = StartFirst("", SocketPath(""));
+    EXPECT_FALSE(FileExists(target));
+    struct stat st {};
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+
+    auto second = Start("");
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    StopChildProgram(*first);
+}
+
+} // namespace
