@@ -275,13 +275,14 @@ void TBrelvo3WheelBitmapCreator::PrepareRingAngles(double inner, double outer) {
     const double cx = (FWidth - 1) * 0.5;
     const double cy = (FHeight - 1) * 0.5;
     const auto store = [&](int32_t x, int32_t y, float r) {
+        // A product, not divisions: the table has one entry per ring pixel.
         double a =
-            FastAtan2FromQuadrant(r, static_cast<float>(cy - y), static_cast<float>(cx - x)) * 180 /
-                std::numbers::pi +
-            90;
+            FastAtan2FromQuadrant(r, static_cast<float>(cy - y), static_cast<float>(cx - x)) *
+                (0.5 / std::numbers::pi) +
+            0.25;
         if (a < 0)
-            a += 360;
-        FAngles[static_cast<size_t>(y) * FWidth + x] = static_cast<float>(a / 360);
+            a += 1;
+        FAngles[static_cast<size_t>(y) * FWidth + x] = static_cast<float>(a);
     };
     // The wheel is symmetric about its centre lines: one arctangent serves four pixels.
     for (int32_t y = 0; y <= cy; ++y)
@@ -305,7 +306,8 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     if (FWidth <= 0 || FHeight <= 0 || FImage.isNull())
         return;
     FDebugCounter = 0;
-    ClearBitmap();
+    // The base layer is written directly below, so no painter may hold it yet.
+    EndCanvases();
     ClearOverlayBitmap();
     FCX = (FWidth - 1) * 0.5;
     FCY = (FHeight - 1) * 0.5;
@@ -320,23 +322,22 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     if (FRuntimeSettings.ShowInnerWheel)
         FillInnerWheelBackgroundImage(FImage);
     UpdateMaskImage();
-    // The mask applied (destination in) by hand: the painter would hand a whole-image pass to
-    // its threads, and all but the ring's columns are cleared outright.
+    // The base layer is the window's colour with the masked wheel over it, composed by hand
+    // in one pass: the painter would hand each whole-layer pass to its threads, and only the
+    // ring's columns need blending.
+    const QRgb window = qPremultiply(ColorToQColor(MainWindowColor()).rgba());
     for (int32_t y = 0; y < FHeight; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(FImage.scanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(FBitmap.scanLine(y));
+        const auto* wheel = reinterpret_cast<const QRgb*>(FImage.constScanLine(y));
         const auto* mask = reinterpret_cast<const QRgb*>(FMaskImage.constScanLine(y));
-        int32_t next = 0;
+        std::fill(row, row + FWidth, window);
         ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
-            std::fill(row + next, row + x0, 0);
             for (int32_t x = x0; x <= x1; ++x)
-                row[x] = ByteMul(row[x], qAlpha(mask[x]));
-            next = x1 + 1;
+                row[x] = SourceOverPixel(window, ByteMul(wheel[x], qAlpha(mask[x])));
         });
-        std::fill(row + next, row + FWidth, 0);
     }
 
     QPainter& base = Canvas(lyBase);
-    base.drawImage(0, 0, FImage);
     const double discRadius = FR3 - Scaled(2);
     if (Focused() && FDesignSettings.FocusMode == fhmWheelBackground)
         FillDisc(base, FCX, FCY, discRadius, OpaqueColor(FDesignSettings.FocusColor));
