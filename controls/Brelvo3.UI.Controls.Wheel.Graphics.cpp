@@ -157,6 +157,22 @@ void ForEachAnnulusSpan(double cx, double dy, double inner, double outer, int32_
         visit(std::max(x0, h1 + 1), x1);
 }
 
+// Each channel of premultiplied `x` times `a` / 255, rounded as the painter does.
+QRgb ByteMul(QRgb x, uint a) {
+    uint t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// Premultiplied `source` over `dest`, as the painter composes them.
+QRgb SourceOverPixel(QRgb dest, QRgb source) {
+    if (source >= 0xff000000)
+        return source;
+    return source == 0 ? dest : source + ByteMul(dest, qAlpha(~source));
+}
+
 // Sets a pixel of a grey mask: white with `level` as its opacity.
 QRgb MaskPixel(int level) {
     level = std::clamp(level, 0, 255);
@@ -259,13 +275,14 @@ void TBrelvo3WheelBitmapCreator::PrepareRingAngles(double inner, double outer) {
     const double cx = (FWidth - 1) * 0.5;
     const double cy = (FHeight - 1) * 0.5;
     const auto store = [&](int32_t x, int32_t y, float r) {
+        // A product, not divisions: the table has one entry per ring pixel.
         double a =
-            FastAtan2FromQuadrant(r, static_cast<float>(cy - y), static_cast<float>(cx - x)) * 180 /
-                std::numbers::pi +
-            90;
+            FastAtan2FromQuadrant(r, static_cast<float>(cy - y), static_cast<float>(cx - x)) *
+                (0.5 / std::numbers::pi) +
+            0.25;
         if (a < 0)
-            a += 360;
-        FAngles[static_cast<size_t>(y) * FWidth + x] = static_cast<float>(a / 360);
+            a += 1;
+        FAngles[static_cast<size_t>(y) * FWidth + x] = static_cast<float>(a);
     };
     // The wheel is symmetric about its centre lines: one arctangent serves four pixels.
     for (int32_t y = 0; y <= cy; ++y)
@@ -289,7 +306,8 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     if (FWidth <= 0 || FHeight <= 0 || FImage.isNull())
         return;
     FDebugCounter = 0;
-    ClearBitmap();
+    // The base layer is written directly below, so no painter may hold it yet.
+    EndCanvases();
     ClearOverlayBitmap();
     FCX = (FWidth - 1) * 0.5;
     FCY = (FHeight - 1) * 0.5;
@@ -304,14 +322,22 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     if (FRuntimeSettings.ShowInnerWheel)
         FillInnerWheelBackgroundImage(FImage);
     UpdateMaskImage();
-    {
-        QPainter canvas(&FImage);
-        canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        canvas.drawImage(0, 0, FMaskImage);
+    // The base layer is the window's colour with the masked wheel over it, composed by hand
+    // in one pass: the painter would hand each whole-layer pass to its threads, and only the
+    // ring's columns need blending.
+    const QRgb window = qPremultiply(ColorToQColor(MainWindowColor()).rgba());
+    for (int32_t y = 0; y < FHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(FBitmap.scanLine(y));
+        const auto* wheel = reinterpret_cast<const QRgb*>(FImage.constScanLine(y));
+        const auto* mask = reinterpret_cast<const QRgb*>(FMaskImage.constScanLine(y));
+        std::fill(row, row + FWidth, window);
+        ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
+            for (int32_t x = x0; x <= x1; ++x)
+                row[x] = SourceOverPixel(window, ByteMul(wheel[x], qAlpha(mask[x])));
+        });
     }
 
     QPainter& base = Canvas(lyBase);
-    base.drawImage(0, 0, FImage);
     const double discRadius = FR3 - Scaled(2);
     if (Focused() && FDesignSettings.FocusMode == fhmWheelBackground)
         FillDisc(base, FCX, FCY, discRadius, OpaqueColor(FDesignSettings.FocusColor));
@@ -477,11 +503,18 @@ void TBrelvo3WheelBitmapCreator::ApplyOuterWheelShadow(QImage& image) {
         RebuildShadowImage();
         FShadowInvalid = false;
     }
-    QPainter canvas(&image);
-    // The silhouette darkens; the frosty modes fade the fill by the grey level.
-    if (FDesignSettings.OuterShadow != wsmSilhouette)
-        canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    canvas.drawImage(0, 0, FShadowImage);
+    // The silhouette darkens (source over); the frosty modes fade the fill by the grey level
+    // (destination in). Only the columns the mask keeps are worked.
+    const bool silhouette = FDesignSettings.OuterShadow == wsmSilhouette;
+    for (int32_t y = 0; y < FHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* shadow = reinterpret_cast<const QRgb*>(FShadowImage.constScanLine(y));
+        ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
+            for (int32_t x = x0; x <= x1; ++x)
+                row[x] = silhouette ? SourceOverPixel(row[x], shadow[x])
+                                    : ByteMul(row[x], qAlpha(shadow[x]));
+        });
+    }
 }
 
 bool TBrelvo3WheelBitmapCreator::InnerCircleHighlighted() const {
