@@ -308,7 +308,9 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     FDebugCounter = 0;
     // The base layer is written directly below, so no painter may hold it yet.
     EndCanvases();
-    ClearOverlayBitmap();
+    // A plain fill: the painter's would be spread over its threads.
+    if (!FOverlayBitmap.isNull())
+        FOverlayBitmap.fill(Qt::transparent);
     FCX = (FWidth - 1) * 0.5;
     FCY = (FHeight - 1) * 0.5;
 
