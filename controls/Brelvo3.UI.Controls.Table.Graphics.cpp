@@ -532,6 +532,42 @@ int32_t TBrelvo3TableBitmapCreator::GetEntryItemWidth(const TBrelvo3TableDataEnt
     return width;
 }
 
+std::vector<std::string> TBrelvo3TableBitmapCreator::ClippedTexts() {
+    std::vector<std::string> clipped;
+    if (!FHeaders || !FData)
+        return clipped;
+    bool allFitted = !FRuntimeSettings.RowExpanding;
+    for (int32_t c = 0; c < FHeaders->Count(); ++c)
+        allFitted = allFitted && FHeaders->GetHeader(c)->WidthSpec == ColumnWidthFit;
+    for (int32_t i = 0; i < FData->Count(); ++i) {
+        const TBrelvo3TableDataCategory* category = FData->GetCategory(i);
+        if (category->Kind != tckEntries || !category->Opened())
+            continue;
+        if (category->ShowHeaders()) {
+            FMeasure.SetFont(FFonts.Header);
+            for (int32_t c = 0; c < FHeaders->Count(); ++c) {
+                const TBrelvo3TableColumnHeader* header = FHeaders->GetHeader(c);
+                if (header->Width > 0 && FMeasure.TextWidth(header->Caption) > header->Width)
+                    clipped.push_back(header->Caption);
+            }
+        }
+        if (!allFitted)
+            continue;
+        FMeasure.SetFont(FFonts.Data);
+        for (int32_t j = 0; j < category->Count(); ++j) {
+            const TBrelvo3TableDataEntry& entry = *category->GetEntry(j);
+            const TBrelvo3TableItems& items = entry.Items();
+            const int32_t columns = std::min(items.Count(), FHeaders->Count());
+            for (int32_t c = 0; c < columns; ++c) {
+                if (!items.IsMarkup(c) &&
+                    FMeasure.TextWidth(items[c]) > GetEntryItemWidth(entry, c))
+                    clipped.push_back(items[c]);
+            }
+        }
+    }
+    return clipped;
+}
+
 int32_t TBrelvo3TableBitmapCreator::RowHeight(const TBrelvo3TableDataEntry& entry) {
     const int32_t base = FDesignSettings.RowEntryHeightPixels();
     if (!FRuntimeSettings.RowExpanding || FWidth <= 0 || !FHeaders)

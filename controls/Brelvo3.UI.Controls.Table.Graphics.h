@@ -86,6 +86,9 @@ public:
     void ResizeSubControls();
     void CalculateHeaderWidths(int32_t left, int32_t availableWidth);
     int32_t GetEntryItemWidth(const TBrelvo3TableDataEntry& entry, int32_t column) const;
+    // Texts the last layout gave less room than they need: column captions, and the cells of a
+    // table whose columns are all fitted to their texts (nothing there is meant to be cut).
+    std::vector<std::string> ClippedTexts();
 
     // The part of the content shown, in content coordinates; 0 height: all of it.
     void SetViewport(int32_t top, int32_t height);

@@ -11,6 +11,7 @@
 #include "Brelvo3.UI.Controls.Table.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.Units.h"
+#include "Brelvo3HelmvaneExecutable.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Helmvane.UI.Form.h"
 #include "Helmvane.UI.Frame.Main.h"
@@ -39,6 +40,9 @@ protected:
     static constexpr const char* AllBreaches = "/api/v2/breaches";
     static constexpr const char* OlderList = "hibp/breaches_v2_2024-11-21.json";
     static constexpr const char* NewerList = "hibp/breaches_v2_2024-11-23.json";
+    // Whether a start chooses the language from the command line and environment, as the
+    // program's main does.
+    bool Localized = false;
 
     void SetUp() override {
         TTempHomeTest::SetUp();
@@ -74,6 +78,8 @@ protected:
     TFormBrelvo3Helmvane& Launch() {
         TRegistry::FlushCache();
         InitializeUnits();
+        if (Localized)
+            Localize();
         // Set after the units start: the client's unit forgets it when it is finalised.
         SetHaveIBeenPawnedClock({[this] { return FakeNow; },
                                  [this](std::chrono::milliseconds duration) {

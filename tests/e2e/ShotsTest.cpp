@@ -2,6 +2,8 @@
 // and 192 pixels per inch, written to $BRELVO_SHOTS_DIR when set (`make shots`); a few of them
 // are compared with reference images on every run.
 
+#include "Brelvo3.UI.Controls.Table.Graphics.h"
+#include "Brelvo3.UI.Controls.Table.h"
 #include "Brelvo3.UI.Frame.ChangeLog.h"
 #include "Brelvo3.UI.Frame.Charta.h"
 #include "Brelvo3.UI.Frame.Elevation.h"
@@ -13,18 +15,38 @@
 #include "Helmvane.UI.Frame.Accounts.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Helmvane.UI.Frame.TakeAction.h"
+#include "Kalvum.ResourceStrings.h"
 #include "ProgramTestSupport.h"
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.GuiRender.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <span>
 
 namespace {
 
 struct TScreen {
     const char* Name;
     const TBrelvo3FrameClass* Class; // null: the start screen
+};
+
+const TScreen Screens[] = {
+    {"start", nullptr},
+    {"accounts", &TFrameHelmvaneAccounts::Class()},
+    {"services", &TFrameHelmvaneSites::Class()},
+    {"account-overview", &TFrameHelmvaneAccountDetails::Class()},
+    {"breach-details", &TFrameBrelvo3HelmvaneAccountDetail::Class()},
+    {"next-steps", &TFrameBrelvo3HelmvaneTakeAction::Class()},
+    {"settings", &TFrameBrelvo3Setting::Class()},
+    {"help", &TFrameBrelvo3Manual::Class()},
+    {"privacy-policy", &TTFrameBrelvo3PrivacyPolicy::Class()},
+    {"human-rights", &TFrameBrelvo3ChartaOfHumanRights::Class()},
+    {"changes", &TFrameBrelvo3ChangeLog::Class()},
+    {"elevation", &TFrameBrelvo3Elevation::Class()},
 };
 
 class ShotsTest : public TProgramTest {
@@ -88,20 +110,7 @@ protected:
 
 TEST_F(ShotsTest, EveryScreenInBothStylesAtTwoResolutions) {
     PrepareAccounts();
-    const TScreen screens[] = {
-        {"start", nullptr},
-        {"accounts", &TFrameHelmvaneAccounts::Class()},
-        {"services", &TFrameHelmvaneSites::Class()},
-        {"account-overview", &TFrameHelmvaneAccountDetails::Class()},
-        {"breach-details", &TFrameBrelvo3HelmvaneAccountDetail::Class()},
-        {"next-steps", &TFrameBrelvo3HelmvaneTakeAction::Class()},
-        {"settings", &TFrameBrelvo3Setting::Class()},
-        {"help", &TFrameBrelvo3Manual::Class()},
-        {"privacy-policy", &TTFrameBrelvo3PrivacyPolicy::Class()},
-        {"human-rights", &TFrameBrelvo3ChartaOfHumanRights::Class()},
-        {"changes", &TFrameBrelvo3ChangeLog::Class()},
-        {"elevation", &TFrameBrelvo3Elevation::Class()},
-    };
+    const auto& screens = Screens;
     // Compared on every run; the rest only when pictures are asked for.
     const std::string references[] = {"start-standard-96", "accounts-critical-96",
                                       "breach-details-standard-192"};
@@ -134,6 +143,48 @@ TEST_F(ShotsTest, EveryScreenInBothStylesAtTwoResolutions) {
             Quit();
         }
     }
+}
+
+// Each screen a user reaches from the window, in English and German at both resolutions: no
+// column caption is cut, nor a text of a table fitted to its texts.
+TEST_F(ShotsTest, EveryCaptionFitsInBothLanguagesAtTwoResolutions) {
+    PrepareAccounts();
+    const QLocale previousLocale;
+    // The catalogues where the program looks for them, the language chosen as a user does.
+    const std::string bin = TempDir() + "bin/";
+    std::filesystem::create_directories(bin + "locale");
+    for (const char* name : {"Brelvo3Helmvane.de.po", "lclstrconsts.de.po"})
+        std::filesystem::copy_file(TestDataPath("../../resources/locale/") + name,
+                                   bin + "locale/" + name);
+    SetExecutablePathOverride(bin + "Brelvo3Helmvane");
+    Localized = true;
+    for (const bool german : {false, true}) {
+        SetCommandLine(std::vector<std::string>{"--lang", german ? "de" : "en_GB"});
+        for (const int ppi : {96, 192}) {
+            TScreenResolutionScope scope(96, ppi / 96.0);
+            Start();
+            for (const TScreen& screen : std::span(Screens, 8)) {
+                const std::string name =
+                    std::string(screen.Name) + (german ? " de " : " en ") + std::to_string(ppi);
+                SCOPED_TRACE(name);
+                const QImage image = Shoot(screen);
+                if (german)
+                    SaveShot(image, "fit-" + std::string(screen.Name) + "-de-" +
+                                        std::to_string(ppi) + ".png");
+                for (TBrelvo3Table* table : Window->findChildren<TBrelvo3Table*>()) {
+                    if (!table->isVisible())
+                        continue;
+                    for (const std::string& text : table->Renderer().ClippedTexts())
+                        ADD_FAILURE() << "\"" << text << "\" is cut on " << name;
+                }
+            }
+            Quit();
+        }
+        ResetTranslations();
+    }
+    SetCommandLine(std::vector<std::string>{});
+    SetExecutablePathOverride("");
+    QLocale::setDefault(previousLocale);
 }
 
 } // namespace
