@@ -74,6 +74,24 @@ TControllerFixture& Fixture() {
     return fixture;
 }
 
+// The floor's work: every cache file read and parsed with one parser.
+size_t CountBreachesInFolder(const std::string& folder, simdjson::dom::parser& parser) {
+    size_t count = 0;
+    DIR* dir = opendir(folder.c_str());
+    while (const dirent* entry = dir ? readdir(dir) : nullptr) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::string content;
+        ReadFileToString(folder + entry->d_name, content);
+        simdjson::dom::array list;
+        if (!parser.parse(content).get_array().get(list))
+            count += list.size();
+    }
+    if (dir)
+        closedir(dir);
+    return count;
+}
+
 void BM_CreateControllerFromCache(benchmark::State& state) {
     Fixture();
     for (auto _ : state) {
@@ -92,20 +110,7 @@ void BM_FloorReadAndParse100CacheFiles(benchmark::State& state) {
     const std::string folder = GetAppConfigDir() + "storage/";
     simdjson::dom::parser parser;
     for (auto _ : state) {
-        size_t count = 0;
-        DIR* dir = opendir(folder.c_str());
-        while (const dirent* entry = dir ? readdir(dir) : nullptr) {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::string content;
-            ReadFileToString(folder + entry->d_name, content);
-            simdjson::dom::array list;
-            if (!parser.parse(content).get_array().get(list))
-                count += list.size();
-        }
-        if (dir)
-            closedir(dir);
-        benchmark::DoNotOptimize(count);
+        benchmark::DoNotOptimize(CountBreachesInFolder(folder, parser));
     }
 }
 BENCHMARK(BM_FloorReadAndParse100CacheFiles)->Unit(benchmark::kMillisecond);
@@ -221,18 +226,7 @@ int RunColdChild(const std::string& what) {
         const std::string folder = GetAppConfigDir() + "storage/";
         const auto start = TClock::now();
         simdjson::dom::parser parser;
-        DIR* dir = opendir(folder.c_str());
-        while (const dirent* entry = dir ? readdir(dir) : nullptr) {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::string content;
-            ReadFileToString(folder + entry->d_name, content);
-            simdjson::dom::array list;
-            if (!parser.parse(content).get_array().get(list))
-                count += list.size();
-        }
-        if (dir)
-            closedir(dir);
+        count = CountBreachesInFolder(folder, parser);
         ms = MillisecondsSince(start);
     }
     std::printf("%.4f %zu\n", ms, count);
