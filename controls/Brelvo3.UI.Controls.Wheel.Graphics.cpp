@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -28,11 +29,19 @@ QRgb OpaquePixel(const TRgb& c) {
     return qRgb(c.R, c.G, c.B);
 }
 
+// NearestInt for values far inside the int range, inline: adding and taking away 1.5 * 2^52
+// leaves no fraction, rounded as the default mode rounds, halves to even. The per-pixel passes
+// round hundreds of thousands of values, and libm's call cost more than the rest of their work.
+inline int32_t RoundLevel(double value) {
+    constexpr double shift = 6755399441055744.0;
+    return static_cast<int32_t>((value + shift) - shift);
+}
+
 // Start + round((End - Start) * t) per channel, opaque.
 QRgb MixPixel(const TRgb& start, const TRgb& end, double t) {
-    return qRgb(start.R + NearestInt((end.R - start.R) * t),
-                start.G + NearestInt((end.G - start.G) * t),
-                start.B + NearestInt((end.B - start.B) * t));
+    return qRgb(start.R + RoundLevel((end.R - start.R) * t),
+                start.G + RoundLevel((end.G - start.G) * t),
+                start.B + RoundLevel((end.B - start.B) * t));
 }
 
 // A progress as a share to draw: NaN draws as nothing done, values outside 0..1 are limited.
@@ -68,27 +77,10 @@ void FillIncompleteSector(QPainter& canvas, double cx, double cy, double radius,
     canvas.drawPath(path);
 }
 
-// The disc of `outer` less the one of `inner`, in one fill.
-void FillRing(QPainter& canvas, double cx, double cy, double outer, double inner,
-              const QColor& color) {
-    if (outer <= 0)
-        return;
-    QPainterPath path; // odd-even: the inner circle is a hole
-    path.addEllipse(CircleRect(cx, cy, outer));
-    if (inner > 0)
-        path.addEllipse(CircleRect(cx, cy, inner));
-    canvas.setPen(Qt::NoPen);
-    canvas.setBrush(color);
-    canvas.drawPath(path);
-}
-
-// A cut from (x1, y1) to (x2, y2), left out within `hole` of the centre (cx, cy): the mask is
-// already clear there, and long strokes make the painter hand the work to its threads.
-void DrawCut(QPainter& canvas, double x1, double y1, double x2, double y2, int32_t width,
-             double cx = 0, double cy = 0, double hole = 0) {
-    if (width <= 0)
-        return;
-    canvas.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
+// A cut from (x1, y1) to (x2, y2) in Qt's coordinates, left out within `hole` of the centre
+// (cx, cy), where the mask is already clear.
+void AddCut(std::vector<QLineF>& lines, double x1, double y1, double x2, double y2, int32_t width,
+            double cx = 0, double cy = 0, double hole = 0) {
     const QPointF p = PixelCentre(x1, y1), q = PixelCentre(x2, y2);
     // Flat ends inside the hole touch nothing outside it.
     const double r = hole - width / 2.0 - 1;
@@ -96,15 +88,37 @@ void DrawCut(QPainter& canvas, double x1, double y1, double x2, double y2, int32
     const double a = QPointF::dotProduct(d, d), b = QPointF::dotProduct(f, d);
     const double disc = b * b - a * (QPointF::dotProduct(f, f) - r * r);
     if (r <= 0 || a <= 0 || disc <= 0) {
-        canvas.drawLine(p, q);
+        lines.emplace_back(p, q);
         return;
     }
     const double t1 = (-b - std::sqrt(disc)) / a, t2 = (-b + std::sqrt(disc)) / a;
     if (t1 > 0)
-        canvas.drawLine(p, p + d * std::min(t1, 1.0));
+        lines.emplace_back(p, p + d * std::min(t1, 1.0));
     if (t2 < 1)
-        canvas.drawLine(p + d * std::max(t2, 0.0), q);
+        lines.emplace_back(p + d * std::max(t2, 0.0), q);
 }
+
+// Share of a pixel (the unit square about its centre) inside the half-plane whose edge passes `s`
+// from the centre (positive: the centre is inside), for an edge with unit normal (nx, ny). Exact
+// for a straight edge; at the wheel's radii a circle is straight across a pixel.
+double EdgeCoverage(double s, double nx, double ny) {
+    double a = std::fabs(nx), b = std::fabs(ny);
+    if (a < b)
+        std::swap(a, b);
+    const double h = (a + b) / 2; // the square reaches this far along the normal
+    if (s >= h)
+        return 1;
+    if (s <= -h)
+        return 0;
+    if (std::fabs(s) <= (a - b) / 2)
+        return 0.5 + s / a;
+    const double u = h - std::fabs(s); // a corner's triangle is cut off
+    const double corner = u * u / (2 * a * b);
+    return s > 0 ? 1 - corner : corner;
+}
+
+// Half the diagonal of a pixel: farther from an edge, a pixel is wholly on one side.
+constexpr double HalfDiagonal = 0.7072;
 
 // atan2 within about 1e-5 radians (a polynomial on [0, 1] and the octant's symmetries): the
 // table of a new wheel's angles needs tens of thousands of them, and libm's costs most of it.
@@ -127,6 +141,134 @@ float FastAtan2FromQuadrant(float r, float y, float x) {
         r = std::numbers::pi_v<float> - r;
     return y < 0 ? -r : r;
 }
+
+// A circle as the painter fills it: its path's four cubic arcs cut into straight edges as the
+// painter's outline does (each arc halved until it lies near enough its chord, as
+// QBezier::addToPolygon does), so that the mask's edges fall where the painter's fell.
+class TPainterCircle {
+public:
+    // The circle about `centre` (Qt's coordinates); none for a radius of 0 or less.
+    TPainterCircle(QPointF centre, double radius) {
+        if (!(radius > 0))
+            return;
+        QPainterPath path;
+        path.addEllipse(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+        std::vector<QPointF> vertices;
+        QPointF last = path.elementAt(0);
+        for (int i = 1; i + 2 < path.elementCount(); i += 3) {
+            const QPointF end = path.elementAt(i + 2);
+            Flatten({last, path.elementAt(i), path.elementAt(i + 1), end}, vertices);
+            last = end;
+        }
+        // By direction from the centre, so a pixel's direction finds its edge.
+        std::vector<std::pair<double, QPointF>> around;
+        for (const QPointF v : vertices)
+            around.emplace_back(std::atan2(v.y() - centre.y(), v.x() - centre.x()), v);
+        std::sort(around.begin(), around.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < around.size(); ++i) {
+            const QPointF a = around[(i + around.size() - 1) % around.size()].second;
+            const QPointF b = around[i].second;
+            const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+            if (!(length > 1e-9))
+                continue;
+            // The inward normal: the centre lies inside.
+            double nx = (a.y() - b.y()) / length, ny = (b.x() - a.x()) / length;
+            if (nx * (centre.x() - a.x()) + ny * (centre.y() - a.y()) < 0) {
+                nx = -nx;
+                ny = -ny;
+            }
+            FEdges.push_back({around[i].first, nx, ny, -(nx * a.x() + ny * a.y())});
+        }
+        if (FEdges.empty())
+            return;
+        FCentre = centre;
+        // Each bucket of directions starts at the first edge ending past its start.
+        size_t edge = 0;
+        for (size_t i = 0; i < FBuckets.size(); ++i) {
+            const double start = -std::numbers::pi + i * BucketWidth;
+            while (edge < FEdges.size() && FEdges[edge].Angle <= start)
+                ++edge;
+            FBuckets[i] = static_cast<uint16_t>(edge);
+        }
+    }
+
+    // The share of the pixel centred on (x, y) (Qt's coordinates) inside the circle.
+    double Coverage(double x, double y) const {
+        if (FEdges.empty())
+            return 0;
+        const float dx = static_cast<float>(x - FCentre.x()),
+                    dy = static_cast<float>(y - FCentre.y());
+        const double angle =
+            FastAtan2FromQuadrant(FastAtan2Quadrant(std::fabs(dx), std::fabs(dy)), dy, dx);
+        // The edge ending at the first vertex past the pixel's direction.
+        const size_t bucket =
+            std::min(FBuckets.size() - 1,
+                     static_cast<size_t>(std::max(0.0, (angle + std::numbers::pi) / BucketWidth)));
+        size_t i = FBuckets[bucket];
+        while (i < FEdges.size() && FEdges[i].Angle <= angle)
+            ++i;
+        const TEdge& edge = FEdges[i < FEdges.size() ? i : 0];
+        return EdgeCoverage(edge.Nx * x + edge.Ny * y + edge.Offset, edge.Nx, edge.Ny);
+    }
+
+private:
+    struct TCubic {
+        QPointF P1, P2, P3, P4;
+    };
+    struct TEdge {
+        double Angle; // of the vertex it ends at
+        double Nx, Ny, Offset;
+    };
+
+    static void Flatten(const TCubic& cubic, std::vector<QPointF>& vertices) {
+        std::array<TCubic, 10> stack;
+        std::array<int, 10> levels{};
+        stack[0] = cubic;
+        levels[0] = 9;
+        int top = 0;
+        while (top >= 0) {
+            TCubic& b = stack[top];
+            const QPointF span = b.P4 - b.P1;
+            double l = std::fabs(span.x()) + std::fabs(span.y());
+            double d;
+            if (l > 1) {
+                d = std::fabs(span.x() * (b.P1.y() - b.P2.y()) - span.y() * (b.P1.x() - b.P2.x())) +
+                    std::fabs(span.x() * (b.P1.y() - b.P3.y()) - span.y() * (b.P1.x() - b.P3.x()));
+            } else {
+                d = std::fabs(b.P1.x() - b.P2.x()) + std::fabs(b.P1.y() - b.P2.y()) +
+                    std::fabs(b.P1.x() - b.P3.x()) + std::fabs(b.P1.y() - b.P3.y());
+                l = 1;
+            }
+            // The painter's outline flattens to a quarter pixel.
+            if (d < 0.25 * l || levels[top] == 0) {
+                vertices.push_back(b.P4);
+                --top;
+                continue;
+            }
+            // Halved: the first half on top of the stack.
+            const TCubic whole = b;
+            const QPointF c = (whole.P2 + whole.P3) * 0.5;
+            TCubic& first = stack[top + 1];
+            TCubic& second = stack[top];
+            first.P1 = whole.P1;
+            first.P2 = (whole.P1 + whole.P2) * 0.5;
+            second.P4 = whole.P4;
+            second.P3 = (whole.P3 + whole.P4) * 0.5;
+            first.P3 = (first.P2 + c) * 0.5;
+            second.P2 = (second.P3 + c) * 0.5;
+            first.P4 = second.P1 = (first.P3 + second.P2) * 0.5;
+            levels[top + 1] = --levels[top];
+            ++top;
+        }
+    }
+
+    static constexpr double BucketWidth = 2 * std::numbers::pi / 1024;
+
+    QPointF FCentre;
+    std::vector<TEdge> FEdges;
+    std::array<uint16_t, 1024> FBuckets{};
+};
 
 // Calls `visit(x0, x1)` for the columns of a row `dy` from the centre `cx` that may lie between
 // `inner` and `outer` from it, inside [0, width): a superset, so callers still test the distance.
@@ -171,12 +313,6 @@ QRgb SourceOverPixel(QRgb dest, QRgb source) {
     if (source >= 0xff000000)
         return source;
     return source == 0 ? dest : source + ByteMul(dest, qAlpha(~source));
-}
-
-// Sets a pixel of a grey mask: white with `level` as its opacity.
-QRgb MaskPixel(int level) {
-    level = std::clamp(level, 0, 255);
-    return qRgba(level, level, level, level);
 }
 
 } // namespace
@@ -252,52 +388,57 @@ void TBrelvo3WheelBitmapCreator::CalculateRectangles() {
 
 void TBrelvo3WheelBitmapCreator::DoSizeChanged() {
     TBrelvo3ControlBitmapCreator::DoSizeChanged();
+    // Update clears it before each use.
     FImage = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
-    FMaskImage = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
-    FShadowImage = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
-    for (QImage* image : {&FImage, &FMaskImage, &FShadowImage})
-        if (!image->isNull())
-            image->fill(Qt::transparent);
+    // Mask and shadow are built at the first paint.
+    FMask.clear();
+    FShadow.clear();
     FMaskInvalid = true;
     FShadowInvalid = true;
 
-    FAngles.clear();
+    FAngles.reset();
     FAnglesInner = FAnglesOuter = -1;
 }
 
 void TBrelvo3WheelBitmapCreator::PrepareRingAngles(double inner, double outer) {
-    if (!FAngles.empty() && inner == FAnglesInner && outer == FAnglesOuter)
+    if (FAngles && inner == FAnglesInner && outer == FAnglesOuter)
         return;
     FAnglesInner = inner;
     FAnglesOuter = outer;
-    // The angle of each pixel: 0 at 6 o'clock, 0.25 at 9, 0.5 at 12, 0.75 at 3.
-    FAngles.assign(static_cast<size_t>(std::max(0, FWidth)) * std::max(0, FHeight), 0.0f);
+    // The angle of each pixel: 0 at 6 o'clock, 0.25 at 9, 0.5 at 12, 0.75 at 3. Entries off the
+    // ring are never read, so they are left unset.
+    FAngles = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(std::max(0, FWidth)) *
+                                                      std::max(0, FHeight));
     const double cx = (FWidth - 1) * 0.5;
     const double cy = (FHeight - 1) * 0.5;
-    const auto store = [&](int32_t x, int32_t y, float r) {
-        // A product, not divisions: the table has one entry per ring pixel.
-        double a =
-            FastAtan2FromQuadrant(r, static_cast<float>(cy - y), static_cast<float>(cx - x)) *
-                (0.5 / std::numbers::pi) +
-            0.25;
-        if (a < 0)
-            a += 1;
-        FAngles[static_cast<size_t>(y) * FWidth + x] = static_cast<float>(a);
+    // The wheel is symmetric about its centre lines: one arctangent serves four pixels, those of
+    // a square wheel's diagonals eight. `q` is the turn from 9 o'clock up to pixel (x, y) of the
+    // upper left quarter; the pixels on the centre lines are written last as their own.
+    const auto store = [&](int32_t x, int32_t y, double q) {
+        const int32_t mx = FWidth - 1 - x, my = FHeight - 1 - y;
+        float* top = FAngles.get() + static_cast<size_t>(y) * FWidth;
+        float* bottom = FAngles.get() + static_cast<size_t>(my) * FWidth;
+        bottom[mx] = static_cast<float>(q + 0.75);
+        bottom[x] = static_cast<float>(0.25 - q);
+        top[mx] = static_cast<float>(0.75 - q);
+        top[x] = static_cast<float>(q + 0.25);
     };
-    // The wheel is symmetric about its centre lines: one arctangent serves four pixels.
+    const bool square = FWidth == FHeight;
     for (int32_t y = 0; y <= cy; ++y)
         ForEachAnnulusSpan(cx, y - cy, inner, outer, FWidth, [&](int32_t x0, int32_t x1) {
-            for (int32_t x = x0; x <= x1 && x <= cx; ++x) {
+            // A square wheel's other octant is its mirror image about the diagonal.
+            const int32_t last = square ? std::min(x1, y) : x1;
+            for (int32_t x = x0; x <= last && x <= cx; ++x) {
                 const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
                 if (d2 < inner * inner || d2 > outer * outer)
                     continue;
-                const float r = FastAtan2Quadrant(static_cast<float>(std::fabs(cx - x)),
-                                                  static_cast<float>(std::fabs(cy - y)));
-                const int32_t mx = FWidth - 1 - x, my = FHeight - 1 - y;
-                store(x, y, r);
-                store(mx, y, r);
-                store(x, my, r);
-                store(mx, my, r);
+                // A product, not divisions: the table has one entry per ring pixel.
+                const double q = FastAtan2Quadrant(static_cast<float>(std::fabs(cx - x)),
+                                                   static_cast<float>(std::fabs(cy - y))) *
+                                 (0.5 / std::numbers::pi);
+                if (square && x != y)
+                    store(y, x, 0.25 - q);
+                store(x, y, q);
             }
         });
 }
@@ -331,11 +472,11 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     for (int32_t y = 0; y < FHeight; ++y) {
         auto* row = reinterpret_cast<QRgb*>(FBitmap.scanLine(y));
         const auto* wheel = reinterpret_cast<const QRgb*>(FImage.constScanLine(y));
-        const auto* mask = reinterpret_cast<const QRgb*>(FMaskImage.constScanLine(y));
+        const uint8_t* mask = FMask.data() + static_cast<size_t>(y) * FWidth;
         std::fill(row, row + FWidth, window);
         ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
             for (int32_t x = x0; x <= x1; ++x)
-                row[x] = SourceOverPixel(window, ByteMul(wheel[x], qAlpha(mask[x])));
+                row[x] = SourceOverPixel(window, ByteMul(wheel[x], mask[x]));
         });
     }
 
@@ -359,7 +500,7 @@ void TBrelvo3WheelBitmapCreator::ForEachOuterRingPixel(QImage& image, TPaint pai
     PrepareRingAngles(inner, outer);
     for (int32_t y = 0; y < FHeight; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const float* angles = FAngles.data() + static_cast<size_t>(y) * FWidth;
+        const float* angles = FAngles.get() + static_cast<size_t>(y) * FWidth;
         const double dy = y - FCY;
         ForEachAnnulusSpan(FCX, dy, inner, outer, FWidth, [&](int32_t x0, int32_t x1) {
             for (int32_t x = x0; x <= x1; ++x) {
@@ -439,7 +580,7 @@ void TBrelvo3WheelBitmapCreator::ForEachShadowSpan(int32_t y, TVisit visit) cons
 }
 
 void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
-    FShadowImage.fill(Qt::transparent);
+    FShadow.assign(static_cast<size_t>(FWidth) * FHeight, 0);
     const TBrelvoWheelDesignSettings& s = FDesignSettings;
     const double diameter = s.DiameterPixels();
     const double radius = FR;
@@ -456,9 +597,8 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
             sy = FCY + NearestInt(diameter * s.OuterShadowOffset * FRuntimeSettings.ParallaxY);
         }
         const double limit = FR2 + diameter * s.OuterShadowSpread + 4;
-        const TRgb c = RgbOf(s.OuterShadowColor);
         for (int32_t y = 0; y < FHeight; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(FShadowImage.scanLine(y));
+            uint8_t* row = FShadow.data() + static_cast<size_t>(y) * FWidth;
             ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
                 for (int32_t x = x0; x <= x1; ++x) {
                     // Squares first and sqrt, not hypot: hypot's care against overflow made the
@@ -468,12 +608,11 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
                     int alpha = 0;
                     if (e2 > radius * radius && d2 < radius * radius)
                         alpha =
-                            std::clamp(NearestInt(a0 * (std::sqrt(e2) - radius) / offset), 0, 255);
+                            std::clamp(RoundLevel(a0 * (std::sqrt(e2) - radius) / offset), 0, 255);
                     else if (e2 < limit * limit)
                         alpha =
-                            std::clamp(NearestInt(a0 * (limit - std::sqrt(e2)) / offset), 0, 255);
-                    if (alpha > 0)
-                        row[x] = qPremultiply(qRgba(c.R, c.G, c.B, alpha));
+                            std::clamp(RoundLevel(a0 * (limit - std::sqrt(e2)) / offset), 0, 255);
+                    row[x] = static_cast<uint8_t>(alpha);
                 }
             });
         }
@@ -483,13 +622,15 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
     case wsmFrostyWheel: {
         const double k = s.OuterShadow == wsmFrostyWheel ? FR1 - 1.0 : -1.0;
         for (int32_t y = 0; y < FHeight; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(FShadowImage.scanLine(y));
+            uint8_t* row = FShadow.data() + static_cast<size_t>(y) * FWidth;
             ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
                 for (int32_t x = x0; x <= x1; ++x) {
                     const double d = std::sqrt((x - FCX) * (x - FCX) + (y - FCY) * (y - FCY));
                     if (d > k && d < radius)
-                        row[x] = MaskPixel(NearestInt(
-                            255 * (1 - (d - std::max(0.0, k)) / (radius - std::max(0.0, k)))));
+                        row[x] = static_cast<uint8_t>(
+                            std::clamp(RoundLevel(255 * (1 - (d - std::max(0.0, k)) /
+                                                                 (radius - std::max(0.0, k)))),
+                                       0, 255));
                 }
             });
         }
@@ -505,16 +646,24 @@ void TBrelvo3WheelBitmapCreator::ApplyOuterWheelShadow(QImage& image) {
         RebuildShadowImage();
         FShadowInvalid = false;
     }
-    // The silhouette darkens (source over); the frosty modes fade the fill by the grey level
-    // (destination in). Only the columns the mask keeps are worked.
+    if (FShadow.empty())
+        return;
+    // The silhouette darkens (source over, its colour at each level); the frosty modes fade the
+    // fill by the level (destination in). Only the columns the mask keeps are worked.
     const bool silhouette = FDesignSettings.OuterShadow == wsmSilhouette;
+    std::array<QRgb, 256> shade{};
+    if (silhouette) {
+        const TRgb c = RgbOf(FDesignSettings.OuterShadowColor);
+        for (int alpha = 1; alpha < 256; ++alpha)
+            shade[alpha] = qPremultiply(qRgba(c.R, c.G, c.B, alpha));
+    }
     for (int32_t y = 0; y < FHeight; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const auto* shadow = reinterpret_cast<const QRgb*>(FShadowImage.constScanLine(y));
+        const uint8_t* shadow = FShadow.data() + static_cast<size_t>(y) * FWidth;
         ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
             for (int32_t x = x0; x <= x1; ++x)
-                row[x] = silhouette ? SourceOverPixel(row[x], shadow[x])
-                                    : ByteMul(row[x], qAlpha(shadow[x]));
+                row[x] = silhouette ? SourceOverPixel(row[x], shade[shadow[x]])
+                                    : ByteMul(row[x], shadow[x]);
         });
     }
 }
@@ -591,37 +740,160 @@ void TBrelvo3WheelBitmapCreator::FillInnerWheelBackgroundImage(QImage& image) {
     }
 }
 
+void TBrelvo3WheelBitmapCreator::MaskRing(double outer, double inner, bool innerRemoves) {
+    if (outer <= 0)
+        return;
+    inner = std::max(0.0, inner);
+    const QPointF centre = PixelCentre(FCX, FCY);
+    const TPainterCircle outerCircle(centre, outer), innerCircle(centre, inner);
+    // Pixels beyond these distances lie wholly on one side of an edge. The painter's edges lie
+    // within a fifth of a pixel inside a circle and bulge out of it by up to 0.03 % of its radius.
+    const auto within = [](double radius) { return radius - HalfDiagonal - 0.2; };
+    const auto beyond = [](double radius) { return radius * 1.0003 + HalfDiagonal + 0.01; };
+    const double lo = std::max(0.0, within(inner)), hi = beyond(outer);
+    const double innerClear = beyond(inner), outerFull = within(outer);
+    const auto precise = [&](uint8_t* row, int32_t y, int32_t x0, int32_t x1) {
+        const double dy = y - FCY;
+        for (int32_t x = x0; x <= x1; ++x) {
+            const double dx = x - FCX;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 >= hi * hi)
+                continue; // nothing drawn here
+            const bool edgeOuter = !(outerFull > 0 && d2 <= outerFull * outerFull);
+            const bool edgeInner = inner > 0 && d2 < innerClear * innerClear;
+            if (!edgeOuter && !edgeInner) {
+                row[x] = 255; // wholly covered, in either way of composing
+                continue;
+            }
+            const QPointF p = PixelCentre(x, y);
+            const double covOuter = edgeOuter ? outerCircle.Coverage(p.x(), p.y()) : 1.0;
+            const double covInner = edgeInner ? innerCircle.Coverage(p.x(), p.y()) : 0.0;
+            const double m = row[x] / 255.0;
+            double result;
+            if (innerRemoves) {
+                result = (covOuter + m * (1 - covOuter)) * (1 - covInner);
+            } else {
+                const double c = std::max(0.0, covOuter - covInner);
+                result = c + m * (1 - c);
+            }
+            row[x] = static_cast<uint8_t>(std::clamp(RoundLevel(result * 255), 0, 255));
+        }
+    };
+    for (int32_t y = 0; y < FHeight; ++y) {
+        uint8_t* row = FMask.data() + static_cast<size_t>(y) * FWidth;
+        const double dy = y - FCY;
+        // Columns wholly covered: within outerFull of the centre and beyond innerClear.
+        std::array<std::pair<int32_t, int32_t>, 2> runs{};
+        size_t runCount = 0;
+        if (outerFull * outerFull > dy * dy) {
+            const double w = std::sqrt(outerFull * outerFull - dy * dy);
+            const int32_t a = static_cast<int32_t>(std::ceil(FCX - w));
+            const int32_t b = static_cast<int32_t>(std::floor(FCX + w));
+            if (inner > 0 && innerClear * innerClear > dy * dy) {
+                const double h = std::sqrt(innerClear * innerClear - dy * dy);
+                runs[runCount++] = {a, static_cast<int32_t>(std::floor(FCX - h))};
+                runs[runCount++] = {static_cast<int32_t>(std::ceil(FCX + h)), b};
+            } else {
+                runs[runCount++] = {a, b};
+            }
+        }
+        ForEachAnnulusSpan(FCX, dy, lo, hi, FWidth, [&](int32_t x0, int32_t x1) {
+            for (size_t i = 0; i < runCount && x0 <= x1; ++i) {
+                const int32_t a = std::max(runs[i].first, x0), b = std::min(runs[i].second, x1);
+                if (a > b)
+                    continue;
+                precise(row, y, x0, a - 1);
+                std::fill(row + a, row + b + 1, uint8_t{255});
+                x0 = b + 1;
+            }
+            precise(row, y, x0, x1);
+        });
+    }
+}
+
+void TBrelvo3WheelBitmapCreator::CutMask(const std::vector<QLineF>& lines, int32_t width) {
+    if (width <= 0)
+        return;
+    const double half = width / 2.0;
+    // Columns of row y where `at + slope * x` lies within [low, high], limited to [x0, x1].
+    const auto narrow = [](double at, double slope, double low, double high, int32_t& x0,
+                           int32_t& x1) {
+        if (std::fabs(slope) < 1e-9) {
+            if (at < low || at > high)
+                x1 = x0 - 1;
+            return;
+        }
+        double a = (low - at) / slope, b = (high - at) / slope;
+        if (a > b)
+            std::swap(a, b);
+        x0 = std::max(x0, static_cast<int32_t>(std::floor(a)));
+        x1 = std::min(x1, static_cast<int32_t>(std::ceil(b)));
+    };
+    for (const QLineF& line : lines) {
+        const double length = line.length();
+        if (!(length > 0))
+            continue;
+        // Along the stroke and across it.
+        const double ux = line.dx() / length, uy = line.dy() / length;
+        const double nx = -uy, ny = ux;
+        const QPointF p = line.p1(), q = line.p2();
+        const double ex = std::fabs(nx) * half, ey = std::fabs(ny) * half;
+        const int32_t left =
+            std::max(0, static_cast<int32_t>(std::floor(std::min(p.x(), q.x()) - ex)));
+        const int32_t right =
+            std::min(FWidth - 1, static_cast<int32_t>(std::ceil(std::max(p.x(), q.x()) + ex)) - 1);
+        const int32_t top =
+            std::max(0, static_cast<int32_t>(std::floor(std::min(p.y(), q.y()) - ey)));
+        const int32_t bottom =
+            std::min(FHeight - 1, static_cast<int32_t>(std::ceil(std::max(p.y(), q.y()) + ey)) - 1);
+        for (int32_t y = top; y <= bottom; ++y) {
+            uint8_t* row = FMask.data() + static_cast<size_t>(y) * FWidth;
+            // Pixel x's centre is (x + 0.5, y + 0.5) in Qt's coordinates.
+            const double ry = y + 0.5 - p.y(), rx = 0.5 - p.x();
+            int32_t x0 = left, x1 = right;
+            narrow(nx * rx + ny * ry, nx, -half - HalfDiagonal, half + HalfDiagonal, x0, x1);
+            narrow(ux * rx + uy * ry, ux, -HalfDiagonal, length + HalfDiagonal, x0, x1);
+            for (int32_t x = x0; x <= x1; ++x) {
+                if (row[x] == 0)
+                    continue;
+                const double across = nx * (x + rx) + ny * ry, along = ux * (x + rx) + uy * ry;
+                const double a =
+                    EdgeCoverage(half - across, nx, ny) + EdgeCoverage(half + across, nx, ny) - 1;
+                const double b =
+                    EdgeCoverage(along, ux, uy) + EdgeCoverage(length - along, ux, uy) - 1;
+                if (a <= 0 || b <= 0)
+                    continue;
+                row[x] = static_cast<uint8_t>(std::clamp(RoundLevel(row[x] * (1 - a * b)), 0, 255));
+            }
+        }
+    }
+}
+
 void TBrelvo3WheelBitmapCreator::UpdateMaskImage() {
     if (!FMaskInvalid)
         return;
     FMaskInvalid = false;
     const TBrelvoWheelDesignSettings& s = FDesignSettings;
-    FMaskImage.fill(Qt::transparent);
-    QPainter canvas(&FMaskImage);
-    canvas.setRenderHint(QPainter::Antialiasing);
-    // White keeps, black removes: black shapes are cut out of the opacity.
-    const auto white = [&canvas] {
-        canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    };
-    const auto black = [&canvas] {
-        canvas.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    };
-    white();
-    FillRing(canvas, FCX, FCY, FR, FR1, Qt::white);
-    black();
+    // The mask's level per pixel, worked out as the painter would compose the shapes: the outer
+    // ring, its cuts taken out, the inner ring over it, its cut taken out. The painter's
+    // rasteriser cost most of a new wheel's first frame.
+    FMask.assign(static_cast<size_t>(FWidth) * FHeight, 0);
+    MaskRing(FR, FR1, false);
     // Inside the outer ring's opening the mask is clear, which cuts may skip.
     const double hole = FR1 - 1.0;
 
     const double reach = FR + 1;
+    std::vector<QLineF> cuts;
     switch (FRuntimeSettings.TickMode) {
     case tmStatus: {
         const int32_t count = s.StatusTickCount;
         for (int32_t i = 0; i < count; ++i) {
             const double theta = (-90.0 + i * 360.0 / count) * std::numbers::pi / 180;
-            DrawCut(canvas, NearestInt(FCX + reach * std::cos(theta)),
-                    NearestInt(FCY - reach * std::sin(theta)), NearestInt(FCX), NearestInt(FCY),
-                    s.StatusTickWidthPixels(), FCX, FCY, hole);
+            AddCut(cuts, NearestInt(FCX + reach * std::cos(theta)),
+                   NearestInt(FCY - reach * std::sin(theta)), NearestInt(FCX), NearestInt(FCY),
+                   s.StatusTickWidthPixels(), FCX, FCY, hole);
         }
+        CutMask(cuts, s.StatusTickWidthPixels());
         break;
     }
     case tmProgress:
@@ -631,8 +903,9 @@ void TBrelvo3WheelBitmapCreator::UpdateMaskImage() {
             const double theta = i * 360.0 / count * std::numbers::pi / 180;
             const int32_t px = NearestInt(FCX + reach * std::cos(theta));
             const int32_t py = NearestInt(FCY - reach * std::sin(theta));
-            DrawCut(canvas, px, py, FWidth - px, FHeight - py, s.TickWidthPixels(), FCX, FCY, hole);
+            AddCut(cuts, px, py, FWidth - px, FHeight - py, s.TickWidthPixels(), FCX, FCY, hole);
         }
+        CutMask(cuts, s.TickWidthPixels());
         break;
     }
     case tmNone:
@@ -640,21 +913,16 @@ void TBrelvo3WheelBitmapCreator::UpdateMaskImage() {
     }
 
     if (FRuntimeSettings.ShowInnerWheel) {
-        white();
-        // With a clear gap between the rings the inner one goes on in one fill too.
+        // With a clear gap between the rings the inner one is a ring of its own; otherwise its
+        // disc goes over the outer ring's edge and its opening is taken out of both.
         const bool gap = FR2 + 2 <= FR1;
-        if (gap) {
-            FillRing(canvas, FCX, FCY, FR2, FR3, Qt::white);
-        } else {
-            FillDisc(canvas, FCX, FCY, FR2, Qt::white);
-            black();
-            FillDisc(canvas, FCX, FCY, FR3, Qt::black);
-        }
-        black();
+        MaskRing(FR2, FR3, !gap);
         const int32_t v = s.StatusTickWidthPixels();
         const int32_t x = NearestInt(FCX) - v / 2;
-        DrawCut(canvas, x, NearestInt(FCY), x, NearestInt(FCY + FR2), v, FCX, FCY,
-                gap ? FR3 - 1.0 : 0.0);
+        cuts.clear();
+        AddCut(cuts, x, NearestInt(FCY), x, NearestInt(FCY + FR2), v, FCX, FCY,
+               gap ? FR3 - 1.0 : 0.0);
+        CutMask(cuts, v);
     }
 }
 

@@ -12,8 +12,10 @@
 #include "Brelvo3.UI.Controls.Wheel.Consts.h"
 #include "Brelvo3.UI.Icons.h"
 
+#include <QLineF>
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,12 @@ private:
     int32_t FitFontHeight(const QFont& font, const std::string& text, int32_t height,
                           TBrelvo3WheelTextSizeMode mode, int32_t maxWidth) const;
     void RebuildShadowImage();
+    // Composes the shape between `inner` and `outer` from the centre into the mask as the
+    // painter would: an odd-even ring over it, or (`innerRemoves`) the outer disc over it and the
+    // inner disc taken out.
+    void MaskRing(double outer, double inner, bool innerRemoves);
+    // Takes flat-ended strokes of `width` along `lines` (Qt's coordinates) out of the mask.
+    void CutMask(const std::vector<QLineF>& lines, int32_t width);
     // Calls `visit(x0, x1)` for the columns of row `y` the mask may keep.
     template <typename TVisit> void ForEachShadowSpan(int32_t y, TVisit visit) const;
     // Calls `paint(pixel, angle)` for each pixel of `image` near the outer ring, the only ones
@@ -112,14 +120,16 @@ private:
     std::array<TRect, 5> FLowerRects{};
 
     QImage FImage; // the wheel before it is masked, reused between updates
-    QImage FMaskImage;
-    QImage FShadowImage;
+    // Levels 0..255 per pixel, row by row: the mask's opacity, and the shadow's (the silhouette's
+    // alpha or the frosty fade). Only the ring's band is ever read.
+    std::vector<uint8_t> FMask;
+    std::vector<uint8_t> FShadow;
     bool FMaskInvalid = true;
     bool FShadowInvalid = true;
     // Share of the circle clockwise from 6 o'clock, per pixel of the ring's band (FAnglesInner
     // to FAnglesOuter from the centre; other entries are unset); built at the first paint of a
     // size, as only the ring's pixels are ever looked up.
-    std::vector<float> FAngles;
+    std::unique_ptr<float[]> FAngles;
     double FAnglesInner = -1, FAnglesOuter = -1;
 
     TBrelvo3WheelTickMode FLastTickMode = tmStatus;
