@@ -98,24 +98,38 @@ void AddCut(std::vector<QLineF>& lines, double x1, double y1, double x2, double 
         lines.emplace_back(p + d * std::max(t2, 0.0), q);
 }
 
-// Share of a pixel (the unit square about its centre) inside the half-plane whose edge passes `s`
-// from the centre (positive: the centre is inside), for an edge with unit normal (nx, ny). Exact
-// for a straight edge; at the wheel's radii a circle is straight across a pixel.
-double EdgeCoverage(double s, double nx, double ny) {
-    double a = std::fabs(nx), b = std::fabs(ny);
-    if (a < b)
-        std::swap(a, b);
-    const double h = (a + b) / 2; // the square reaches this far along the normal
-    if (s >= h)
-        return 1;
-    if (s <= -h)
-        return 0;
-    if (std::fabs(s) <= (a - b) / 2)
-        return 0.5 + s / a;
-    const double u = h - std::fabs(s); // a corner's triangle is cut off
-    const double corner = u * u / (2 * a * b);
-    return s > 0 ? 1 - corner : corner;
-}
+// How a pixel (the unit square about its centre) is covered by the half-plane behind a straight
+// edge with unit normal (nx, ny): exact for a straight edge, and at the wheel's radii a circle is
+// straight across a pixel. The divisions are done once per edge.
+class TEdgeShape {
+public:
+    TEdgeShape(double nx, double ny) {
+        double a = std::fabs(nx), b = std::fabs(ny);
+        if (a < b)
+            std::swap(a, b);
+        FReach = (a + b) / 2; // the square reaches this far along the normal
+        FFlat = (a - b) / 2;  // within this, the edge crosses two opposite sides
+        FPerA = 1 / a;
+        FPerCorner = b > 0 ? 1 / (2 * a * b) : 0;
+    }
+
+    // The share inside for an edge `s` from the pixel's centre (positive: the centre is inside).
+    double Coverage(double s) const {
+        if (s >= FReach)
+            return 1;
+        if (s <= -FReach)
+            return 0;
+        const double distance = std::fabs(s);
+        if (distance <= FFlat)
+            return 0.5 + s * FPerA;
+        const double u = FReach - distance; // a corner's triangle is cut off
+        const double corner = u * u * FPerCorner;
+        return s > 0 ? 1 - corner : corner;
+    }
+
+private:
+    double FReach, FFlat, FPerA, FPerCorner;
+};
 
 // Half the diagonal of a pixel: farther from an edge, a pixel is wholly on one side.
 constexpr double HalfDiagonal = 0.7072;
@@ -178,15 +192,17 @@ public:
                 nx = -nx;
                 ny = -ny;
             }
-            FEdges.push_back({around[i].first, nx, ny, -(nx * a.x() + ny * a.y())});
+            FEdges.push_back(
+                {around[i].first, nx, ny, -(nx * a.x() + ny * a.y()), TEdgeShape(nx, ny)});
         }
         if (FEdges.empty())
             return;
         FCentre = centre;
-        // Each bucket of directions starts at the first edge ending past its start.
+        // Each bucket of directions starts at the first edge ending past its start (a hair
+        // before it, for directions rounded into the bucket).
         size_t edge = 0;
         for (size_t i = 0; i < FBuckets.size(); ++i) {
-            const double start = -std::numbers::pi + i * BucketWidth;
+            const double start = -std::numbers::pi + i * BucketWidth - 1e-6;
             while (edge < FEdges.size() && FEdges[edge].Angle <= start)
                 ++edge;
             FBuckets[i] = static_cast<uint16_t>(edge);
@@ -204,12 +220,12 @@ public:
         // The edge ending at the first vertex past the pixel's direction.
         const size_t bucket =
             std::min(FBuckets.size() - 1,
-                     static_cast<size_t>(std::max(0.0, (angle + std::numbers::pi) / BucketWidth)));
+                     static_cast<size_t>(std::max(0.0, (angle + std::numbers::pi) * PerBucket)));
         size_t i = FBuckets[bucket];
         while (i < FEdges.size() && FEdges[i].Angle <= angle)
             ++i;
         const TEdge& edge = FEdges[i < FEdges.size() ? i : 0];
-        return EdgeCoverage(edge.Nx * x + edge.Ny * y + edge.Offset, edge.Nx, edge.Ny);
+        return edge.Shape.Coverage(edge.Nx * x + edge.Ny * y + edge.Offset);
     }
 
 private:
@@ -217,8 +233,9 @@ private:
         QPointF P1, P2, P3, P4;
     };
     struct TEdge {
-        double Angle; // of the vertex it ends at
-        double Nx, Ny, Offset;
+        double Angle;          // of the vertex it ends at
+        double Nx, Ny, Offset; // Nx x + Ny y + Offset: how far (x, y) lies inside
+        TEdgeShape Shape;
     };
 
     static void Flatten(const TCubic& cubic, std::vector<QPointF>& vertices) {
@@ -264,6 +281,7 @@ private:
     }
 
     static constexpr double BucketWidth = 2 * std::numbers::pi / 1024;
+    static constexpr double PerBucket = 1 / BucketWidth;
 
     QPointF FCentre;
     std::vector<TEdge> FEdges;
@@ -313,6 +331,15 @@ QRgb SourceOverPixel(QRgb dest, QRgb source) {
     if (source >= 0xff000000)
         return source;
     return source == 0 ? dest : source + ByteMul(dest, qAlpha(~source));
+}
+
+// The silhouette's premultiplied colour at each level.
+std::array<QRgb, 256> SilhouetteShades(TColor color) {
+    const TRgb c = RgbOf(color);
+    std::array<QRgb, 256> shades{};
+    for (int alpha = 1; alpha < 256; ++alpha)
+        shades[alpha] = qPremultiply(qRgba(c.R, c.G, c.B, alpha));
+    return shades;
 }
 
 } // namespace
@@ -579,7 +606,7 @@ void TBrelvo3WheelBitmapCreator::ForEachShadowSpan(int32_t y, TVisit visit) cons
     ForEachAnnulusSpan(FCX, y - FCY, std::max(0.0, FR3 - 2.0), FR + 2.0, FWidth, visit);
 }
 
-void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
+void TBrelvo3WheelBitmapCreator::RebuildShadowImage(QImage& image) {
     FShadow.assign(static_cast<size_t>(FWidth) * FHeight, 0);
     const TBrelvoWheelDesignSettings& s = FDesignSettings;
     const double diameter = s.DiameterPixels();
@@ -597,8 +624,10 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
             sy = FCY + NearestInt(diameter * s.OuterShadowOffset * FRuntimeSettings.ParallaxY);
         }
         const double limit = FR2 + diameter * s.OuterShadowSpread + 4;
+        const std::array<QRgb, 256> shades = SilhouetteShades(s.OuterShadowColor);
         for (int32_t y = 0; y < FHeight; ++y) {
             uint8_t* row = FShadow.data() + static_cast<size_t>(y) * FWidth;
+            auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
             ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
                 for (int32_t x = x0; x <= x1; ++x) {
                     // Squares first and sqrt, not hypot: hypot's care against overflow made the
@@ -613,6 +642,7 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
                         alpha =
                             std::clamp(RoundLevel(a0 * (limit - std::sqrt(e2)) / offset), 0, 255);
                     row[x] = static_cast<uint8_t>(alpha);
+                    pixels[x] = SourceOverPixel(pixels[x], shades[alpha]);
                 }
             });
         }
@@ -623,6 +653,7 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
         const double k = s.OuterShadow == wsmFrostyWheel ? FR1 - 1.0 : -1.0;
         for (int32_t y = 0; y < FHeight; ++y) {
             uint8_t* row = FShadow.data() + static_cast<size_t>(y) * FWidth;
+            auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
             ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
                 for (int32_t x = x0; x <= x1; ++x) {
                     const double d = std::sqrt((x - FCX) * (x - FCX) + (y - FCY) * (y - FCY));
@@ -631,6 +662,7 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
                             std::clamp(RoundLevel(255 * (1 - (d - std::max(0.0, k)) /
                                                                  (radius - std::max(0.0, k)))),
                                        0, 255));
+                    pixels[x] = ByteMul(pixels[x], row[x]);
                 }
             });
         }
@@ -643,20 +675,18 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage() {
 
 void TBrelvo3WheelBitmapCreator::ApplyOuterWheelShadow(QImage& image) {
     if (FShadowInvalid) {
-        RebuildShadowImage();
+        // Built and applied in one pass.
+        RebuildShadowImage(image);
         FShadowInvalid = false;
+        return;
     }
     if (FShadow.empty())
         return;
     // The silhouette darkens (source over, its colour at each level); the frosty modes fade the
     // fill by the level (destination in). Only the columns the mask keeps are worked.
     const bool silhouette = FDesignSettings.OuterShadow == wsmSilhouette;
-    std::array<QRgb, 256> shade{};
-    if (silhouette) {
-        const TRgb c = RgbOf(FDesignSettings.OuterShadowColor);
-        for (int alpha = 1; alpha < 256; ++alpha)
-            shade[alpha] = qPremultiply(qRgba(c.R, c.G, c.B, alpha));
-    }
+    const std::array<QRgb, 256> shade =
+        silhouette ? SilhouetteShades(FDesignSettings.OuterShadowColor) : std::array<QRgb, 256>{};
     for (int32_t y = 0; y < FHeight; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         const uint8_t* shadow = FShadow.data() + static_cast<size_t>(y) * FWidth;
@@ -752,61 +782,62 @@ void TBrelvo3WheelBitmapCreator::MaskRing(double outer, double inner, bool inner
     const auto beyond = [](double radius) { return radius * 1.0003 + HalfDiagonal + 0.01; };
     const double lo = std::max(0.0, within(inner)), hi = beyond(outer);
     const double innerClear = beyond(inner), outerFull = within(outer);
-    const auto precise = [&](uint8_t* row, int32_t y, int32_t x0, int32_t x1) {
-        const double dy = y - FCY;
-        for (int32_t x = x0; x <= x1; ++x) {
-            const double dx = x - FCX;
-            const double d2 = dx * dx + dy * dy;
-            if (d2 >= hi * hi)
-                continue; // nothing drawn here
-            const bool edgeOuter = !(outerFull > 0 && d2 <= outerFull * outerFull);
-            const bool edgeInner = inner > 0 && d2 < innerClear * innerClear;
-            if (!edgeOuter && !edgeInner) {
-                row[x] = 255; // wholly covered, in either way of composing
-                continue;
-            }
-            const QPointF p = PixelCentre(x, y);
-            const double covOuter = edgeOuter ? outerCircle.Coverage(p.x(), p.y()) : 1.0;
-            const double covInner = edgeInner ? innerCircle.Coverage(p.x(), p.y()) : 0.0;
-            const double m = row[x] / 255.0;
-            double result;
-            if (innerRemoves) {
-                result = (covOuter + m * (1 - covOuter)) * (1 - covInner);
-            } else {
-                const double c = std::max(0.0, covOuter - covInner);
-                result = c + m * (1 - c);
-            }
-            row[x] = static_cast<uint8_t>(std::clamp(RoundLevel(result * 255), 0, 255));
+    // The circles, as the painter cuts them, are symmetric about the centre lines and a square
+    // wheel's diagonals: a pixel of the upper left quarter (of its lower octant on a square wheel)
+    // stands for its mirror images, so only its coverage is worked out.
+    const bool square = FWidth == FHeight;
+    uint8_t* mask = FMask.data();
+    const auto compose = [&](uint8_t& level, double covOuter, double covInner) {
+        const double m = level * (1 / 255.0);
+        double result;
+        if (innerRemoves) {
+            result = (covOuter + m * (1 - covOuter)) * (1 - covInner);
+        } else {
+            const double c = std::max(0.0, covOuter - covInner);
+            result = c + m * (1 - c);
+        }
+        level = static_cast<uint8_t>(std::clamp(RoundLevel(result * 255), 0, 255));
+    };
+    // Calls `visit` once for each mirror image of (x, y) about the centre lines.
+    const auto forEachMirror = [&](int32_t x, int32_t y, auto visit) {
+        const int32_t mx = FWidth - 1 - x, my = FHeight - 1 - y;
+        uint8_t* top = mask + static_cast<size_t>(y) * FWidth;
+        visit(top[x]);
+        if (mx != x)
+            visit(top[mx]);
+        if (my != y) {
+            uint8_t* bottom = mask + static_cast<size_t>(my) * FWidth;
+            visit(bottom[x]);
+            if (mx != x)
+                visit(bottom[mx]);
         }
     };
-    for (int32_t y = 0; y < FHeight; ++y) {
-        uint8_t* row = FMask.data() + static_cast<size_t>(y) * FWidth;
+    for (int32_t y = 0; y <= FCY; ++y) {
         const double dy = y - FCY;
-        // Columns wholly covered: within outerFull of the centre and beyond innerClear.
-        std::array<std::pair<int32_t, int32_t>, 2> runs{};
-        size_t runCount = 0;
-        if (outerFull * outerFull > dy * dy) {
-            const double w = std::sqrt(outerFull * outerFull - dy * dy);
-            const int32_t a = static_cast<int32_t>(std::ceil(FCX - w));
-            const int32_t b = static_cast<int32_t>(std::floor(FCX + w));
-            if (inner > 0 && innerClear * innerClear > dy * dy) {
-                const double h = std::sqrt(innerClear * innerClear - dy * dy);
-                runs[runCount++] = {a, static_cast<int32_t>(std::floor(FCX - h))};
-                runs[runCount++] = {static_cast<int32_t>(std::ceil(FCX + h)), b};
-            } else {
-                runs[runCount++] = {a, b};
-            }
-        }
         ForEachAnnulusSpan(FCX, dy, lo, hi, FWidth, [&](int32_t x0, int32_t x1) {
-            for (size_t i = 0; i < runCount && x0 <= x1; ++i) {
-                const int32_t a = std::max(runs[i].first, x0), b = std::min(runs[i].second, x1);
-                if (a > b)
+            const int32_t last = square ? std::min(x1, y) : x1;
+            for (int32_t x = x0; x <= last && x <= FCX; ++x) {
+                const double dx = x - FCX;
+                const double d2 = dx * dx + dy * dy;
+                if (d2 >= hi * hi)
+                    continue; // nothing drawn here
+                const bool edgeOuter = !(outerFull > 0 && d2 <= outerFull * outerFull);
+                const bool edgeInner = inner > 0 && d2 < innerClear * innerClear;
+                const auto paint = [&](auto visit) {
+                    forEachMirror(x, y, visit);
+                    if (square && x != y)
+                        forEachMirror(y, x, visit);
+                };
+                if (!edgeOuter && !edgeInner) {
+                    // Wholly covered, in either way of composing.
+                    paint([](uint8_t& level) { level = 255; });
                     continue;
-                precise(row, y, x0, a - 1);
-                std::fill(row + a, row + b + 1, uint8_t{255});
-                x0 = b + 1;
+                }
+                const QPointF p = PixelCentre(x, y);
+                const double covOuter = edgeOuter ? outerCircle.Coverage(p.x(), p.y()) : 1.0;
+                const double covInner = edgeInner ? innerCircle.Coverage(p.x(), p.y()) : 0.0;
+                paint([&](uint8_t& level) { compose(level, covOuter, covInner); });
             }
-            precise(row, y, x0, x1);
         });
     }
 }
@@ -836,6 +867,8 @@ void TBrelvo3WheelBitmapCreator::CutMask(const std::vector<QLineF>& lines, int32
         // Along the stroke and across it.
         const double ux = line.dx() / length, uy = line.dy() / length;
         const double nx = -uy, ny = ux;
+        // The sides and the ends share their slant.
+        const TEdgeShape shape(nx, ny);
         const QPointF p = line.p1(), q = line.p2();
         const double ex = std::fabs(nx) * half, ey = std::fabs(ny) * half;
         const int32_t left =
@@ -857,10 +890,14 @@ void TBrelvo3WheelBitmapCreator::CutMask(const std::vector<QLineF>& lines, int32
                 if (row[x] == 0)
                     continue;
                 const double across = nx * (x + rx) + ny * ry, along = ux * (x + rx) + uy * ry;
+                // Most pixels of a cut lie wholly inside it.
                 const double a =
-                    EdgeCoverage(half - across, nx, ny) + EdgeCoverage(half + across, nx, ny) - 1;
-                const double b =
-                    EdgeCoverage(along, ux, uy) + EdgeCoverage(length - along, ux, uy) - 1;
+                    std::fabs(across) <= half - HalfDiagonal
+                        ? 1.0
+                        : shape.Coverage(half - across) + shape.Coverage(half + across) - 1;
+                const double b = along >= HalfDiagonal && along <= length - HalfDiagonal
+                                     ? 1.0
+                                     : shape.Coverage(along) + shape.Coverage(length - along) - 1;
                 if (a <= 0 || b <= 0)
                     continue;
                 row[x] = static_cast<uint8_t>(std::clamp(RoundLevel(row[x] * (1 - a * b)), 0, 255));

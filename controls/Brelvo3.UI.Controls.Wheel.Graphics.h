@@ -95,7 +95,8 @@ private:
     // The fitted height of `text` starting from `height` by `mode`; widest allowed `maxWidth`.
     int32_t FitFontHeight(const QFont& font, const std::string& text, int32_t height,
                           TBrelvo3WheelTextSizeMode mode, int32_t maxWidth) const;
-    void RebuildShadowImage();
+    // Works the shadow's levels out and applies them to `image` in the same pass.
+    void RebuildShadowImage(QImage& image);
     // Composes the shape between `inner` and `outer` from the centre into the mask as the
     // painter would: an odd-even ring over it, or (`innerRemoves`) the outer disc over it and the
     // inner disc taken out.
