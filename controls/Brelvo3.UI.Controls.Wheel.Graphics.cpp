@@ -502,8 +502,13 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
         const uint8_t* mask = FMask.data() + static_cast<size_t>(y) * FWidth;
         std::fill(row, row + FWidth, window);
         ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
-            for (int32_t x = x0; x <= x1; ++x)
-                row[x] = SourceOverPixel(window, ByteMul(wheel[x], mask[x]));
+            for (int32_t x = x0; x <= x1; ++x) {
+                // The cuts and edges aside, the mask keeps all or nothing.
+                if (mask[x] == 255)
+                    row[x] = SourceOverPixel(window, wheel[x]);
+                else if (mask[x] != 0)
+                    row[x] = SourceOverPixel(window, ByteMul(wheel[x], mask[x]));
+            }
         });
     }
 
@@ -601,9 +606,16 @@ void TBrelvo3WheelBitmapCreator::FillOuterWheelContinuousBackgroundImage(QImage&
 
 template <typename TVisit>
 void TBrelvo3WheelBitmapCreator::ForEachShadowSpan(int32_t y, TVisit visit) const {
-    // The mask keeps nothing inside the inner ring nor outside the outer one, so the shadow is
-    // only worked out between them.
-    ForEachAnnulusSpan(FCX, y - FCY, std::max(0.0, FR3 - 2.0), FR + 2.0, FWidth, visit);
+    // The mask keeps nothing inside the inner ring nor outside the outer one, nor in a clear gap
+    // between them, so the shadow is only worked out on the rings.
+    const double innerLow = std::max(0.0, FR3 - 2.0), innerHigh = FR2 + 2.0;
+    const double outerLow = FR1 - 2.0, outerHigh = FR + 2.0;
+    if (innerHigh < outerLow) {
+        ForEachAnnulusSpan(FCX, y - FCY, innerLow, innerHigh, FWidth, visit);
+        ForEachAnnulusSpan(FCX, y - FCY, outerLow, outerHigh, FWidth, visit);
+    } else {
+        ForEachAnnulusSpan(FCX, y - FCY, innerLow, outerHigh, FWidth, visit);
+    }
 }
 
 void TBrelvo3WheelBitmapCreator::RebuildShadowImage(QImage& image) {
