@@ -424,6 +424,7 @@ void TBrelvo3WheelBitmapCreator::DoSizeChanged() {
     FShadowInvalid = true;
 
     FAngles.reset();
+    FRingRows.clear();
     FAnglesInner = FAnglesOuter = -1;
 }
 
@@ -432,23 +433,41 @@ void TBrelvo3WheelBitmapCreator::PrepareRingAngles(double inner, double outer) {
         return;
     FAnglesInner = inner;
     FAnglesOuter = outer;
-    // The angle of each pixel: 0 at 6 o'clock, 0.25 at 9, 0.5 at 12, 0.75 at 3. Entries off the
-    // ring are never read, so they are left unset.
-    FAngles = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(std::max(0, FWidth)) *
-                                                      std::max(0, FHeight));
+    // The angle of each pixel: 0 at 6 o'clock, 0.25 at 9, 0.5 at 12, 0.75 at 3. Only the spans
+    // of each row that reach the band are held: a whole-wheel table cost a new wheel more in
+    // fresh memory than in arithmetic.
     const double cx = (FWidth - 1) * 0.5;
     const double cy = (FHeight - 1) * 0.5;
+    FRingRows.assign(static_cast<size_t>(std::max(0, FHeight)), TRingRow{});
+    size_t total = 0;
+    for (int32_t y = 0; y < FHeight; ++y) {
+        TRingRow& row = FRingRows[y];
+        row.Start = total;
+        ForEachAnnulusSpan(cx, y - cy, inner, outer, FWidth, [&](int32_t x0, int32_t x1) {
+            row.X0[row.Count] = x0;
+            row.X1[row.Count] = x1;
+            ++row.Count;
+            total += static_cast<size_t>(x1 - x0 + 1);
+        });
+    }
+    // Entries off the band are never read, so they are left unset.
+    FAngles = std::make_unique_for_overwrite<float[]>(std::max<size_t>(total, 1));
+    // Every pixel of the band lies in its row's spans.
+    const auto slot = [&](int32_t x, int32_t y) -> float& {
+        const TRingRow& row = FRingRows[y];
+        if (row.Count > 1 && x >= row.X0[1])
+            return FAngles[row.Start + (row.X1[0] - row.X0[0] + 1) + (x - row.X0[1])];
+        return FAngles[row.Start + (x - row.X0[0])];
+    };
     // The wheel is symmetric about its centre lines: one arctangent serves four pixels, those of
     // a square wheel's diagonals eight. `q` is the turn from 9 o'clock up to pixel (x, y) of the
     // upper left quarter; the pixels on the centre lines are written last as their own.
     const auto store = [&](int32_t x, int32_t y, double q) {
         const int32_t mx = FWidth - 1 - x, my = FHeight - 1 - y;
-        float* top = FAngles.get() + static_cast<size_t>(y) * FWidth;
-        float* bottom = FAngles.get() + static_cast<size_t>(my) * FWidth;
-        bottom[mx] = static_cast<float>(q + 0.75);
-        bottom[x] = static_cast<float>(0.25 - q);
-        top[mx] = static_cast<float>(0.75 - q);
-        top[x] = static_cast<float>(q + 0.25);
+        slot(mx, my) = static_cast<float>(q + 0.75);
+        slot(x, my) = static_cast<float>(0.25 - q);
+        slot(mx, y) = static_cast<float>(0.75 - q);
+        slot(x, y) = static_cast<float>(q + 0.25);
     };
     const bool square = FWidth == FHeight;
     for (int32_t y = 0; y <= cy; ++y)
@@ -532,16 +551,18 @@ void TBrelvo3WheelBitmapCreator::ForEachOuterRingPixel(QImage& image, TPaint pai
     PrepareRingAngles(inner, outer);
     for (int32_t y = 0; y < FHeight; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const float* angles = FAngles.get() + static_cast<size_t>(y) * FWidth;
+        const TRingRow& span = FRingRows[y];
+        const float* angles = FAngles.get() + span.Start;
         const double dy = y - FCY;
-        ForEachAnnulusSpan(FCX, dy, inner, outer, FWidth, [&](int32_t x0, int32_t x1) {
-            for (int32_t x = x0; x <= x1; ++x) {
+        for (int32_t k = 0; k < span.Count; ++k) {
+            for (int32_t x = span.X0[k]; x <= span.X1[k]; ++x) {
                 const double dx = x - FCX;
                 const double d2 = dx * dx + dy * dy;
                 if (d2 >= inner * inner && d2 <= outer * outer)
-                    paint(row[x], angles[x]);
+                    paint(row[x], angles[x - span.X0[k]]);
             }
-        });
+            angles += span.X1[k] - span.X0[k] + 1;
+        }
     }
 }
 

@@ -127,10 +127,18 @@ private:
     std::vector<uint8_t> FShadow;
     bool FMaskInvalid = true;
     bool FShadowInvalid = true;
-    // Share of the circle clockwise from 6 o'clock, per pixel of the ring's band (FAnglesInner
-    // to FAnglesOuter from the centre; other entries are unset); built at the first paint of a
-    // size, as only the ring's pixels are ever looked up.
+    // Share of the circle clockwise from 6 o'clock for the pixels of the ring's band
+    // (FAnglesInner to FAnglesOuter from the centre), row by row where FRingRows places them;
+    // built at the first paint of a size, as only the ring's pixels are ever looked up.
     std::unique_ptr<float[]> FAngles;
+    // Where each row's entries of FAngles lie: the columns of its spans (up to two) reaching the
+    // band, stored one after the other from Start.
+    struct TRingRow {
+        size_t Start = 0;
+        int32_t Count = 0;
+        std::array<int32_t, 2> X0{}, X1{};
+    };
+    std::vector<TRingRow> FRingRows;
     double FAnglesInner = -1, FAnglesOuter = -1;
 
     TBrelvo3WheelTickMode FLastTickMode = tmStatus;
