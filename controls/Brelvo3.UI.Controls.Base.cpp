@@ -94,7 +94,10 @@ void TBrelvo3ControlBitmapCreator::SetControl(int32_t width, int32_t height) {
 void TBrelvo3ControlBitmapCreator::DoSizeChanged() {
     EndCanvases();
     CreateLayer(FBitmap, FWidth, FHeight);
-    CreateLayer(FOverlayBitmap, FWidth, FHeight);
+    if (UsesOverlay())
+        CreateLayer(FOverlayBitmap, FWidth, FHeight);
+    else
+        FOverlayBitmap = QImage();
     CreateLayer(FCombinedBitmap, FWidth, FHeight);
     CalculateRectangles();
 }

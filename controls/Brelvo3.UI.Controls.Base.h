@@ -169,6 +169,9 @@ protected:
     virtual void CalculateRectangles() = 0;
     // Creates or resizes the layers, then CalculateRectangles.
     virtual void DoSizeChanged();
+    // Whether DoSizeChanged makes an overlay layer; a renderer that draws nothing there keeps a
+    // null one, which CombineBitmaps skips.
+    virtual bool UsesOverlay() const { return true; }
 
     QImage FBitmap;
     QImage FOverlayBitmap;

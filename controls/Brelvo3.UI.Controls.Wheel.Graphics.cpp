@@ -1173,6 +1173,11 @@ void TBrelvo3WheelBitmapCreator::DrawDebugLines() {
     default:
         return;
     }
+    if (FOverlayBitmap.isNull()) {
+        // Made once debug lines are asked for (see UsesOverlay).
+        FOverlayBitmap = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
+        FOverlayBitmap.fill(Qt::transparent);
+    }
     QPainter& canvas = Canvas(lyOverlay);
     canvas.save();
     for (size_t i = 0; i < rows.size(); ++i) {

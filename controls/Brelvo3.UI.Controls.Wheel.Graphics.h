@@ -78,6 +78,9 @@ public:
 protected:
     void CalculateRectangles() override;
     void DoSizeChanged() override;
+    // Only the debug lines go on the overlay: without them a wheel has none, a layer of fresh
+    // memory less for a new wheel's first frame.
+    bool UsesOverlay() const override { return FDesignSettings.ShowDebugLines; }
 
     void FillOuterWheelBackgroundImage(QImage& image);
     void FillOuterWheelContinuousBackgroundImage(QImage& image);

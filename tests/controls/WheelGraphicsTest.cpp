@@ -234,6 +234,20 @@ TEST_F(WheelRenderTest, FocusAndHoverBackground) {
     EXPECT_EQ(Renderer.GetOneLineTextColor(), design.OneLineTextFont.FontColor);
 }
 
+// A wheel has no overlay until debug lines are asked for; then they show across it.
+TEST_F(WheelRenderTest, DebugLinesOnDemand) {
+    TBrelvoWheelDesignSettings design;
+    TBrelvoWheelRuntimeSettings runtime;
+    runtime.TextMode = txmLevel;
+    const QImage plain = Render(design, runtime);
+    EXPECT_TRUE(Renderer.OverlayBitmap().isNull());
+    const int row = NearestInt(Renderer.Scaled(85)); // the level text's first line
+    EXPECT_EQ(QColorToColor(plain.pixelColor(0, row)), StandardWindowColor);
+    design.ShowDebugLines = true;
+    const QImage lined = Render(design, runtime);
+    EXPECT_EQ(QColorToColor(lined.pixelColor(0, row)), ColorToRGB(clGreen));
+}
+
 TEST_F(WheelRenderTest, TextFitting) {
     TBrelvoWheelDesignSettings design;
     TBrelvoWheelRuntimeSettings runtime;
