@@ -306,6 +306,17 @@ TEST_F(WheelRenderTest, DegenerateValues) {
     runtime.Icon = static_cast<TBrelvo3Icon>(26); // an icon without a picture
     runtime.TextMode = txmNone;
     EXPECT_FALSE(Render(design, runtime, false, false, 60).isNull());
+    // Wider than tall or taller than wide: only the quarters are mirror images.
+    for (const QSize size : {QSize(61, 40), QSize(40, 61)}) {
+        TBrelvo3WheelBitmapCreator oblong;
+        runtime.TickMode = tmContinuous;
+        oblong.SetRuntimeSettings(runtime);
+        oblong.SetDesignSettings(TBrelvoWheelDesignSettings());
+        oblong.SetControl(size.width(), size.height());
+        oblong.Update(true);
+        oblong.CombineBitmaps();
+        EXPECT_EQ(oblong.CombinedBitmap().size(), size);
+    }
     // A zero size draws nothing.
     TBrelvo3WheelBitmapCreator empty;
     empty.SetControl(0, 0);
