@@ -415,8 +415,6 @@ void TBrelvo3WheelBitmapCreator::CalculateRectangles() {
 
 void TBrelvo3WheelBitmapCreator::DoSizeChanged() {
     TBrelvo3ControlBitmapCreator::DoSizeChanged();
-    // Update clears it before each use.
-    FImage = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
     // Mask and shadow are built at the first paint.
     FMask.clear();
     FShadow.clear();
@@ -490,7 +488,7 @@ void TBrelvo3WheelBitmapCreator::PrepareRingAngles(double inner, double outer) {
 }
 
 void TBrelvo3WheelBitmapCreator::Update(bool) {
-    if (FWidth <= 0 || FHeight <= 0 || FImage.isNull())
+    if (FWidth <= 0 || FHeight <= 0 || FCombinedBitmap.isNull() || FBitmap.isNull())
         return;
     FDebugCounter = 0;
     // The base layer is written directly below, so no painter may hold it yet.
@@ -501,15 +499,19 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     FCX = (FWidth - 1) * 0.5;
     FCY = (FHeight - 1) * 0.5;
 
-    FImage.fill(Qt::transparent);
+    // The wheel before it is masked is drawn in the combined layer, which CombineBitmaps makes
+    // afresh from the base layer: a new wheel needs one whole-size image less.
+    QImage& image = FCombinedBitmap;
+    image.setDevicePixelRatio(1.0); // drawn in device pixels
+    image.fill(Qt::transparent);
     if (FRuntimeSettings.TickMode == tmContinuous)
-        FillOuterWheelContinuousBackgroundImage(FImage);
+        FillOuterWheelContinuousBackgroundImage(image);
     else
-        FillOuterWheelBackgroundImage(FImage);
+        FillOuterWheelBackgroundImage(image);
     if (FDesignSettings.OuterShadow != wsmNone)
-        ApplyOuterWheelShadow(FImage);
+        ApplyOuterWheelShadow(image);
     if (FRuntimeSettings.ShowInnerWheel)
-        FillInnerWheelBackgroundImage(FImage);
+        FillInnerWheelBackgroundImage(image);
     UpdateMaskImage();
     // The base layer is the window's colour with the masked wheel over it, composed by hand
     // in one pass: the painter would hand each whole-layer pass to its threads, and only the
@@ -517,7 +519,7 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     const QRgb window = qPremultiply(ColorToQColor(MainWindowColor()).rgba());
     for (int32_t y = 0; y < FHeight; ++y) {
         auto* row = reinterpret_cast<QRgb*>(FBitmap.scanLine(y));
-        const auto* wheel = reinterpret_cast<const QRgb*>(FImage.constScanLine(y));
+        const auto* wheel = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         const uint8_t* mask = FMask.data() + static_cast<size_t>(y) * FWidth;
         std::fill(row, row + FWidth, window);
         ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {

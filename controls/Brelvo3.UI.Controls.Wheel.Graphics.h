@@ -2,10 +2,12 @@
 // The wheel's renderer: outer ring with level colours, cuts or ticks and the continuous spin,
 // shadow effects, inner ring, focus and hover background, texts, icon and guide lines.
 //
-// Unlike the other renderers it redraws the whole wheel into the base layer on every Update; the
-// overlay only carries the guide lines. Angles run from 6 o'clock: the completed part of a ring
-// grows clockwise from there, the incomplete part is the sector counter-clockwise from there.
-// Positions of shapes are pixel centres (PixelCentre), so the centre C of a W x H wheel is
+// Unlike the other renderers it redraws the whole wheel into the base layer on every Update, the
+// unmasked wheel going first into the combined layer, which CombineBitmaps then makes afresh; the
+// overlay, made only for them, carries the guide lines. Angles run from 6 o'clock: the completed
+// part of a ring grows clockwise from there, the incomplete part is the sector counter-clockwise
+// from there. Positions of shapes are pixel centres (PixelCentre), so the centre C of a W x H wheel
+// is
 // ((W - 1) / 2, (H - 1) / 2).
 
 #include "Brelvo3.UI.Controls.Base.h"
@@ -123,7 +125,6 @@ private:
     std::array<TRect, 5> FUpperRects{};
     std::array<TRect, 5> FLowerRects{};
 
-    QImage FImage; // the wheel before it is masked, reused between updates
     // Levels 0..255 per pixel, row by row: the mask's opacity, and the shadow's (the silhouette's
     // alpha or the frosty fade). Only the ring's band is ever read.
     std::vector<uint8_t> FMask;
