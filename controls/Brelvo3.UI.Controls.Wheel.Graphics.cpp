@@ -77,8 +77,8 @@ void FillIncompleteSector(QPainter& canvas, double cx, double cy, double radius,
     canvas.drawPath(path);
 }
 
-// A cut from (x1, y1) to (x2, y2) in Qt's coordinates, left out within `hole` of the centre
-// (cx, cy), where the mask is already clear.
+// The cut from pixel (x1, y1) to pixel (x2, y2) as lines in Qt's coordinates, left out within
+// `hole` of the centre (cx, cy), where the mask is already clear.
 void AddCut(std::vector<QLineF>& lines, double x1, double y1, double x2, double y2, int32_t width,
             double cx = 0, double cy = 0, double hole = 0) {
     const QPointF p = PixelCentre(x1, y1), q = PixelCentre(x2, y2);
