@@ -172,21 +172,8 @@ QPainter& TBrelvo3ControlBitmapCreator::Canvas(TBrelvo3Layer layer) {
     QPainter& canvas = LayerCanvas(layer);
     if (layer == lyBase && !FBaseStaysOpaque)
         FBaseOpaqueKnown = false;
-    if (layer == lyOverlay) {
+    if (layer == lyOverlay)
         FOverlayArea = FOverlayBitmap.rect();
-        if (FOverlayClipped) {
-            canvas.setClipping(false);
-            FOverlayClipped = false;
-        }
-    }
-    return canvas;
-}
-
-QPainter& TBrelvo3ControlBitmapCreator::OverlayCanvas(const QRect& area) {
-    QPainter& canvas = LayerCanvas(lyOverlay);
-    FOverlayArea |= area.intersected(FOverlayBitmap.rect());
-    canvas.setClipRect(area);
-    FOverlayClipped = true;
     return canvas;
 }
 
@@ -205,7 +192,6 @@ void TBrelvo3ControlBitmapCreator::EndCanvases() {
         // What its painter drew lies in the overlay's area.
         FOverlayKnownKey = FOverlayBitmap.cacheKey();
     }
-    FOverlayClipped = false;
 }
 
 void TBrelvo3ControlBitmapCreator::ClearBitmap() {
@@ -232,6 +218,7 @@ void TBrelvo3ControlBitmapCreator::ClearOverlayBitmap() {
         return;
     QPainter& canvas = LayerCanvas(lyOverlay);
     canvas.save();
+    canvas.resetTransform();
     canvas.setClipping(false);
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
     canvas.fillRect(area, Qt::transparent);
@@ -324,8 +311,8 @@ void TBrelvo3ControlBitmapCreator::CombineIntoOwnLayer(const QRect& overlayArea,
     QRect redo = FCombinedBitmap.rect();
     if (baseKept) {
         // Only where the overlay was or is now; nothing at all when it was not drawn on.
-        const bool overlayKept = FCombinedOverlayKey == FOverlayBitmap.cacheKey() &&
-                                 FCombinedOverlayArea == overlayArea;
+        const bool overlayKept =
+            FCombinedOverlayKey == FOverlayBitmap.cacheKey() && FCombinedOverlayArea == overlayArea;
         redo = overlayKept ? QRect() : FCombinedOverlayArea | overlayArea;
     }
     // Drawn unscaled: every layer is in device pixels.
@@ -347,11 +334,12 @@ void TBrelvo3ControlBitmapCreator::CombineBitmaps() {
     NoteUntrackedOverlayWrites();
     if (FBitmap.isNull())
         return;
-    const QRect overlayArea = FOverlayBitmap.isNull()
-                                  ? QRect()
-                                  : FOverlayArea.intersected(FOverlayBitmap.rect()) & FBitmap.rect();
+    const QRect overlayArea =
+        FOverlayBitmap.isNull() ? QRect()
+                                : FOverlayArea.intersected(FOverlayBitmap.rect()) & FBitmap.rect();
     const TColor windowColor = MainWindowColor();
-    if (windowColor != FCombinedWindowColor || FCombinedWindowPixel == 0) {
+    if (windowColor != FCombinedWindowColor || !FCombinedWindowKnown) {
+        FCombinedWindowKnown = true;
         FCombinedWindowColor = windowColor;
         FCombinedWindowPixel = FillPixel(ColorToQColor(windowColor));
         FCombinedValid = false;
@@ -424,14 +412,13 @@ void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const s
     canvas.save();
     if (layer == lyOverlay) {
         // The text is clipped to its rectangle; the debug outline runs through its edge pixels.
-        FOverlayArea |= QRect(QPoint(std::min(rect.Left, rect.Right) - 1,
-                                     std::min(rect.Top, rect.Bottom) - 1),
-                              QPoint(std::max(rect.Left, rect.Right) + 1,
-                                     std::max(rect.Top, rect.Bottom) + 1))
-                            .intersected(FOverlayBitmap.rect());
-        // An area's clip left by OverlayCanvas is not the caller's own.
-        if (FOverlayClipped)
-            canvas.setClipping(false);
+        // A painter moved by the renderer may put them anywhere.
+        const QRect area(
+            QPoint(std::min(rect.Left, rect.Right) - 1, std::min(rect.Top, rect.Bottom) - 1),
+            QPoint(std::max(rect.Left, rect.Right) + 1, std::max(rect.Top, rect.Bottom) + 1));
+        FOverlayArea |= canvas.worldTransform().isIdentity()
+                            ? area.intersected(FOverlayBitmap.rect())
+                            : FOverlayBitmap.rect();
     }
 
     const TColor color =

@@ -10,7 +10,7 @@
 //                    the control copies it to the screen.
 // The combined layer is kept between paints: a paint whose base is unchanged composes again only
 // where the overlay was drawn then and now. The layers' cache keys tell which ones were written;
-// the overlay's drawn area is known from the texts and marks drawn on it (see OverlayCanvas).
+// the overlay's drawn area is known from the texts drawn on it and from the use of its painter.
 // An opaque base on an opaque window is its own composition with the window's colour, so then
 // the combined layer is the base layer itself, the overlay blended into it where it was drawn;
 // the base's pixels there are put back before anything draws on the base again. A renderer that
@@ -148,11 +148,9 @@ public:
 
     // The painter of a layer, begun on first use, antialiased; ended before the layers are
     // combined or resized. Only valid once the layers exist. The overlay's painter from here may
-    // draw anywhere, so the whole overlay is cleared and combined again.
+    // draw anywhere, so the whole overlay is cleared and combined again; texts drawn with
+    // DrawBrelvoTextRect only count with their rectangles.
     QPainter& Canvas(TBrelvo3Layer layer);
-    // The overlay's painter, clipped to `area` (device pixels): only that area is cleared and
-    // combined again for what is drawn with it.
-    QPainter& OverlayCanvas(const QRect& area);
     void EndCanvases();
 
     // Layers; null images until the first non-zero size. The combined layer is complete after
@@ -235,7 +233,6 @@ private:
 
     std::unique_ptr<QPainter> FBitmapCanvas;
     std::unique_ptr<QPainter> FOverlayCanvas;
-    bool FOverlayClipped = false;
     // Where the overlay may hold pixels: all it was drawn on since it was last cleared.
     QRect FOverlayArea;
     qint64 FOverlayKnownKey = 0;
@@ -256,6 +253,7 @@ private:
     bool FCombinedValid = false;
     qint64 FCombinedKey = 0;
     qint64 FCombinedOverlayKey = 0;
+    bool FCombinedWindowKnown = false;
     TColor FCombinedWindowColor = clNone;
     QRgb FCombinedWindowPixel = 0;
     QRect FCombinedOverlayArea;
