@@ -435,8 +435,16 @@ void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const s
     }
 
     const QRect target = rect.ToQRect();
-    const QFont qfont = MakeFont(font, FontStyleBits(canvas.font()));
-    canvas.setFont(qfont);
+    // The font of the last text, if the same: a font made again looks its glyphs up again.
+    const int32_t styleBits = FontStyleBits(canvas.font());
+    if (styleBits != FTextFontStyle || font.FontSizePixels() != FTextFontPixels ||
+        font.FontName != FTextFontName) {
+        FTextFont = MakeFont(font, styleBits);
+        FTextFontStyle = styleBits;
+        FTextFontPixels = font.FontSizePixels();
+        FTextFontName = font.FontName;
+    }
+    canvas.setFont(FTextFont);
     canvas.setPen(textColor);
     canvas.setClipRect(target);
 

@@ -230,6 +230,10 @@ private:
     };
     std::vector<TElidedText> FElidedTexts;
     size_t FElidedTextNext = 0;
+    QFont FTextFont;
+    std::string FTextFontName;
+    int32_t FTextFontPixels = 0;
+    int32_t FTextFontStyle = -1;
 
     std::unique_ptr<QPainter> FBitmapCanvas;
     std::unique_ptr<QPainter> FOverlayCanvas;
