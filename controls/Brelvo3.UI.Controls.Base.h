@@ -154,7 +154,7 @@ public:
     void EndCanvases();
 
     // Layers; null images until the first non-zero size. The combined layer is complete after
-    // CombineBitmaps, and may be the base layer (see above).
+    // CombineBitmaps, and may be the base layer, which then shows the overlay too (see above).
     const QImage& Bitmap() const { return FBitmap; }
     const QImage& OverlayBitmap() const { return FOverlayBitmap; }
     const QImage& CombinedBitmap() const { return FCombinedIsBase ? FBitmap : FCombinedBitmap; }
@@ -221,6 +221,7 @@ private:
     // The window's colour, then the base over it, into `area` of the combined layer.
     void ComposeBase(const QRect& area, QRgb window);
 
+    // Recent elided texts, replaced in turn.
     struct TElidedText {
         QFont Font;
         int Dpi = 0;
@@ -230,6 +231,7 @@ private:
     };
     std::vector<TElidedText> FElidedTexts;
     size_t FElidedTextNext = 0;
+    // The font of the last text drawn and what it was made from.
     QFont FTextFont;
     std::string FTextFontName;
     int32_t FTextFontPixels = 0;
