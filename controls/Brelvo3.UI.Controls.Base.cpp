@@ -216,13 +216,15 @@ void TBrelvo3ControlBitmapCreator::ClearOverlayBitmap() {
     FOverlayArea = QRect();
     if (area.isEmpty())
         return;
-    QPainter& canvas = LayerCanvas(lyOverlay);
-    canvas.save();
-    canvas.resetTransform();
-    canvas.setClipping(false);
-    canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.fillRect(area, Qt::transparent);
-    canvas.restore();
+    // A plain fill: the painter's would be spread over its threads.
+    const qsizetype stride = FOverlayBitmap.bytesPerLine();
+    uchar* bits = FOverlayBitmap.bits();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        std::fill(row + area.left(), row + area.right() + 1, QRgb(0));
+    }
+    if (!FOverlayCanvas)
+        FOverlayKnownKey = FOverlayBitmap.cacheKey();
 }
 
 void TBrelvo3ControlBitmapCreator::ComposeBase(const QRect& area, QRgb window) {
@@ -275,7 +277,6 @@ void TBrelvo3ControlBitmapCreator::RestoreBase() {
         FBaseTrackedKey = FCombinedBaseKey;
     }
     FPatchArea = QRect();
-    FPatchBackup = QImage();
     FBitmap.setDevicePixelRatio(1.0);
 }
 
@@ -289,7 +290,15 @@ void TBrelvo3ControlBitmapCreator::CombineIntoBase(const QRect& overlayArea, boo
     RestoreBase();
     if (overlayArea.isEmpty())
         return;
-    FPatchBackup = FBitmap.copy(overlayArea);
+    // Into the buffer of the last time when it fits: a new one costs fresh pages.
+    if (FPatchBackup.width() < overlayArea.width() || FPatchBackup.height() < overlayArea.height())
+        FPatchBackup = QImage(overlayArea.size(), QImage::Format_ARGB32_Premultiplied);
+    const qsizetype bytes = overlayArea.width() * sizeof(QRgb);
+    for (int y = 0; y < overlayArea.height(); ++y)
+        std::memcpy(FPatchBackup.scanLine(y),
+                    FBitmap.constScanLine(overlayArea.top() + y) +
+                        overlayArea.left() * sizeof(QRgb),
+                    bytes);
     FPatchArea = overlayArea;
     QPainter canvas(&FBitmap);
     canvas.drawImage(overlayArea.topLeft(), FOverlayBitmap, overlayArea);
@@ -349,7 +358,6 @@ void TBrelvo3ControlBitmapCreator::CombineBitmaps() {
     if (baseWritten) {
         // Drawn again (its old overlay pixels were put back first) or rewritten directly.
         FPatchArea = QRect();
-        FPatchBackup = QImage();
         FBaseOpaque = FBaseOpaqueKnown || IsOpaque(FBitmap);
     }
     if (FBaseOpaque && qAlpha(FCombinedWindowPixel) == 255)

@@ -308,9 +308,7 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     FDebugCounter = 0;
     // The base layer is written directly below, so no painter may hold it yet.
     EndCanvases();
-    // A plain fill: the painter's would be spread over its threads.
-    if (!FOverlayBitmap.isNull())
-        FOverlayBitmap.fill(Qt::transparent);
+    ClearOverlayBitmap();
     FCX = (FWidth - 1) * 0.5;
     FCY = (FHeight - 1) * 0.5;
 
