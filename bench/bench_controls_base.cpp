@@ -80,7 +80,7 @@ double RatioOf(const benchmark::State& state) {
 
 // Floor: the background filled and the same 17 texts drawn straight onto the screen, in the
 // control's device pixels with its font (whose pixel size already follows the resolution) and
-// painter hints.
+// painter hints, each clipped to its rectangle.
 void BM_FloorDrawTexts(benchmark::State& state) {
     const double ratio = RatioOf(state);
     QImage screen = ScreenFor(ratio);
@@ -95,13 +95,16 @@ void BM_FloorDrawTexts(benchmark::State& state) {
                               QPainter::SmoothPixmapTransform);
         canvas.fillRect(screen.rect(), QColor(0xF0, 0xF5, 0xF5));
         canvas.setFont(font);
-        canvas.setPen(QColor(0x52, 0x52, 0x54));
+        // Each text clipped to its rectangle, as the control draws it.
+        const auto text = [&](int row, const QColor& color) {
+            const QRect rect = TBenchRenderer::Row(row, ratio).ToQRect();
+            canvas.setPen(color);
+            canvas.setClipRect(rect);
+            canvas.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, "A breached service, row");
+        };
         for (int row = 0; row < 16; ++row)
-            canvas.drawText(TBenchRenderer::Row(row, ratio).ToQRect(),
-                            Qt::AlignLeft | Qt::AlignVCenter, "A breached service, row");
-        canvas.setPen(QColor(0x00, 0x96, 0xFF));
-        canvas.drawText(TBenchRenderer::Row(0, ratio).ToQRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                        "A breached service, row");
+            text(row, QColor(0x52, 0x52, 0x54));
+        text(0, QColor(0x00, 0x96, 0xFF));
         canvas.end();
         screen.setDevicePixelRatio(ratio);
         benchmark::DoNotOptimize(screen.constBits());
