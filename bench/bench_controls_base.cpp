@@ -29,13 +29,19 @@ public:
         if (baseBitmapInvalid) {
             ClearBitmap();
             for (int row = 0; row < 16; ++row)
-                DrawBrelvoTextRect(Bounds(40, 10 + 28 * row, 800, 28), "A breached service, row",
-                                   font, taLeftJustify, tlCenter, false, false, false, true);
+                DrawBrelvoTextRect(Row(row), "A breached service, row", font, taLeftJustify,
+                                   tlCenter, false, false, false, true);
         }
         ClearOverlayBitmap();
-        DrawBrelvoTextRect(Bounds(40, 10, 800, 28), "A breached service, row", font, taLeftJustify,
-                           tlCenter, true, false, false, true);
+        DrawBrelvoTextRect(Row(0), "A breached service, row", font, taLeftJustify, tlCenter, true,
+                           false, false, true);
     }
+    // A row of text in device pixels, laid out as a control does: scaled from 96 per inch.
+    static TRect Row(int row, double ratio) {
+        const auto px = [ratio](int length) { return NearestInt(length * ratio); };
+        return Bounds(px(40), px(10 + 28 * row), px(800), px(28));
+    }
+    TRect Row(int row) const { return Row(row, DevicePixelRatio()); }
 
 protected:
     void CalculateRectangles() override {}
@@ -72,25 +78,35 @@ double RatioOf(const benchmark::State& state) {
     return ratio;
 }
 
-// Floor: the background filled and the same 17 texts drawn straight onto the screen.
+// Floor: the background filled and the same 17 texts drawn straight onto the screen, in the
+// control's device pixels with its font (whose pixel size already follows the resolution) and
+// painter hints, each clipped to its rectangle.
 void BM_FloorDrawTexts(benchmark::State& state) {
-    QImage screen = ScreenFor(RatioOf(state));
+    const double ratio = RatioOf(state);
+    QImage screen = ScreenFor(ratio);
     TBrelvoFontDesignSettings design;
     design.FontName = "Work Sans";
     design.FontSize = 12;
     const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(design);
     for (auto _ : state) {
+        screen.setDevicePixelRatio(1);
         QPainter canvas(&screen);
-        canvas.fillRect(QRect(0, 0, 880, 495), QColor(0xF0, 0xF5, 0xF5));
+        canvas.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                              QPainter::SmoothPixmapTransform);
+        canvas.fillRect(screen.rect(), QColor(0xF0, 0xF5, 0xF5));
         canvas.setFont(font);
-        canvas.setPen(QColor(0x52, 0x52, 0x54));
+        // Each text clipped to its rectangle, as the control draws it.
+        const auto text = [&](int row, const QColor& color) {
+            const QRect rect = TBenchRenderer::Row(row, ratio).ToQRect();
+            canvas.setPen(color);
+            canvas.setClipRect(rect);
+            canvas.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, "A breached service, row");
+        };
         for (int row = 0; row < 16; ++row)
-            canvas.drawText(QRect(40, 10 + 28 * row, 800, 28), Qt::AlignLeft | Qt::AlignVCenter,
-                            "A breached service, row");
-        canvas.setPen(QColor(0x00, 0x96, 0xFF));
-        canvas.drawText(QRect(40, 10, 800, 28), Qt::AlignLeft | Qt::AlignVCenter,
-                        "A breached service, row");
+            text(row, QColor(0x52, 0x52, 0x54));
+        text(0, QColor(0x00, 0x96, 0xFF));
         canvas.end();
+        screen.setDevicePixelRatio(ratio);
         benchmark::DoNotOptimize(screen.constBits());
     }
 }

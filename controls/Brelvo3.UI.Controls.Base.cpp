@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +43,36 @@ void CreateLayer(QImage& layer, int32_t width, int32_t height) {
     layer = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     if (!layer.isNull())
         layer.fill(Qt::transparent);
+}
+
+// Each channel of premultiplied `x` times `a` / 255, rounded as the painter does.
+inline QRgb ByteMul(QRgb x, uint a) {
+    uint t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// Whether every pixel of a premultiplied layer is opaque.
+bool IsOpaque(const QImage& image) {
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QRgb all = 0xffffffff;
+        for (int x = 0; x < width; ++x)
+            all &= row[x];
+        if (qAlpha(all) != 255)
+            return false;
+    }
+    return true;
+}
+
+// The pixel QImage::fill gives a premultiplied layer for `color`.
+QRgb FillPixel(const QColor& color) {
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(color);
+    return pixel.pixel(0, 0);
 }
 
 TScrollCode ScrollCodeOf(int action) {
@@ -98,7 +129,16 @@ void TBrelvo3ControlBitmapCreator::DoSizeChanged() {
         CreateLayer(FOverlayBitmap, FWidth, FHeight);
     else
         FOverlayBitmap = QImage();
-    CreateLayer(FCombinedBitmap, FWidth, FHeight);
+    // Made when first needed: an opaque base is its own combined layer.
+    FCombinedBitmap = QImage();
+    FOverlayArea = QRect();
+    FOverlayKnownKey = FOverlayBitmap.cacheKey();
+    FCombinedBaseKey = 0;
+    FBaseOpaqueKnown = false;
+    FCombinedIsBase = false;
+    FPatchArea = QRect();
+    FPatchBackup = QImage();
+    FCombinedValid = false;
     CalculateRectangles();
 }
 
@@ -106,9 +146,20 @@ void TBrelvo3ControlBitmapCreator::Update(bool) {
     FDebugCounter = 0;
 }
 
-QPainter& TBrelvo3ControlBitmapCreator::Canvas(TBrelvo3Layer layer) {
+void TBrelvo3ControlBitmapCreator::NoteUntrackedOverlayWrites() {
+    if (!FOverlayCanvas && FOverlayBitmap.cacheKey() != FOverlayKnownKey)
+        FOverlayArea = FOverlayBitmap.rect();
+}
+
+QPainter& TBrelvo3ControlBitmapCreator::LayerCanvas(TBrelvo3Layer layer) {
     std::unique_ptr<QPainter>& canvas = layer == lyBase ? FBitmapCanvas : FOverlayCanvas;
     if (!canvas) {
+        if (layer == lyOverlay) {
+            NoteUntrackedOverlayWrites();
+        } else {
+            NoteUntrackedBaseWrites();
+            RestoreBase();
+        }
         canvas = std::make_unique<QPainter>();
         QImage& image = layer == lyBase ? FBitmap : FOverlayBitmap;
         if (!image.isNull()) {
@@ -120,44 +171,208 @@ QPainter& TBrelvo3ControlBitmapCreator::Canvas(TBrelvo3Layer layer) {
     return *canvas;
 }
 
+QPainter& TBrelvo3ControlBitmapCreator::Canvas(TBrelvo3Layer layer) {
+    QPainter& canvas = LayerCanvas(layer);
+    if (layer == lyBase && !FBaseStaysOpaque)
+        FBaseOpaqueKnown = false;
+    if (layer == lyOverlay)
+        FOverlayArea = FOverlayBitmap.rect();
+    return canvas;
+}
+
+void TBrelvo3ControlBitmapCreator::NoteUntrackedBaseWrites() {
+    if (!FBitmapCanvas && FBitmap.cacheKey() != FBaseTrackedKey)
+        FBaseOpaqueKnown = false;
+}
+
 void TBrelvo3ControlBitmapCreator::EndCanvases() {
-    FBitmapCanvas.reset();
-    FOverlayCanvas.reset();
+    if (FBitmapCanvas) {
+        FBitmapCanvas.reset();
+        FBaseTrackedKey = FBitmap.cacheKey();
+    }
+    if (FOverlayCanvas) {
+        FOverlayCanvas.reset();
+        // What its painter drew lies in the overlay's area.
+        FOverlayKnownKey = FOverlayBitmap.cacheKey();
+    }
 }
 
 void TBrelvo3ControlBitmapCreator::ClearBitmap() {
     if (FBitmap.isNull())
         return;
-    QPainter& canvas = Canvas(lyBase);
+    const QColor color = ColorToQColor(MainWindowColor());
+    // An open painter keeps its clip and transform for the fill.
+    const bool whole = !FBitmapCanvas;
+    QPainter& canvas = LayerCanvas(lyBase);
     canvas.save();
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.fillRect(FBitmap.rect(), ColorToQColor(MainWindowColor()));
+    canvas.fillRect(FBitmap.rect(), color);
     canvas.restore();
+    FBaseOpaqueKnown = color.alpha() == 255 && (whole || FBaseOpaqueKnown);
 }
 
 void TBrelvo3ControlBitmapCreator::ClearOverlayBitmap() {
     if (FOverlayBitmap.isNull())
         return;
-    QPainter& canvas = Canvas(lyOverlay);
-    canvas.save();
-    canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.fillRect(FOverlayBitmap.rect(), Qt::transparent);
-    canvas.restore();
+    NoteUntrackedOverlayWrites();
+    const QRect area = FOverlayArea.intersected(FOverlayBitmap.rect());
+    FOverlayArea = QRect();
+    if (area.isEmpty())
+        return;
+    // A plain fill: the painter's would be spread over its threads.
+    const qsizetype stride = FOverlayBitmap.bytesPerLine();
+    uchar* bits = FOverlayBitmap.bits();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        std::fill(row + area.left(), row + area.right() + 1, QRgb(0));
+    }
+    if (!FOverlayCanvas)
+        FOverlayKnownKey = FOverlayBitmap.cacheKey();
+}
+
+void TBrelvo3ControlBitmapCreator::ComposeBase(const QRect& area, QRgb window) {
+    // Source over, as the painter blends: pixel + window * (255 - alpha) / 255, looked up by
+    // alpha; opaque pixels add nothing.
+    std::array<QRgb, 256> under{};
+    for (uint alpha = 0; alpha < 256; ++alpha)
+        under[alpha] = ByteMul(window, 255 - alpha);
+    const QRect base = area.intersected(FBitmap.rect());
+    const qsizetype stride = FCombinedBitmap.bytesPerLine();
+    uchar* bits = FCombinedBitmap.bits();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        if (base.isEmpty() || y < base.top() || y > base.bottom()) {
+            std::fill(row + area.left(), row + area.right() + 1, window);
+            continue;
+        }
+        std::fill(row + area.left(), row + base.left(), window);
+        std::fill(row + base.right() + 1, row + area.right() + 1, window);
+        const auto* source = reinterpret_cast<const QRgb*>(FBitmap.constScanLine(y));
+        int x = base.left();
+        const int end = base.right() + 1;
+        // Four at a time: runs of opaque pixels, the usual base, are copied.
+        for (; x + 4 <= end; x += 4) {
+            const QRgb p0 = source[x], p1 = source[x + 1], p2 = source[x + 2], p3 = source[x + 3];
+            if ((p0 & p1 & p2 & p3) >= 0xff000000) {
+                row[x] = p0;
+                row[x + 1] = p1;
+                row[x + 2] = p2;
+                row[x + 3] = p3;
+            } else {
+                row[x] = p0 + under[p0 >> 24];
+                row[x + 1] = p1 + under[p1 >> 24];
+                row[x + 2] = p2 + under[p2 >> 24];
+                row[x + 3] = p3 + under[p3 >> 24];
+            }
+        }
+        for (; x < end; ++x)
+            row[x] = source[x] + under[source[x] >> 24];
+    }
+}
+
+void TBrelvo3ControlBitmapCreator::RestoreBase() {
+    if (!FPatchArea.isEmpty() && FBitmap.cacheKey() == FCombinedBaseKey) {
+        const qsizetype bytes = FPatchArea.width() * sizeof(QRgb);
+        for (int y = 0; y < FPatchArea.height(); ++y)
+            std::memcpy(FBitmap.scanLine(FPatchArea.top() + y) + FPatchArea.left() * sizeof(QRgb),
+                        FPatchBackup.constScanLine(y), bytes);
+        FCombinedBaseKey = FBitmap.cacheKey();
+        FBaseTrackedKey = FCombinedBaseKey;
+    }
+    FPatchArea = QRect();
+    FBitmap.setDevicePixelRatio(1.0);
+}
+
+void TBrelvo3ControlBitmapCreator::CombineIntoBase(const QRect& overlayArea, bool baseWritten) {
+    const bool unchanged = !baseWritten && FCombinedIsBase && FPatchArea == overlayArea &&
+                           FCombinedOverlayKey == FOverlayBitmap.cacheKey();
+    FCombinedIsBase = true;
+    FCombinedValid = false;
+    if (unchanged)
+        return;
+    RestoreBase();
+    if (overlayArea.isEmpty())
+        return;
+    // Into the buffer of the last time when it fits: a new one costs fresh pages.
+    if (FPatchBackup.width() < overlayArea.width() || FPatchBackup.height() < overlayArea.height())
+        FPatchBackup = QImage(overlayArea.size(), QImage::Format_ARGB32_Premultiplied);
+    const qsizetype bytes = overlayArea.width() * sizeof(QRgb);
+    for (int y = 0; y < overlayArea.height(); ++y)
+        std::memcpy(FPatchBackup.scanLine(y),
+                    FBitmap.constScanLine(overlayArea.top() + y) +
+                        overlayArea.left() * sizeof(QRgb),
+                    bytes);
+    FPatchArea = overlayArea;
+    QPainter canvas(&FBitmap);
+    canvas.drawImage(overlayArea.topLeft(), FOverlayBitmap, overlayArea);
+}
+
+void TBrelvo3ControlBitmapCreator::CombineIntoOwnLayer(const QRect& overlayArea, bool baseWritten,
+                                                       TColor windowColor) {
+    if (FCombinedIsBase) {
+        RestoreBase();
+        FCombinedIsBase = false;
+    }
+    if (FCombinedBitmap.size() != FBitmap.size()) {
+        FCombinedBitmap = QImage(FBitmap.size(), QImage::Format_ARGB32_Premultiplied);
+        FCombinedValid = false;
+    }
+    const bool baseKept = FCombinedValid && !baseWritten &&
+                          FCombinedKey == FCombinedBitmap.cacheKey() &&
+                          FCombinedWindowColor == windowColor;
+    QRect redo = FCombinedBitmap.rect();
+    if (baseKept) {
+        // Only where the overlay was or is now; nothing at all when it was not drawn on.
+        const bool overlayKept =
+            FCombinedOverlayKey == FOverlayBitmap.cacheKey() && FCombinedOverlayArea == overlayArea;
+        redo = overlayKept ? QRect() : FCombinedOverlayArea | overlayArea;
+    }
+    // Drawn unscaled: every layer is in device pixels.
+    FCombinedBitmap.setDevicePixelRatio(1.0);
+    if (!redo.isEmpty()) {
+        ComposeBase(redo, FCombinedWindowPixel);
+        if (!overlayArea.isEmpty()) {
+            QPainter canvas(&FCombinedBitmap);
+            canvas.drawImage(overlayArea.topLeft(), FOverlayBitmap, overlayArea);
+        }
+    }
+    FCombinedValid = true;
+    FCombinedKey = FCombinedBitmap.cacheKey();
+    FCombinedOverlayArea = overlayArea;
 }
 
 void TBrelvo3ControlBitmapCreator::CombineBitmaps() {
     EndCanvases();
-    if (FCombinedBitmap.isNull())
+    NoteUntrackedOverlayWrites();
+    if (FBitmap.isNull())
         return;
-    // Drawn unscaled: every layer is in device pixels.
-    FCombinedBitmap.setDevicePixelRatio(1.0);
-    FCombinedBitmap.fill(ColorToQColor(MainWindowColor()));
-    {
-        QPainter canvas(&FCombinedBitmap);
-        canvas.drawImage(0, 0, FBitmap);
-        canvas.drawImage(0, 0, FOverlayBitmap);
+    const QRect overlayArea =
+        FOverlayBitmap.isNull() ? QRect()
+                                : FOverlayArea.intersected(FOverlayBitmap.rect()) & FBitmap.rect();
+    const TColor windowColor = MainWindowColor();
+    if (windowColor != FCombinedWindowColor || !FCombinedWindowKnown) {
+        FCombinedWindowKnown = true;
+        FCombinedWindowColor = windowColor;
+        FCombinedWindowPixel = FillPixel(ColorToQColor(windowColor));
+        FCombinedValid = false;
     }
-    FCombinedBitmap.setDevicePixelRatio(FDevicePixelRatio);
+    NoteUntrackedBaseWrites();
+    const bool baseWritten = FBitmap.cacheKey() != FCombinedBaseKey;
+    if (baseWritten) {
+        // Drawn again (its old overlay pixels were put back first) or rewritten directly.
+        FPatchArea = QRect();
+        FBaseOpaque = FBaseOpaqueKnown || IsOpaque(FBitmap);
+    }
+    if (FBaseOpaque && qAlpha(FCombinedWindowPixel) == 255)
+        CombineIntoBase(overlayArea, baseWritten);
+    else
+        CombineIntoOwnLayer(overlayArea, baseWritten, windowColor);
+    FCombinedBaseKey = FBitmap.cacheKey();
+    FBaseTrackedKey = FCombinedBaseKey;
+    FCombinedOverlayKey = FOverlayBitmap.cacheKey();
+    // Carries the ratio, so it is drawn 1:1 onto the screen's pixels.
+    QImage& combined = FCombinedIsBase ? FBitmap : FCombinedBitmap;
+    combined.setDevicePixelRatio(FDevicePixelRatio);
 }
 
 QFont TBrelvo3ControlBitmapCreator::MakeFont(const TBrelvoFontDesignSettings& font,
@@ -181,7 +396,7 @@ int32_t TBrelvo3ControlBitmapCreator::FontStyleBits(const QFont& font) {
 void TBrelvo3ControlBitmapCreator::SetFontStyle(TBrelvo3Layer layer, int32_t styleBits) {
     if ((layer == lyBase ? FBitmap : FOverlayBitmap).isNull())
         return;
-    QPainter& canvas = Canvas(layer);
+    QPainter& canvas = LayerCanvas(layer);
     QFont font = canvas.font();
     font.setBold((styleBits & fsBold) != 0);
     font.setItalic((styleBits & fsItalic) != 0);
@@ -193,7 +408,7 @@ void TBrelvo3ControlBitmapCreator::SetFontStyle(TBrelvo3Layer layer, int32_t sty
 int32_t TBrelvo3ControlBitmapCreator::FontStyle(TBrelvo3Layer layer) {
     if ((layer == lyBase ? FBitmap : FOverlayBitmap).isNull())
         return 0;
-    return FontStyleBits(Canvas(layer).font());
+    return FontStyleBits(LayerCanvas(layer).font());
 }
 
 void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const std::string& text,
@@ -204,8 +419,18 @@ void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const s
     const TBrelvo3Layer layer = (focused || hovered || forceOverlay) ? lyOverlay : lyBase;
     if ((layer == lyBase ? FBitmap : FOverlayBitmap).isNull())
         return;
-    QPainter& canvas = Canvas(layer);
+    QPainter& canvas = LayerCanvas(layer);
     canvas.save();
+    if (layer == lyOverlay) {
+        // The text is clipped to its rectangle; the debug outline runs through its edge pixels.
+        // A painter moved by the renderer may put them anywhere.
+        const QRect area(
+            QPoint(std::min(rect.Left, rect.Right) - 1, std::min(rect.Top, rect.Bottom) - 1),
+            QPoint(std::max(rect.Left, rect.Right) + 1, std::max(rect.Top, rect.Bottom) + 1));
+        FOverlayArea |= canvas.worldTransform().isIdentity()
+                            ? area.intersected(FOverlayBitmap.rect())
+                            : FOverlayBitmap.rect();
+    }
 
     const TColor color =
         focused ? font.FontFocusedColor : (hovered ? font.FontHoveredColor : font.FontColor);
@@ -221,8 +446,16 @@ void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const s
     }
 
     const QRect target = rect.ToQRect();
-    const QFont qfont = MakeFont(font, FontStyleBits(canvas.font()));
-    canvas.setFont(qfont);
+    // The font of the last text, if the same: a font made again looks its glyphs up again.
+    const int32_t styleBits = FontStyleBits(canvas.font());
+    if (styleBits != FTextFontStyle || font.FontSizePixels() != FTextFontPixels ||
+        font.FontName != FTextFontName) {
+        FTextFont = MakeFont(font, styleBits);
+        FTextFontStyle = styleBits;
+        FTextFontPixels = font.FontSizePixels();
+        FTextFontName = font.FontName;
+    }
+    canvas.setFont(FTextFont);
     canvas.setPen(textColor);
     canvas.setClipRect(target);
 
@@ -252,12 +485,30 @@ void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const s
     QString qtext = QString::fromStdString(ShowBidiControls(text));
     if (endEllipsis) {
         flags |= Qt::TextSingleLine;
-        qtext = canvas.fontMetrics().elidedText(qtext, Qt::ElideRight, target.width());
+        qtext = ElidedText(canvas.font(), canvas.fontMetrics(), qtext, target.width());
     } else {
         flags |= Qt::TextWordWrap;
     }
     canvas.drawText(target, flags, qtext);
     canvas.restore();
+}
+
+QString TBrelvo3ControlBitmapCreator::ElidedText(const QFont& font, const QFontMetrics& metrics,
+                                                 const QString& text, int width) {
+    constexpr size_t Kept = 64;
+    const int dpi = metrics.fontDpi();
+    for (const TElidedText& kept : FElidedTexts)
+        if (kept.Width == width && kept.Dpi == dpi && kept.Text == text && kept.Font == font)
+            return kept.Result;
+    TElidedText entry{font, dpi, text, width, metrics.elidedText(text, Qt::ElideRight, width)};
+    QString result = entry.Result;
+    if (FElidedTexts.size() < Kept) {
+        FElidedTexts.push_back(std::move(entry));
+    } else {
+        FElidedTexts[FElidedTextNext] = std::move(entry);
+        FElidedTextNext = (FElidedTextNext + 1) % Kept;
+    }
+    return result;
 }
 
 void TBrelvo3ControlBitmapCreator::ColorizeIcon(QImage& bitmap, TColor color) {

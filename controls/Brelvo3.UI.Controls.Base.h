@@ -8,6 +8,13 @@
 //   overlay layer  - focus and hover decoration on transparent pixels, redrawn on every paint;
 //   combined layer - the main window's colour, then the base and the overlay blended over it;
 //                    the control copies it to the screen.
+// The combined layer is kept between paints: a paint whose base is unchanged composes again only
+// where the overlay was drawn then and now. The layers' cache keys tell which ones were written;
+// the overlay's drawn area is known from the texts drawn on it and from the use of its painter.
+// An opaque base on an opaque window is its own composition with the window's colour, so then
+// the combined layer is the base layer itself, the overlay blended into it where it was drawn;
+// the base's pixels there are put back before anything draws on the base again. A renderer that
+// writes the base's pixels directly rather than through its painter rewrites all of them.
 // A renderer knows nothing of widgets: only the layer size and the values handed to it, so it is
 // tested without a window. Each renderer replaces Update with this discipline: when the base
 // layer is invalid, ClearBitmap and draw the static content on Canvas(lyBase); always
@@ -21,6 +28,7 @@
 #include "Platform.Gui.Classes.h"
 #include "Platform.Gui.Rect.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -28,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class QScrollBar;
 class TBrelvo3ControlBitmapCreator;
@@ -114,6 +123,7 @@ public:
     virtual void Update(bool baseBitmapInvalid);
 
     void ClearBitmap();
+    // Clears what was drawn on the overlay since it was last cleared.
     void ClearOverlayBitmap();
     // Blends base and overlay over the main window's colour into the combined layer, which then
     // carries the device pixel ratio so it is drawn 1:1 onto the screen's pixels.
@@ -137,14 +147,17 @@ public:
     static int32_t FontStyleBits(const QFont& font);
 
     // The painter of a layer, begun on first use, antialiased; ended before the layers are
-    // combined or resized. Only valid once the layers exist.
+    // combined or resized. Only valid once the layers exist. The overlay's painter from here may
+    // draw anywhere, so the whole overlay is cleared and combined again; texts drawn with
+    // DrawBrelvoTextRect only count with their rectangles.
     QPainter& Canvas(TBrelvo3Layer layer);
     void EndCanvases();
 
-    // Layers; null images until the first non-zero size.
+    // Layers; null images until the first non-zero size. The combined layer is complete after
+    // CombineBitmaps, and may be the base layer, which then shows the overlay too (see above).
     const QImage& Bitmap() const { return FBitmap; }
     const QImage& OverlayBitmap() const { return FOverlayBitmap; }
-    const QImage& CombinedBitmap() const { return FCombinedBitmap; }
+    const QImage& CombinedBitmap() const { return FCombinedIsBase ? FBitmap : FCombinedBitmap; }
 
     // Layer size in device pixels.
     int32_t Width() const { return FWidth; }
@@ -167,6 +180,10 @@ public:
 protected:
     // Lays out the renderer's rectangles for the current Width and Height.
     virtual void CalculateRectangles() = 0;
+    // `text` cut at the right with an ellipsis to `width` by `metrics` of `font`. The latest
+    // results are kept: a redraw cuts the same texts again.
+    QString ElidedText(const QFont& font, const QFontMetrics& metrics, const QString& text,
+                       int width);
     // Creates or resizes the layers, then CalculateRectangles.
     virtual void DoSizeChanged();
     // Whether DoSizeChanged makes an overlay layer; a renderer that draws nothing there keeps a
@@ -176,6 +193,10 @@ protected:
     QImage FBitmap;
     QImage FOverlayBitmap;
     QImage FCombinedBitmap;
+    // Set by a renderer whose drawing on the base painter never lowers a pixel's opacity (no
+    // composition modes but source-over), so a base it draws after ClearBitmap is known opaque
+    // without looking at its pixels.
+    bool FBaseStaysOpaque = false;
     bool FDebugRects = false;
     const TBrelvoControlMargins* FMargins = nullptr;
     bool FFocused = false;
@@ -186,8 +207,65 @@ protected:
     double FDevicePixelRatio = 1.0;
 
 private:
+    QPainter& LayerCanvas(TBrelvo3Layer layer);
+    // Widens the overlay's drawn area to the whole layer when the overlay was written other than
+    // through its painter since that was last ended.
+    void NoteUntrackedOverlayWrites();
+    // Forgets that the base is opaque when it was written other than through this class or its
+    // painter since the last such write.
+    void NoteUntrackedBaseWrites();
+    // Puts back the base's pixels under the overlay blended into it, unless the base was written
+    // since; ready for drawing (unscaled).
+    void RestoreBase();
+    // The overlay blended into the opaque base, or the window's colour, the base and the overlay
+    // composed in the combined layer.
+    void CombineIntoBase(const QRect& overlayArea, bool baseWritten);
+    void CombineIntoOwnLayer(const QRect& overlayArea, bool baseWritten, TColor windowColor);
+    // The window's colour, then the base over it, into `area` of the combined layer.
+    void ComposeBase(const QRect& area, QRgb window);
+
+    // Recent elided texts, replaced in turn.
+    struct TElidedText {
+        QFont Font;
+        int Dpi = 0;
+        QString Text;
+        int Width = 0;
+        QString Result;
+    };
+    std::vector<TElidedText> FElidedTexts;
+    size_t FElidedTextNext = 0;
+    // The font of the last text drawn and what it was made from.
+    QFont FTextFont;
+    std::string FTextFontName;
+    int32_t FTextFontPixels = 0;
+    int32_t FTextFontStyle = -1;
+
     std::unique_ptr<QPainter> FBitmapCanvas;
     std::unique_ptr<QPainter> FOverlayCanvas;
+    // Where the overlay may hold pixels: all it was drawn on since it was last cleared.
+    QRect FOverlayArea;
+    qint64 FOverlayKnownKey = 0;
+    // The base's cache key when last combined (any later write changes it), and whether it was
+    // opaque then.
+    qint64 FCombinedBaseKey = 0;
+    bool FBaseOpaque = false;
+    // The base is opaque by the way it was drawn: cleared to an opaque colour, then drawn only
+    // through this class or a painter that keeps it opaque; its key after the last such write.
+    bool FBaseOpaqueKnown = false;
+    qint64 FBaseTrackedKey = 0;
+    // The combined layer is the base; the base's own pixels under the overlay's area.
+    bool FCombinedIsBase = false;
+    QRect FPatchArea;
+    QImage FPatchBackup;
+    // What the own combined layer holds: its cache key (which any other write changes), the
+    // window's colour and where the overlay went; and the overlay's key when last combined.
+    bool FCombinedValid = false;
+    qint64 FCombinedKey = 0;
+    qint64 FCombinedOverlayKey = 0;
+    bool FCombinedWindowKnown = false;
+    TColor FCombinedWindowColor = clNone;
+    QRgb FCombinedWindowPixel = 0;
+    QRect FCombinedOverlayArea;
 };
 
 // Placement of a widget among its siblings, as the design's controls place themselves.

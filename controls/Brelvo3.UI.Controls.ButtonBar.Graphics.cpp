@@ -34,7 +34,10 @@ const TBrelvo3ControlBitmapCreatorClass& TBrelvo3ButtonBarBitmapCreator::Class()
     return descriptor;
 }
 
-TBrelvo3ButtonBarBitmapCreator::TBrelvo3ButtonBarBitmapCreator() = default;
+TBrelvo3ButtonBarBitmapCreator::TBrelvo3ButtonBarBitmapCreator() {
+    // Shadows, texts, icons and lines are all blended over the cleared base.
+    FBaseStaysOpaque = true;
+}
 
 void TBrelvo3ButtonBarBitmapCreator::SetDesignSettings(
     const TBrelvoButtonBarDesignSettings& value) {
@@ -223,7 +226,7 @@ void TBrelvo3ButtonBarBitmapCreator::DrawText(const TRect& rect, const std::stri
     canvas.setPen(textColor);
     canvas.setClipRect(target);
     const QString elided =
-        QFontMetrics(font).elidedText(QString::fromStdString(text), Qt::ElideRight, target.width());
+        ElidedText(font, QFontMetrics(font), QString::fromStdString(text), target.width());
     canvas.drawText(target, flags | Qt::TextSingleLine, elided);
     canvas.restore();
 }

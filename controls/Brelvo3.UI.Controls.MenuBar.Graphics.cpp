@@ -37,7 +37,9 @@ void TBrelvo3MenuBarBitmapCreator::SetDesignSettings(const TBrelvoMenuBarDesignS
 
 void TBrelvo3MenuBarBitmapCreator::SetBrelvoIcon(TBrelvo3Icon icon) {
     FBrelvoIcon = icon;
-    if (icon == siNone)
+    // Before the first layout the logo has no height to fit: the icon is read once it has
+    // (CalculateRectangles sets it again), so a default replaced at start-up is never parsed.
+    if (icon == siNone || FLogoRect.Height() <= 0)
         return;
     try {
         const QImage* bitmap = Brelvo3IconCache().GetBitmap(icon);
@@ -91,7 +93,7 @@ void TBrelvo3MenuBarBitmapCreator::CalculateRectangles() {
                 FLogoRect.Bottom = FLogoRect.Top + bitmap->height();
             }
         } catch (...) {
-            // SetBrelvoIcon below drops the logo.
+            FBrelvoIcon = siNone; // a logo that cannot be rendered is left out
         }
     }
     SetBrelvoIcon(FBrelvoIcon);

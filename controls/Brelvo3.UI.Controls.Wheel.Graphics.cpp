@@ -488,19 +488,19 @@ void TBrelvo3WheelBitmapCreator::PrepareRingAngles(double inner, double outer) {
 }
 
 void TBrelvo3WheelBitmapCreator::Update(bool) {
-    if (FWidth <= 0 || FHeight <= 0 || FCombinedBitmap.isNull() || FBitmap.isNull())
+    if (FWidth <= 0 || FHeight <= 0 || FBitmap.isNull())
         return;
     FDebugCounter = 0;
     // The base layer is written directly below, so no painter may hold it yet.
     EndCanvases();
-    // A plain fill: the painter's would be spread over its threads.
-    if (!FOverlayBitmap.isNull())
-        FOverlayBitmap.fill(Qt::transparent);
+    ClearOverlayBitmap();
     FCX = (FWidth - 1) * 0.5;
     FCY = (FHeight - 1) * 0.5;
 
-    // The wheel before it is masked is drawn in the combined layer, which CombineBitmaps makes
-    // afresh from the base layer: a new wheel needs one whole-size image less.
+    // The wheel before it is masked is drawn in the combined layer: the base is rewritten below,
+    // so CombineBitmaps makes that layer afresh (or, the base being opaque, does not use it).
+    if (FCombinedBitmap.size() != FBitmap.size())
+        FCombinedBitmap = QImage(FBitmap.size(), QImage::Format_ARGB32_Premultiplied);
     QImage& image = FCombinedBitmap;
     image.setDevicePixelRatio(1.0); // drawn in device pixels
     image.fill(Qt::transparent);

@@ -3,11 +3,11 @@
 // shadow effects, inner ring, focus and hover background, texts, icon and guide lines.
 //
 // Unlike the other renderers it redraws the whole wheel into the base layer on every Update, the
-// unmasked wheel going first into the combined layer, which CombineBitmaps then makes afresh; the
-// overlay, made only for them, carries the guide lines. Angles run from 6 o'clock: the completed
-// part of a ring grows clockwise from there, the incomplete part is the sector counter-clockwise
-// from there. Positions of shapes are pixel centres (PixelCentre), so the centre C of a W x H
-// wheel is ((W - 1) / 2, (H - 1) / 2).
+// unmasked wheel going first into the combined layer, which CombineBitmaps then makes afresh (or
+// leaves aside, the base being opaque); the overlay, made only for them, carries the guide lines.
+// Angles run from 6 o'clock: the completed part of a ring grows clockwise from there, the
+// incomplete part is the sector counter-clockwise from there. Positions of shapes are pixel
+// centres (PixelCentre), so the centre C of a W x H wheel is ((W - 1) / 2, (H - 1) / 2).
 
 #include "Brelvo3.UI.Controls.Base.h"
 #include "Brelvo3.UI.Controls.Wheel.Consts.h"

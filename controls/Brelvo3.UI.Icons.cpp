@@ -7,7 +7,6 @@
 #include <QIconEngine>
 #include <QPaintEngine>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace {
@@ -66,15 +65,48 @@ namespace {
 
 std::unique_ptr<TBrelvo3IconCache> GIconCache;
 
-// A CSS length in CSS pixels; negative when it has no absolute size (percentages, em).
+} // namespace
+
+// Read by hand: a regular expression here would load the regex engine before the first frame.
 double CssLengthToPixels(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)\s*([a-zA-Z%]*)\s*$)"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
+    const QString trimmed = text.trimmed();
+    const qsizetype n = trimmed.size();
+    qsizetype i = 0;
+    const auto isDigit = [&](qsizetype k) { return k < n && trimmed[k] >= u'0' && trimmed[k] <= u'9'; };
+    const auto isUnitChar = [](QChar c) {
+        return c == u'%' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
+    if (i < n && (trimmed[i] == u'+' || trimmed[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    for (; isDigit(i); ++i)
+        ++digits;
+    if (i < n && trimmed[i] == u'.')
+        for (++i; isDigit(i); ++i)
+            ++digits;
+    if (digits == 0)
         return -1;
-    const double value = match.captured(1).toDouble();
-    const QString unit = match.captured(2).toLower();
+    if (i < n && (trimmed[i] == u'e' || trimmed[i] == u'E')) {
+        qsizetype k = i + 1;
+        if (k < n && (trimmed[k] == u'+' || trimmed[k] == u'-'))
+            ++k;
+        if (isDigit(k)) {
+            while (isDigit(k))
+                ++k;
+            i = k;
+        }
+    }
+    bool ok = false;
+    const double value = trimmed.left(i).toDouble(&ok);
+    if (!ok)
+        return -1;
+    qsizetype unitStart = i;
+    while (unitStart < n && trimmed[unitStart].isSpace())
+        ++unitStart;
+    for (qsizetype k = unitStart; k < n; ++k)
+        if (!isUnitChar(trimmed[k]))
+            return -1;
+    const QString unit = trimmed.mid(unitStart).toLower();
     if (unit.isEmpty() || unit == QLatin1String("px"))
         return value;
     if (unit == QLatin1String("in"))
@@ -91,6 +123,8 @@ double CssLengthToPixels(const QString& text) {
         return value * 16;
     return -1;
 }
+
+namespace {
 
 // The root element's width and height in CSS pixels; the view box stands in for a missing or
 // relative one.

@@ -58,6 +58,10 @@ struct TBrelvo3SvgDocument {
     QSizeF CssSize;
 };
 
+// An SVG length in CSS pixels (96 per inch); negative when it has no absolute size
+// (percentages, em) or is not a length.
+double CssLengthToPixels(const QString& text);
+
 // Resource name of each icon; empty where the icon has no resource.
 extern const std::array<const char*, Brelvo3IconCount> SBrelvo3IconResourceNames;
 

@@ -3,20 +3,24 @@
 #include "Platform.Files.h"
 #include "Platform.Process.h"
 
-#include <QDataStream>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QStringList>
+#include <QByteArray>
+#include <QString>
+#include <QSocketNotifier>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -71,7 +75,128 @@ bool IsOwnSocket(const std::string& path) {
            st.st_uid == geteuid();
 }
 
+// The channel is a plain Unix stream socket (no networking library to load before the window
+// shows): the second copy sends its arguments, the first answers "1" once it has them.
+bool SocketAddress(const std::string& path, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// The message is the arguments as QDataStream writes a QStringList: a big-endian 32-bit count,
+// then each text as a 32-bit byte length and UTF-16BE. Read by hand, so that a length that lies
+// cannot make the reader allocate more than the message holds.
+QByteArray EncodeArguments(const std::vector<std::string>& arguments) {
+    QByteArray message;
+    const auto put32 = [&message](quint32 value) {
+        const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        message.append(bytes, 4);
+    };
+    put32(static_cast<quint32>(arguments.size()));
+    for (const std::string& argument : arguments) {
+        const QString text = QString::fromStdString(argument);
+        put32(static_cast<quint32>(text.size() * 2));
+        for (const QChar c : text) {
+            message.append(char(c.unicode() >> 8));
+            message.append(char(c.unicode() & 0xff));
+        }
+    }
+    return message;
+}
+
+enum class TDecoded { dIncomplete, dBad, dDone };
+
+TDecoded DecodeArguments(const QByteArray& message, std::vector<std::string>& arguments) {
+    qsizetype at = 0;
+    const auto get32 = [&](quint32& value) {
+        if (message.size() - at < 4)
+            return false;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(message.constData() + at);
+        value = quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+        at += 4;
+        return true;
+    };
+    quint32 count = 0;
+    if (!get32(count))
+        return TDecoded::dIncomplete;
+    if (count > MaxMessageSize / 4)
+        return TDecoded::dBad;
+    arguments.clear();
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 length = 0;
+        if (!get32(length))
+            return TDecoded::dIncomplete;
+        if (length == 0xffffffffu) { // a null text
+            arguments.emplace_back();
+            continue;
+        }
+        if (length % 2 != 0 || length > MaxMessageSize)
+            return TDecoded::dBad;
+        if (message.size() - at < qsizetype(length))
+            return TDecoded::dIncomplete;
+        QString text(qsizetype(length / 2), Qt::Uninitialized);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(message.constData() + at);
+        for (quint32 j = 0; j < length / 2; ++j)
+            text[j] = QChar(char16_t(bytes[2 * j] << 8 | bytes[2 * j + 1]));
+        at += length;
+        arguments.push_back(text.toStdString());
+    }
+    return TDecoded::dDone;
+}
+
+// Waits for `events` on `handle` until `deadline`; false on timeout or error.
+bool WaitFor(int handle, short events, std::chrono::steady_clock::time_point deadline) {
+    using namespace std::chrono;
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd entry{handle, events, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready > 0)
+            return (entry.revents & events) != 0;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
 } // namespace
+
+// The listening socket and the connections of copies that are handing over.
+struct TUniqueInstance::TChannel {
+    struct TPeer {
+        QByteArray Data;
+        std::unique_ptr<QSocketNotifier> Notifier;
+    };
+
+    int Handle = -1;
+    std::unique_ptr<QSocketNotifier> Notifier;
+    std::map<int, TPeer> Peers;
+
+    ~TChannel() {
+        for (auto& [handle, peer] : Peers) {
+            peer.Notifier.reset();
+            close(handle);
+        }
+        Notifier.reset();
+        if (Handle >= 0)
+            close(Handle);
+    }
+
+    void Drop(int handle) {
+        auto found = Peers.find(handle);
+        if (found == Peers.end())
+            return;
+        // Deleting the notifier from its own signal is not allowed: disable now, delete later.
+        found->second.Notifier->setEnabled(false);
+        found->second.Notifier.release()->deleteLater();
+        Peers.erase(found);
+        close(handle);
+    }
+};
 
 std::string TInstanceLock::Path(const std::string& identifier) {
     return GetAppConfigDir() + SafeName(identifier) + ".lock";
@@ -159,7 +284,7 @@ void TUniqueInstance::SetEnabled(bool value) {
 }
 
 bool TUniqueInstance::Listening() const {
-    return FServer && FServer->isListening();
+    return FChannel != nullptr;
 }
 
 void TUniqueInstance::Listen() {
@@ -175,21 +300,28 @@ void TUniqueInstance::Listen() {
     FListeningPath = path;
     // Only the lock's holder listens, so whatever is in the socket's place was left by a copy
     // that ended. Removing it removes a link, never what it points to.
-    QLocalServer::removeServer(QString::fromStdString(path));
-    FServer = new QLocalServer(this);
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!FServer->listen(QString::fromStdString(path))) {
+    sockaddr_un address;
+    auto channel = std::make_unique<TChannel>();
+    if (SocketAddress(path, address))
+        channel->Handle = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // The socket file takes the mode of the socket itself: for this user only.
+    if (channel->Handle < 0 || fchmod(channel->Handle, 0600) != 0 ||
+        (unlink(path.c_str()) != 0 && errno != ENOENT) ||
+        bind(channel->Handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(channel->Handle, 16) != 0) {
         Close();
         return;
     }
-    connect(FServer, &QLocalServer::newConnection, this, [this] { Receive(); });
+    channel->Notifier =
+        std::make_unique<QSocketNotifier>(channel->Handle, QSocketNotifier::Read);
+    connect(channel->Notifier.get(), &QSocketNotifier::activated, this, [this] { Accept(); });
+    FChannel = std::move(channel);
 }
 
 void TUniqueInstance::Close() {
-    if (FServer) {
-        FServer->close();
-        delete FServer;
-        FServer = nullptr;
+    if (FChannel) {
+        FChannel.reset();
+        unlink(FListeningPath.c_str());
     }
     if (!FListeningPath.empty())
         ListeningPaths().erase(FListeningPath);
@@ -197,52 +329,109 @@ void TUniqueInstance::Close() {
     FLock.reset();
 }
 
-void TUniqueInstance::Receive() {
-    while (QLocalSocket* socket = FServer ? FServer->nextPendingConnection() : nullptr) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > MaxMessageSize) {
-                socket->abort();
+void TUniqueInstance::Accept() {
+    while (FChannel) {
+        const int handle = accept4(FChannel->Handle, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (handle < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // EAGAIN: no more waiting; anything else: try again on the next signal
+        }
+        auto& peer = FChannel->Peers[handle];
+        peer.Notifier = std::make_unique<QSocketNotifier>(handle, QSocketNotifier::Read);
+        connect(peer.Notifier.get(), &QSocketNotifier::activated, this,
+                [this, handle] { Read(handle); });
+    }
+}
+
+void TUniqueInstance::Read(int handle) {
+    if (!FChannel)
+        return;
+    auto found = FChannel->Peers.find(handle);
+    if (found == FChannel->Peers.end())
+        return;
+    QByteArray& data = found->second.Data;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = recv(handle, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            data.append(buffer, got);
+            if (data.size() > MaxMessageSize) {
+                FChannel->Drop(handle);
                 return;
             }
-            QDataStream in(socket);
-            in.startTransaction();
-            QStringList arguments;
-            in >> arguments;
-            if (!in.commitTransaction())
-                return; // wait for the rest
-            socket->write("1");
-            socket->flush();
-            socket->disconnectFromServer();
-            std::vector<std::string> params;
-            for (const QString& argument : arguments)
-                params.push_back(argument.toStdString());
-            if (OnOtherInstance)
-                OnOtherInstance(this, static_cast<int>(params.size()), params);
-        });
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        FChannel->Drop(handle); // closed before the whole message came, or failed
+        return;
     }
+    std::vector<std::string> params;
+    switch (DecodeArguments(data, params)) {
+    case TDecoded::dIncomplete:
+        return; // wait for the rest
+    case TDecoded::dBad:
+        FChannel->Drop(handle);
+        return;
+    case TDecoded::dDone:
+        break;
+    }
+    send(handle, "1", 1, MSG_NOSIGNAL);
+    FChannel->Drop(handle);
+    if (OnOtherInstance)
+        OnOtherInstance(this, static_cast<int>(params.size()), params);
 }
 
 bool HandOverToRunningInstance(const std::string& identifier,
                                const std::vector<std::string>& arguments, int timeoutMs) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
     const std::string path = TUniqueInstance::SocketPath(identifier);
-    if (!IsOwnSocket(path))
+    sockaddr_un address;
+    if (!IsOwnSocket(path) || !SocketAddress(path, address))
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(path));
-    if (!socket.waitForConnected(timeoutMs))
+    const int handle = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (handle < 0)
         return false;
-    QStringList list;
-    for (const std::string& argument : arguments)
-        list << QString::fromStdString(argument);
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out << list;
-    socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+    struct TCloser {
+        int Handle;
+        ~TCloser() { close(Handle); }
+    } closer{handle};
+    // A full backlog answers EAGAIN at once: the running copy is busy, so try again shortly.
+    while (connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN || steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    const QByteArray message = EncodeArguments(arguments);
+    for (qsizetype sent = 0; sent < message.size();) {
+        const ssize_t wrote = send(handle, message.constData() + sent,
+                                   static_cast<size_t>(message.size() - sent), MSG_NOSIGNAL);
+        if (wrote > 0)
+            sent += wrote;
+        else if (wrote < 0 && errno == EINTR)
+            continue;
+        else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitFor(handle, POLLOUT, deadline))
+                return false;
+        } else
+            return false;
+    }
     // The running copy confirms, so a copy that hangs does not swallow the start.
-    return socket.waitForReadyRead(timeoutMs) && socket.read(1) == "1";
+    char answer = 0;
+    for (;;) {
+        if (!WaitFor(handle, POLLIN, deadline))
+            return false;
+        const ssize_t got = recv(handle, &answer, 1, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        return got == 1 && answer == '1';
+    }
 }
 
 TInstanceStart StartInstance(TInstanceLock& lock, const std::string& identifier,

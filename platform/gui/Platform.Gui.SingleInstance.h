@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class QLocalServer;
 
 // The instance lock of an identifier. Taken at once or not at all; within one process every
 // holder shares it, so the program entry and its window can both hold it.
@@ -68,11 +67,14 @@ public:
 private:
     void Listen();
     void Close();
-    void Receive();
+    void Accept();
+    void Read(int handle);
+
+    struct TChannel;
 
     std::string FIdentifier;
     bool FEnabled = false;
-    QLocalServer* FServer = nullptr;
+    std::unique_ptr<TChannel> FChannel;
     std::unique_ptr<TInstanceLock> FLock;
     std::string FListeningPath;
 };

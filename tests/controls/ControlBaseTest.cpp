@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,17 +31,32 @@ public:
             ClearBitmap();
             if (Height() > 150)
                 Canvas(lyBase).fillRect(QRect(0, 150, Width(), 1), Qt::red);
+            if (!Hole.isEmpty()) {
+                QPainter& canvas = Canvas(lyBase);
+                canvas.save();
+                canvas.setCompositionMode(QPainter::CompositionMode_Clear);
+                canvas.fillRect(Hole, Qt::black);
+                canvas.restore();
+            }
         }
         ClearOverlayBitmap();
         if (!Text.empty())
-            DrawBrelvoTextRect(Bounds(10, 10, Width() - 20, Height() - 20), Text, Font, taCenter,
-                               tlCenter, Focused(), Hovered(), false, true);
+            DrawBrelvoTextRect(TextRect.Right > 0 ? TextRect
+                                                  : Bounds(10, 10, Width() - 20, Height() - 20),
+                               Text, Font, taCenter, tlCenter, Focused(), Hovered(), false, true);
+        if (!Mark.isEmpty())
+            Canvas(lyOverlay).fillRect(Mark, QColor(0, 0, 255, 128));
     }
 
     int CalculateCount = 0;
     int UpdateCount = 0;
     int BaseDrawCount = 0;
     std::string Text;
+    TRect TextRect{};
+    // Cut out of the base, so the window's colour shows through.
+    QRect Hole;
+    // Drawn on the overlay with its painter.
+    QRect Mark;
     TBrelvoFontDesignSettings Font;
 
 protected:
@@ -163,6 +179,65 @@ TEST_F(ControlBaseTest, LayersFollowTheSizeAndTheBaseLayerIsACache) {
     EXPECT_EQ(renderer.Bitmap().pixel(3, 3), qRgb(0xF0, 0xF5, 0xF5));
     EXPECT_EQ(renderer.CombinedBitmap().pixel(3, 3), qRgb(0xF0, 0xF5, 0xF5));
     EXPECT_EQ(qAlpha(renderer.OverlayBitmap().pixel(3, 3)), 0);
+}
+
+// The combined layer is kept between paints and composed again only where needed; whatever
+// changes, it shows what composing the layers afresh shows: the window's colour, the base and
+// the overlay blended over it. A twin renderer gets the same updates but is never combined.
+TEST_F(ControlBaseTest, KeptCombinedLayerShowsTheLayersComposedAfresh) {
+    struct TStep {
+        const char* What;
+        bool BaseInvalid;
+        std::function<void(TTestRenderer&)> Change;
+    };
+    const TStep steps[] = {
+        {"first paint, text on the base", true, [](TTestRenderer& r) { r.Text = "Hello"; }},
+        {"nothing changed", false, [](TTestRenderer&) {}},
+        {"focused: text on the overlay", false, [](TTestRenderer& r) { r.SetFocused(true); }},
+        {"the focused text moves", false,
+         [](TTestRenderer& r) { r.TextRect = Bounds(60, 30, 100, 40); }},
+        {"unfocused: text drawn on the kept base", false,
+         [](TTestRenderer& r) { r.SetFocused(false); }},
+        {"base drawn again", true, [](TTestRenderer&) {}},
+        {"a mark on the overlay's painter", false,
+         [](TTestRenderer& r) { r.Mark = QRect(150, 60, 30, 20); }},
+        {"the mark goes", false, [](TTestRenderer& r) { r.Mark = QRect(); }},
+        {"a hole in the base, hovered text", true,
+         [](TTestRenderer& r) {
+             r.Hole = QRect(40, 20, 80, 50);
+             r.SetHovered(true);
+         }},
+        {"the hovered text moves over the hole", false,
+         [](TTestRenderer& r) { r.TextRect = Bounds(20, 10, 120, 40); }},
+        {"another window colour", false, [](TTestRenderer&) { SetMainWindowColor(0x203040); }},
+        {"the base opaque again", true, [](TTestRenderer& r) { r.Hole = QRect(); }},
+        {"no text", false, [](TTestRenderer& r) { r.Text.clear(); }},
+    };
+    TTestRenderer kept, twin;
+    for (TTestRenderer* r : {&kept, &twin}) {
+        r->SetControl(200, 120);
+        r->Font.FontName = "Work Sans";
+        r->Font.FontSize = 14;
+        r->Font.FontFocusedColor = 0xFF9600;
+        r->Font.FontHoveredColor = 0x0000FF;
+    }
+    for (const TStep& step : steps) {
+        for (TTestRenderer* r : {&kept, &twin}) {
+            step.Change(*r);
+            r->Update(step.BaseInvalid);
+        }
+        kept.CombineBitmaps();
+        twin.EndCanvases();
+        QImage expected(200, 120, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(ColorToQColor(MainWindowColor()));
+        QPainter canvas(&expected);
+        canvas.drawImage(0, 0, twin.Bitmap());
+        canvas.drawImage(0, 0, twin.OverlayBitmap());
+        canvas.end();
+        QImage actual = kept.CombinedBitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        actual.setDevicePixelRatio(1);
+        EXPECT_TRUE(actual == expected) << step.What;
+    }
 }
 
 TEST_F(ControlBaseTest, OwnScrollBarShowsWhenClientAlignedContentIsTaller) {

@@ -37,6 +37,21 @@ int OpaquePixels(const QImage& image) {
     return count;
 }
 
+TEST(CssLengthTest, ReadsAbsoluteLengthsOnly) {
+    const struct {
+        const char* Text;
+        double Pixels;
+    } cases[] = {
+        {"24", 24},      {" 24px ", 24},  {"1in", 96},     {"2.54cm", 96},  {"25.4mm", 96},
+        {"72pt", 96},    {"1pc", 16},     {"101.6Q", 96},  {"1.5e1", 15},   {"+.5", 0.5},
+        {"5.", 5},       {"3 PX", 3},     {"1e", -1},      {"50%", -1},     {"2em", -1},
+        {"", -1},        {".", -1},       {"px", -1},      {"12 px x", -1}, {"1.2.3", -1},
+        {"١٢", -1},      {"12ü", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(CssLengthToPixels(QString::fromUtf8(c.Text)), c.Pixels) << c.Text;
+}
+
 TEST_F(IconCacheTest, NothingOrAZeroHeightRectangleLoadsNothing) {
     TCountingIconCache cache;
     QImage target = TransparentImage(32, 32);

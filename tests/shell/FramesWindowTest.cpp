@@ -41,10 +41,14 @@
 #include <QTextFrame>
 #include <QToolTip>
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <thread>
 
 // Takes the embedded resources away (each registration of them), and puts them back.
@@ -664,6 +668,66 @@ TEST_F(FramesWindowTest, ASecondCopyHandsItsCommandLineOver) {
 
     // Another identifier: nobody listens, the copy starts on its own.
     EXPECT_FALSE(HandOverToRunningInstance("Feldrane.Brelvo3.Other", {}));
+}
+
+// Only this user reaches the channel, and a peer that is not a copy of the program (it hangs up
+// half-way, claims more than it sends, or sends too much) is dropped without taking the
+// channel down.
+TEST_F(FramesWindowTest, TheChannelIsPrivateAndOutlivesBadPeers) {
+    TTestWindow window;
+    ASSERT_TRUE(window.UniqueInstance()->Listening());
+    const std::string path = TUniqueInstance::SocketPath("Feldrane.Brelvo3.Main");
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    int calls = 0;
+    window.UniqueInstance()->OnOtherInstance = [&](QObject*, int, const std::vector<std::string>&) {
+        ++calls;
+    };
+    const struct {
+        const char* Name;
+        std::string Sent;
+    } peers[] = {
+        {"hangs up at once", ""},
+        {"hangs up half-way", std::string("\0\0\0\2\0\0", 6)},
+        {"claims a 1 GB text", std::string("\0\0\0\1\x40\0\0\0", 8)},
+        {"sends 2 MB", std::string(2 << 20, 'x')},
+    };
+    for (const auto& peer : peers) {
+        SCOPED_TRACE(peer.Name);
+        const int handle = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        std::thread writer([&] {
+            for (size_t sent = 0; sent < peer.Sent.size();) {
+                const ssize_t wrote =
+                    send(handle, peer.Sent.data() + sent, peer.Sent.size() - sent, MSG_NOSIGNAL);
+                if (wrote <= 0)
+                    break; // dropped by the running copy
+                sent += static_cast<size_t>(wrote);
+            }
+            shutdown(handle, SHUT_WR);
+        });
+        char answer = 0;
+        for (int i = 0; i < 100; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        writer.join();
+        EXPECT_LE(recv(handle, &answer, 1, MSG_DONTWAIT), 0);
+        close(handle);
+    }
+    std::atomic<int> handed{-1};
+    std::thread second([&] { handed = HandOverToRunningInstance("Feldrane.Brelvo3.Main", {"x"}); });
+    for (int i = 0; i < 400 && handed < 0; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    second.join();
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(FramesWindowTest, AStaleSocketDoesNotBlockTheNextStart) {
