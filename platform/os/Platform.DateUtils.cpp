@@ -17,10 +17,23 @@ const char* const LongMonthNames[] = {"January", "February", "March",     "April
                                       "May",     "June",     "July",      "August",
                                       "September", "October", "November", "December"};
 
+// Zero-padded to `width` digits. By hand: lists format thousands of dates, and printf's
+// parsing of its format costs several times the digits themselves.
 std::string Pad(int value, int width) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-    return buffer;
+    if (value < 0 || width > 10) {
+        std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
+        return buffer;
+    }
+    char* const end = buffer + sizeof buffer;
+    char* start = end;
+    do {
+        *--start = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (end - start < width)
+        *--start = '0';
+    return std::string(start, end);
 }
 
 } // namespace
@@ -133,6 +146,7 @@ TDateTime UnixToDateTime(int64_t seconds) { return 25569.0 + static_cast<double>
 std::string FormatDateTime(const std::string& pattern, TDateTime value) {
     const TDateTimeParts p = DecodeDateTime(value);
     std::string out;
+    out.reserve(pattern.size() + 8);
     size_t i = 0;
     auto run = [&](char lower) {
         size_t n = 0;

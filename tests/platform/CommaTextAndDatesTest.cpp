@@ -51,6 +51,12 @@ TEST(DateUtils, EncodeDecodeAndFormat) {
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", t), "2026-01-05 07:08");
     EXPECT_EQ(FormatDateTime("ddddddd", t), "5 January 2026");
     EXPECT_EQ(FormatDateTime("yy-mm-dd", t), "26-01-05");
+    // Every field padded to its width, from one digit to four.
+    const TDateTime early = EncodeDateTime(7, 3, 4, 0, 5, 6, 7);
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", early), "0007-03-04 00:05:06.007");
+    EXPECT_EQ(FormatDateTime("ddddd", early), "0007-03-04");
+    EXPECT_EQ(FormatDateTime("yy", EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)), "99");
+    EXPECT_EQ(FormatDateTime("yyyy z", EncodeDateTime(1000, 1, 1, 0, 0, 0, 120)), "1000 120");
 }
 
 TEST(Files, ExpandFileName) {
