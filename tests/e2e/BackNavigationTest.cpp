@@ -13,9 +13,7 @@ class BackNavigationTest : public TProgramTest {
 protected:
     void SetUp() override {
         TProgramTest::SetUp();
-        Service->Answer(AllBreaches, 200, ReadTestData(NewerList), {}, "application/octet-stream");
-        Service->Answer("/api/v2/breachedaccount/jane.doe%40example.org", 200,
-                        ReadTestData("hibp/breachedaccount_derived_5.json"));
+        ServeNewerListAndJane();
     }
 };
 

@@ -21,9 +21,7 @@ protected:
     void SetUp() override {
         TProgramTest::SetUp();
         SetExecutablePathOverride(TempDir() + "bin/Brelvo3Helmvane");
-        Service->Answer(AllBreaches, 200, ReadTestData(NewerList), {}, "application/octet-stream");
-        Service->Answer("/api/v2/breachedaccount/jane.doe%40example.org", 200,
-                        ReadTestData("hibp/breachedaccount_derived_5.json"));
+        ServeNewerListAndJane();
         Service->AnswerAccountSearchDiscontinued();
     }
     void TearDown() override {

@@ -54,6 +54,13 @@ protected:
         SetSystemDarkModeOverride(false);
     }
 
+    // The newer list of all breaches, and five breaches for jane.doe@example.org.
+    void ServeNewerListAndJane() {
+        Service->Answer(AllBreaches, 200, ReadTestData(NewerList), {}, "application/octet-stream");
+        Service->Answer("/api/v2/breachedaccount/jane.doe%40example.org", 200,
+                        ReadTestData("hibp/breachedaccount_derived_5.json"));
+    }
+
     void TearDown() override {
         if (Window)
             Quit();

@@ -53,9 +53,7 @@ class ShotsTest : public TProgramTest {
 protected:
     void SetUp() override {
         TProgramTest::SetUp();
-        Service->Answer(AllBreaches, 200, ReadTestData(NewerList), {}, "application/octet-stream");
-        Service->Answer("/api/v2/breachedaccount/jane.doe%40example.org", 200,
-                        ReadTestData("hibp/breachedaccount_derived_5.json"));
+        ServeNewerListAndJane();
         Service->Answer("/api/v2/breachedaccount/jdoe", 404, "");
         Service->AnswerAccountSearchDiscontinued();
     }
