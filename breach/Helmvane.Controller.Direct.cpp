@@ -90,6 +90,33 @@ bool BreachListChanged() {
     return lastDate < Stored().ThisModifiedDate.GetValue() || lastDate > Now() + 1;
 }
 
+std::string UnansweredKeyOf(THelmvaneAccountType type, const std::string& identifier) {
+    return std::string(SHelmvaneAccountTypes[type]) + ":" + identifier;
+}
+
+// The accounts the last run ended without an answer for, by UnansweredKey.
+std::unordered_set<std::string> StoredUnansweredAccounts() {
+    const std::vector<std::string> keys = ReadCommaText(Stored().UnansweredAccounts.GetValue());
+    return {keys.begin(), keys.end()};
+}
+
+// What the service said when it refused: a short plain-text answer (as the discontinued
+// interface gives), cut to one line. Mark-up pages and binary bodies say nothing readable.
+std::string ServiceText(const THaveIBeenPawnedBreachedAccounts& answer) {
+    constexpr size_t MaxLength = 300;
+    std::string body = answer.Data.str().substr(0, 4 * MaxLength);
+    const size_t start = body.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || body[start] == '<' || body[start] == '{' ||
+        body[start] == '[')
+        return {};
+    body.erase(0, start);
+    body = body.substr(0, body.find_first_of("\r\n"));
+    for (char& c : body)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return CutWithEllipsis(body, MaxLength);
+}
+
 std::vector<std::weak_ptr<THelmvaneChangeHandler>>& ChangeHandlers() {
     static std::vector<std::weak_ptr<THelmvaneChangeHandler>> handlers;
     return handlers;
@@ -133,54 +160,79 @@ std::string THelmvaneAccount::LookupDataFileName() const {
 }
 
 void THelmvaneAccount::Lookup() {
-    Lookup(BreachListChanged());
+    Lookup(BreachListChanged() || StoredUnansweredAccounts().count(UnansweredKey()) > 0);
 }
 
-void THelmvaneAccount::Lookup(bool listChanged) {
-    if (!LookupCached(listChanged))
+void THelmvaneAccount::Lookup(bool mustAsk) {
+    if (!LookupCached(mustAsk))
         LookupOnline();
 }
 
-bool THelmvaneAccount::LookupCached(bool listChanged) {
-    // Without a cache file there is nothing to show, so ask the service.
-    if (listChanged || !Load())
+bool THelmvaneAccount::LookupCached(bool mustAsk) {
+    // The cached answer is shown until a newer one is in; without one, ask the service.
+    if (!Load() || mustAsk)
         return false;
     Brelvo3Logger()->LogLine("Loaded " + Identifier + " (no newer information available).");
     return true;
 }
 
 void THelmvaneAccount::LookupOnline() {
-    Breaches->Clear();
-    FinishLookup(Breaches->LookupEmailAddress(Identifier));
+    auto answer = std::make_unique<THaveIBeenPawnedBreachedAccounts>();
+    const TLookupAccountStatus status = answer->LookupEmailAddress(Identifier);
+    ApplyLookup(std::move(answer), status);
 }
 
 void THelmvaneAccount::BeginLookup() {
     FLookingUp = true;
-    FHasAnswer = false;
-    Breaches->Clear();
 }
 
 void THelmvaneAccount::ApplyLookup(std::unique_ptr<THaveIBeenPawnedBreachedAccounts> answer,
                                    TLookupAccountStatus status) {
     FLookingUp = false;
     answer->Abort = nullptr;
-    Breaches = std::move(answer);
-    FinishLookup(status);
+    if (status == lasNotBreached || status == lasBreached) {
+        Breaches = std::move(answer);
+        if (FSorted)
+            Breaches->SortByBreachDate();
+        FinishLookup(status, *Breaches);
+    } else {
+        // A failed or partly read answer replaces nothing: the last known breaches stay.
+        FinishLookup(status, *answer);
+    }
 }
 
-void THelmvaneAccount::FinishLookup(TLookupAccountStatus status) {
+void THelmvaneAccount::FinishLookup(TLookupAccountStatus status,
+                                    const THaveIBeenPawnedBreachedAccounts& answer) {
     if (status == lasNotBreached || status == lasBreached) {
         FLookedUpOnline = true;
         FRefreshOwed = false;
         FHasAnswer = true;
+        FFailure = {};
         SaveLookupData();
     } else {
         FRefreshOwed = true;
-        // Show the last known answer rather than a partly read one.
-        Breaches->Clear();
-        Load();
+        FFailure.Status = status;
+        FFailure.StatusCode = answer.StatusCode;
+        // An answer of the service that is not a list speaks for itself; without an answer
+        // the downloader says why.
+        FFailure.Text = status == lasParsingFailed ? std::string()
+                        : answer.StatusCode != 0   ? ServiceText(answer)
+                                                   : CutWithEllipsis(answer.LastError, 300);
+        if (!FHasAnswer) {
+            Breaches->Clear();
+            Load();
+        }
     }
     Brelvo3Logger()->LogLine("Queryied " + Identifier + " (last results were outdated).");
+}
+
+void THelmvaneAccount::SortByBreachDate() {
+    FSorted = true;
+    Breaches->SortByBreachDate();
+}
+
+std::string THelmvaneAccount::UnansweredKey() const {
+    return UnansweredKeyOf(AccountType, Identifier);
 }
 
 bool THelmvaneAccount::Load() {
@@ -215,7 +267,10 @@ THelmvaneAccount* THelmvaneAccounts::AddAccount(const std::string& identifier,
     // Twice in the list, an account would count every breach twice.
     if (!Loading && FindAccount(identifier, accountType))
         throw EAccountAlreadyMonitored("\"" + identifier + "\" is already monitored.");
-    THelmvaneAccount* added = Append(identifier, accountType, BreachListChanged());
+    THelmvaneAccount* added =
+        Append(identifier, accountType,
+               BreachListChanged() ||
+                   StoredUnansweredAccounts().count(UnansweredKeyOf(accountType, identifier)) > 0);
     if (!Loading) {
         try {
             SaveAccounts();
@@ -237,6 +292,13 @@ THelmvaneAccount* THelmvaneAccounts::FindSerial(uint64_t serial) const {
         if (account->Serial() == serial)
             return account.get();
     return nullptr;
+}
+
+int32_t THelmvaneAccounts::IndexOf(const THelmvaneAccount* account) const {
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].get() == account)
+            return static_cast<int32_t>(i);
+    return -1;
 }
 
 THelmvaneAccount* THelmvaneAccounts::FindAccount(const std::string& identifier,
@@ -263,27 +325,29 @@ void THelmvaneAccounts::LoadAccounts() {
     FItems.clear();
     // Read once for all accounts, and their log lines written together: loading a cached
     // account costs reading its file, not a round of the settings store and the log per account.
+    // Asked again: every account when the list of all breaches changed since the last normal
+    // end, else those that run left unanswered.
     const bool listChanged = BreachListChanged();
+    const std::unordered_set<std::string> unanswered = StoredUnansweredAccounts();
     const std::string emailAddresses = Stored().AccountsEmailAddresses.GetValue();
     const std::string usernames = Stored().AccountsUsernames.GetValue();
     TBrelvo3LogBatch logLines;
-    for (const auto& item : ReadCommaText(emailAddresses))
-        if (!item.empty())
-            Append(item, hvatEmailAddress, listChanged);
-    for (const auto& item : ReadCommaText(usernames))
-        if (!item.empty())
-            Append(item, hvatUsername, listChanged);
+    for (const THelmvaneAccountType type : {hvatEmailAddress, hvatUsername})
+        for (const auto& item :
+             ReadCommaText(type == hvatEmailAddress ? emailAddresses : usernames))
+            if (!item.empty())
+                Append(item, type, listChanged || unanswered.count(UnansweredKeyOf(type, item)));
 }
 
 THelmvaneAccount* THelmvaneAccounts::Append(const std::string& identifier,
-                                            THelmvaneAccountType accountType, bool listChanged) {
+                                            THelmvaneAccountType accountType, bool mustAsk) {
     auto account = std::make_unique<THelmvaneAccount>(identifier, accountType);
     bool queue = false;
     try {
         if (OnLookupOnline)
-            queue = !account->LookupCached(listChanged);
+            queue = !account->LookupCached(mustAsk);
         else
-            account->Lookup(listChanged);
+            account->Lookup(mustAsk);
     } catch (const std::exception&) {
         account->Load();
     }
@@ -367,6 +431,10 @@ TBrelvo3HelmvaneController::TBrelvo3HelmvaneController(TDeferLoading)
 }
 
 void TBrelvo3HelmvaneController::LoadAccounts() {
+    // The list of all breaches is asked for before the accounts: it decides whether their
+    // cached answers are outdated, and the screens show it (or the saved one) at once.
+    if (FLookups && !HasFreshBreachList())
+        QueryOnce();
     try {
         Accounts->LoadAccounts();
     } catch (const std::exception&) {
@@ -384,12 +452,15 @@ TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
         FLookups->Stop();
     ApplyAnswers();
     FAnswers->Owner = nullptr;
-    // An account whose refresh failed or never came keeps the stored date behind, so the next
-    // run asks the service for it again instead of trusting its old cache file.
+    // An account whose refresh failed or never came is named for the next run, which asks the
+    // service for it again instead of trusting its old cache file; the others are up to date.
+    std::vector<std::string> unanswered;
     for (size_t i = 0; i < Accounts->Count(); ++i)
         if (Accounts->GetAccount(i)->RefreshOwed() || Accounts->GetAccount(i)->LookingUp())
-            return;
+            unanswered.push_back(Accounts->GetAccount(i)->UnansweredKey());
     try {
+        // Written first: should the dates be stored without it, every account is asked again.
+        StoreList(Stored().UnansweredAccounts, std::move(unanswered));
         Stored().LastModifiedDate.SetValue(Stored().ThisModifiedDate.GetValue());
         Stored().LastBreachListDigest.SetValue(Stored().ThisBreachListDigest.GetValue());
     } catch (const std::exception&) {
@@ -470,19 +541,27 @@ void TBrelvo3HelmvaneController::Notify(const THelmvaneChange& change) {
             (*handler)(change);
 }
 
+bool TBrelvo3HelmvaneController::HasFreshBreachList() const {
+    return BreachedSites->Count() > 0 && !BreachedSites->FromSavedList();
+}
+
 TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
-    if (!FLookups || BreachedSites->Count() > 0) {
+    if (!FLookups || HasFreshBreachList()) {
         const TLookupBreachesStatus result = BreachedSites->QueryOnce();
         if (result != lbsAlreadyQueried)
             FSitesStatus = result;
         FinishQuery();
         return result;
     }
+    // Shown until the service's list is in, or for the run when it cannot be fetched.
+    if (BreachedSites->Count() == 0)
+        BreachedSites->LoadSavedList();
     if (FQueryingSites)
         return lbsUnknown;
     FQueryingSites = true;
     std::weak_ptr<TAnswerBox> box = FAnswers;
-    FLookups->Enqueue([box](const std::atomic<bool>& stop) {
+    // Ahead of the accounts: whether their cached answers are outdated depends on it.
+    FLookups->EnqueueFirst([box](const std::atomic<bool>& stop) {
         auto sites = std::make_shared<std::unique_ptr<THaveIBeenPawnedBreachedSites>>(
             std::make_unique<THaveIBeenPawnedBreachedSites>());
         (*sites)->Abort = &stop;
@@ -493,7 +572,13 @@ TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
             c.FQueryingSites = false;
             c.FSitesStatus = status;
             (*sites)->Abort = nullptr;
-            c.BreachedSites = std::move(*sites);
+            if (status == lbsSuccess || c.BreachedSites->Count() == 0) {
+                c.BreachedSites = std::move(*sites);
+            } else {
+                // The saved list already shown stays; the failure is what the screens report.
+                c.BreachedSites->StatusCode = (*sites)->StatusCode;
+                c.BreachedSites->LastError = (*sites)->LastError;
+            }
             c.FinishQuery();
             c.Notify({true, status});
         });

@@ -40,17 +40,18 @@ public:
     // storage/<type>-<identifier>.json in the per-user folder; characters that could leave
     // the folder or make two identifiers share a file are percent-encoded.
     std::string LookupDataFileName() const;
-    // Online when the list of all breaches changed since the last normal end or no cache file
-    // exists, else from the cache.
+    // Online when the list of all breaches changed since the last normal end, the account was
+    // left unanswered by the last run or no cache file exists, else from the cache.
     void Lookup();
-    // The same with the comparison of the stored lists made by the caller.
-    void Lookup(bool listChanged);
-    // Reads the cache file unless the list changed; false when the service must be asked (also
-    // when there is no cache file).
-    bool LookupCached(bool listChanged);
-    // Asks the service now; a failed request falls back to the cache file.
+    // The same with the decision whether the service must be asked made by the caller.
+    void Lookup(bool mustAsk);
+    // Reads the cache file; false when the service must be asked as well (`mustAsk`, or no
+    // cache file). The cached answer is shown meanwhile.
+    bool LookupCached(bool mustAsk);
+    // Asks the service now; a failed request keeps what the account showed (its cache).
     void LookupOnline();
-    // Takes over the answer of a look-up made on the worker, as LookupOnline does with its own.
+    // Takes over the answer of a look-up made on the worker, as LookupOnline does with its own:
+    // an answer replaces the breaches, a failure keeps them and is remembered.
     void ApplyLookup(std::unique_ptr<THaveIBeenPawnedBreachedAccounts> answer,
                      TLookupAccountStatus status);
     // Appends the cached breaches; a missing or bad file leaves the list as it was. False when
@@ -58,6 +59,9 @@ public:
     bool Load();
     // Writes the last raw answer to the cache file and lets go of it; errors are ignored.
     void SaveLookupData();
+    // Sorts the breaches newest first, and every later answer likewise, so positions taken
+    // from a sorted list keep their order when an answer replaces it.
+    void SortByBreachDate();
 
     // Whether this run has a usable answer of the service for the account.
     bool LookedUpOnline() const { return FLookedUpOnline; }
@@ -66,10 +70,21 @@ public:
     // Whether the breach list is an answer of the service, from this run or from the cache
     // file; false when nothing is known about the account.
     bool HasAnswer() const { return FHasAnswer; }
-    // Its look-up is queued or under way: nothing is known about it until the answer is in.
+    // Its look-up is queued or under way; what it showed before stays until the answer is in.
     bool LookingUp() const { return FLookingUp; }
-    // Clears what the account shows and marks it as being looked up.
+    // Marks the account as being looked up.
     void BeginLookup();
+    // Why the last look-up of this run failed; Status is lasUnknown when none failed.
+    struct TFailure {
+        TLookupAccountStatus Status = lasUnknown;
+        int32_t StatusCode = 0; // HTTP status, 0 when no answer came
+        // The service's own words (a short plain-text answer) or the network error; may be
+        // empty.
+        std::string Text;
+    };
+    const TFailure& LastFailure() const { return FFailure; }
+    // Names the account in the stored list of accounts a run left unanswered.
+    std::string UnansweredKey() const;
     // Unique in the run, so an answer finds its account again, or finds it gone.
     uint64_t Serial() const { return FSerial; }
     // Turns true when the account is freed or the controller closes: its look-up, queued or
@@ -78,12 +93,14 @@ public:
     void CancelLookup() { FCancelled->store(true); }
 
 private:
-    void FinishLookup(TLookupAccountStatus status);
+    void FinishLookup(TLookupAccountStatus status, const THaveIBeenPawnedBreachedAccounts& answer);
 
     bool FLookedUpOnline = false;
     bool FRefreshOwed = false;
     bool FHasAnswer = false;
     bool FLookingUp = false;
+    bool FSorted = false;
+    TFailure FFailure;
     uint64_t FSerial;
     std::shared_ptr<std::atomic<bool>> FCancelled = std::make_shared<std::atomic<bool>>(false);
 };
@@ -99,6 +116,8 @@ public:
     THelmvaneAccount* GetAccount(size_t index) const { return FItems.at(index).get(); }
     // The account with this serial number; null when it was removed.
     THelmvaneAccount* FindSerial(uint64_t serial) const;
+    // Its position in the list; -1 when it is not there.
+    int32_t IndexOf(const THelmvaneAccount* account) const;
     // Looks the account up (falling back to its cache), appends it and saves the lists. Raises
     // EArgumentException for a new name with a control character and EAccountAlreadyMonitored
     // for one already in the list (stored lists load as they are); when the lists cannot be
@@ -116,10 +135,10 @@ public:
     int32_t GetTotalBreachCount() const;
 
 private:
-    // Looks the account up, online when the list of all breaches changed (falling back to its
-    // cache), and appends it; nothing is saved.
+    // Looks the account up, online when `mustAsk` or without a cache file (its cache shown
+    // meanwhile), and appends it; nothing is saved.
     THelmvaneAccount* Append(const std::string& identifier, THelmvaneAccountType accountType,
-                             bool listChanged);
+                             bool mustAsk);
 
     std::vector<std::unique_ptr<THelmvaneAccount>> FItems;
 };
@@ -150,8 +169,8 @@ class TBrelvo3HelmvaneController {
 public:
     TBrelvo3HelmvaneController();
     // Aborts the look-ups under way and takes over the answers already in; then stores
-    // "ThisModifiedDate" as "LastModifiedDate" and the digest likewise, unless an account's
-    // refresh failed or was not answered, so the next run asks for it again.
+    // "ThisModifiedDate" as "LastModifiedDate" and the digest likewise, and the accounts whose
+    // refresh failed or was not answered, so the next run asks for those again.
     ~TBrelvo3HelmvaneController();
     TBrelvo3HelmvaneController(const TBrelvo3HelmvaneController&) = delete;
     TBrelvo3HelmvaneController& operator=(const TBrelvo3HelmvaneController&) = delete;
@@ -159,18 +178,23 @@ public:
     std::unique_ptr<THelmvaneAccounts> Accounts;
     std::unique_ptr<THaveIBeenPawnedBreachedSites> BreachedSites;
 
-    // Fetches the list of all breaches once per run and stores its newest modification date
-    // as "ThisModifiedDate" and its digest as "ThisBreachListDigest". The first time the list
-    // is there, when it differs from the list of the last normal end, every account not yet
-    // asked for in this run is looked up online (one whose look-up failed in this run is not
-    // asked twice); later calls make no request. With the worker, the fetch is queued and
-    // lbsUnknown returned; its result comes to the listeners (and BreachedSitesStatus).
-    // lbsAlreadyQueried once the list is there.
+    // Fetches the list of all breaches until one download succeeded in the run, and stores its
+    // newest modification date as "ThisModifiedDate" and its digest as
+    // "ThisBreachListDigest". The first time the list is there, when it differs from the list
+    // of the last normal end, every account not yet asked for in this run is looked up online
+    // (one whose look-up failed in this run is not asked twice). With the worker, the saved list
+    // is shown at once, the fetch is queued ahead of the accounts and lbsUnknown returned; its
+    // result comes to the listeners (and BreachedSitesStatus). lbsAlreadyQueried once the
+    // service's list is there.
     TLookupBreachesStatus QueryOnce();
+    // The list shown is the service's answer of this run, not the saved one.
+    bool HasFreshBreachList() const;
     // The result of the last fetch of the list; lbsUnknown before one ended.
     TLookupBreachesStatus BreachedSitesStatus() const { return FSitesStatus; }
     // The list or an account is being asked for.
     bool LookupsUnderWay() const;
+    // The list of all breaches is being asked for.
+    bool BreachedSitesUnderWay() const { return FQueryingSites; }
     // Blocks until every queued look-up is answered and taken over. For tests and tools: the
     // window never waits.
     void WaitForLookups();
@@ -194,7 +218,8 @@ public:
     // Builds the controller without loading the accounts, for the accessor.
     struct TDeferLoading {};
     explicit TBrelvo3HelmvaneController(TDeferLoading);
-    // Rebuilds the account list from the settings, every error ignored.
+    // Rebuilds the account list from the settings, every error ignored. With the worker, the
+    // list of all breaches is queued first (QueryOnce).
     void LoadAccounts();
 
 private:

@@ -685,7 +685,11 @@ void THaveIBeenPawnedBreachedSites::LoadSavedList() {
 }
 
 TLookupBreachesStatus THaveIBeenPawnedBreachedSites::QueryOnce() {
-    return Count() > 0 ? lbsAlreadyQueried : LookupBreaches();
+    // The saved list only stands in for a failed download: the service is asked again.
+    if (Count() > 0 && !FFromSavedList)
+        return lbsAlreadyQueried;
+    Clear();
+    return LookupBreaches();
 }
 
 THaveIBeenPawnedBreachedAccount* THaveIBeenPawnedBreachedSites::GetNewestBreach() const {
@@ -818,6 +822,16 @@ void THaveIBeenPawnedLookupQueue::Enqueue(TWork Work) {
     if (FStop)
         return;
     FQueue.push_back(std::move(Work));
+    if (!FThread.joinable())
+        FThread = std::thread([this] { Run(); });
+    FWake.notify_all();
+}
+
+void THaveIBeenPawnedLookupQueue::EnqueueFirst(TWork Work) {
+    std::lock_guard guard(FLock);
+    if (FStop)
+        return;
+    FQueue.push_front(std::move(Work));
     if (!FThread.joinable())
         FThread = std::thread([this] { Run(); });
     FWake.notify_all();

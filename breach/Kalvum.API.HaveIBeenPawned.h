@@ -136,7 +136,8 @@ public:
     // answer leaves the saved list as it was and puts it in place of whatever was read (the
     // result still tells the failure).
     TLookupBreachesStatus LookupBreaches();
-    // lbsAlreadyQueried when the list holds a record, else LookupBreaches.
+    // lbsAlreadyQueried when the list holds a record of the service's answer, else
+    // LookupBreaches (also while the saved list stands in for a failed download).
     TLookupBreachesStatus QueryOnce();
     THaveIBeenPawnedBreachedAccount* GetSite(size_t Index) const { return Items(Index); }
     // The greatest ModifiedDate, the first of equals; null for an empty list.
@@ -150,11 +151,11 @@ public:
     TLookupBreachesStatus ParseData(std::istream& Stream);
     // The list shown is the saved one, as the download failed: it tells nothing new.
     bool FromSavedList() const { return FFromSavedList; }
-
-private:
-    // The list of the last complete download, or none when it cannot be read whole.
+    // Replaces the list with the one of the last complete download, or with none when it
+    // cannot be read whole. LastError is kept.
     void LoadSavedList();
 
+private:
     bool FFromSavedList = false;
 };
 
@@ -189,6 +190,8 @@ public:
 
     // Ignored once stopped.
     void Enqueue(TWork Work);
+    // Ahead of the jobs already waiting (not of the one under way).
+    void EnqueueFirst(TWork Work);
     // Drops the queued jobs, aborts the one under way and joins the worker; returns within a
     // fraction of a second when the job honours its stop flag.
     void Stop();

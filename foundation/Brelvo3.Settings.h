@@ -219,6 +219,9 @@ public:
     // changed when they differ. Empty in stores written before they existed.
     TBrelvo3SettingStringValue LastBreachListDigest{"Helmvane", "LastBreachListDigest", ""};
     TBrelvo3SettingStringValue ThisBreachListDigest{"Helmvane", "ThisBreachListDigest", ""};
+    // Comma text of the accounts the last normal end left without an answer ("email:" or
+    // "username:" and the identifier): the next start asks the service for these again.
+    TBrelvo3SettingStringValue UnansweredAccounts{"Helmvane", "UnansweredAccounts", ""};
 };
 
 class TBrelvo3TessmarSettings {

@@ -12,6 +12,8 @@
 #include "Platform.StrUtils.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -37,13 +39,14 @@ HELMVANE_RS(rsAddedDate, "Breach identified since")
 HELMVANE_RS(rsModifiedDate, "Breach information updated")
 HELMVANE_RS(rsSource, "Source of information")
 HELMVANE_RS(rsSourceName, "Have I Been Pawned")
+HELMVANE_RS(rsBreachGone, "The service no longer lists this breach for the account.")
 
 #undef HELMVANE_RS
 
 void RegisterTexts() {
     for (auto text : {rsFrameCaptionBreachDetails, rsYes, rsNo, rsActionTakeAction, rsAcknowledged,
                       rsDomain, rsBreachDate, rsDataClass, rsVerified, rsPwnCount, rsAddedDate,
-                      rsModifiedDate, rsSource, rsSourceName})
+                      rsModifiedDate, rsSource, rsSourceName, rsBreachGone})
         text();
 }
 
@@ -61,14 +64,43 @@ struct TBreachRef {
     THaveIBeenPawnedBreachedAccount* Breach = nullptr;
 };
 
-TBreachRef BreachAt(int32_t accountIndex, int32_t siteIndex) {
+// The breach of that name, at `siteIndex` when it still stands there; without a name, whatever
+// stands at `siteIndex`.
+THaveIBeenPawnedBreachedAccount* BreachOf(const THelmvaneAccount& account, int32_t siteIndex,
+                                          const std::string& siteName) {
+    const auto& breaches = account.Breaches->Records();
+    if (siteIndex >= 0 && static_cast<size_t>(siteIndex) < breaches.size() &&
+        (siteName.empty() || breaches[static_cast<size_t>(siteIndex)]->Name == siteName))
+        return breaches[static_cast<size_t>(siteIndex)].get();
+    if (siteName.empty())
+        return nullptr;
+    for (const auto& breach : breaches)
+        if (breach->Name == siteName)
+            return breach.get();
+    return nullptr;
+}
+
+THelmvaneAccount* AccountAt(int32_t accountIndex) {
     const THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
     if (accountIndex < 0 || static_cast<size_t>(accountIndex) >= accounts.Count())
+        return nullptr;
+    return accounts.GetAccount(static_cast<size_t>(accountIndex));
+}
+
+int32_t PositionOf(const THelmvaneAccount& account, const THaveIBeenPawnedBreachedAccount* breach) {
+    const auto& breaches = account.Breaches->Records();
+    for (size_t i = 0; i < breaches.size(); ++i)
+        if (breaches[i].get() == breach)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+// The breach the table shows now, found by its account and name; none when either is gone.
+TBreachRef ShownBreach(uint64_t accountSerial, const std::string& siteName) {
+    THelmvaneAccount* account = HelmvaneController()->Accounts->FindSerial(accountSerial);
+    if (!account || siteName.empty())
         return {};
-    THelmvaneAccount* account = accounts.GetAccount(static_cast<size_t>(accountIndex));
-    if (siteIndex < 0 || static_cast<size_t>(siteIndex) >= account->Breaches->Count())
-        return {};
-    return {account, account->Breaches->Items(static_cast<size_t>(siteIndex))};
+    return {account, BreachOf(*account, -1, siteName)};
 }
 
 } // namespace
@@ -111,8 +143,17 @@ const THelmvaneAccountDetailTable::TClass& THelmvaneAccountDetailTable::Class() 
 void THelmvaneAccountDetailTable::AfterConstruction() {
     TBrelvo3FrameTable::AfterConstruction();
     FChanges = ListenToHelmvaneChanges([this](const THelmvaneChange& change) {
-        if (!change.BreachedSites && Frame && Frame->isVisible())
-            Frame->DoShow();
+        if (change.BreachedSites || !Frame || !Frame->isVisible())
+            return;
+        if (AccountSerial != 0 && !HelmvaneController()->Accounts->FindSerial(AccountSerial)) {
+            // Removed: nothing left to show. Left after the answer's hand-over.
+            QTimer::singleShot(0, Frame, [frame = QPointer<TBrelvo3Frame>(Frame)] {
+                if (frame && frame->isVisible())
+                    frame->CloseFrame();
+            });
+            return;
+        }
+        Refresh();
     });
     BeginUpdate();
     Header().SetText("");
@@ -144,21 +185,32 @@ void THelmvaneAccountDetailTable::RefreshHeaderActions() {
     Header().AddAction(ActionTakeAction);
 }
 
-void THelmvaneAccountDetailTable::ShowBreach(int32_t accountIndex, int32_t siteIndex) {
+void THelmvaneAccountDetailTable::ShowBreach(int32_t accountIndex, int32_t siteIndex,
+                                             const std::string& siteName) {
     AccountIndex = accountIndex;
     SiteIndex = siteIndex;
-    const TBreachRef ref = BreachAt(accountIndex, siteIndex);
+    THelmvaneAccount* account = AccountAt(accountIndex);
+    THaveIBeenPawnedBreachedAccount* breach =
+        account ? BreachOf(*account, siteIndex, siteName) : nullptr;
+    AccountSerial = account ? account->Serial() : 0;
+    SiteName = breach ? breach->Name : siteName;
+    if (account && breach)
+        SiteIndex = PositionOf(*account, breach);
+    Refresh();
+}
+
+void THelmvaneAccountDetailTable::Refresh() {
+    const TBreachRef ref = ShownBreach(AccountSerial, SiteName);
     BeginUpdate();
     AcknowledgedEntry = nullptr;
     Data().Clear();
-    if (!ref.Breach) {
+    if (!ref.Account) {
         Header().SetText("");
         EndUpdate();
         return;
     }
     const THelmvaneAccount& account = *ref.Account;
-    const THaveIBeenPawnedBreachedAccount& breach = *ref.Breach;
-    const std::string name = CutWithEllipsis(breach.Name, MaxValueBytes);
+    const std::string name = CutWithEllipsis(SiteName, MaxValueBytes);
     Header().SetText(account.Identifier + " - " + name);
     TBrelvo3TableDataCategory* category = Data().AddCategory(name);
     category->SetCollapsible(true);
@@ -171,6 +223,14 @@ void THelmvaneAccountDetailTable::ShowBreach(int32_t accountIndex, int32_t siteI
         entry->Items().Assign({std::move(label), std::move(value)});
         return entry;
     };
+    if (!ref.Breach) {
+        // A newer answer of the service no longer names it: nothing here to acknowledge.
+        add(rsBreachGone().Text(), "");
+        EndUpdate();
+        return;
+    }
+    SiteIndex = PositionOf(account, ref.Breach);
+    const THaveIBeenPawnedBreachedAccount& breach = *ref.Breach;
     AcknowledgedEntry = add(rsAcknowledged().Text(), "");
     AcknowledgedEntry->SetCheckState(1,
                                      HelmvaneController()->IsBreachAcknowledged(account, breach));
@@ -201,9 +261,10 @@ void THelmvaneAccountDetailTable::DoTakeAction() {
 void THelmvaneAccountDetailTable::PerformEntryColumnClick(TBrelvo3TableDataEntry* entry,
                                                           int32_t column, int32_t x, int32_t y) {
     TBrelvo3FrameTable::PerformEntryColumnClick(entry, column, x, y);
-    if (entry != AcknowledgedEntry || column != 1)
+    if (!entry || entry != AcknowledgedEntry || column != 1)
         return;
-    const TBreachRef ref = BreachAt(AccountIndex, SiteIndex);
+    // The breach on screen, by name: never the one that now stands at its old position.
+    const TBreachRef ref = ShownBreach(AccountSerial, SiteName);
     if (!ref.Breach)
         return;
     const bool checked = !entry->GetCheckState(1);
@@ -232,12 +293,13 @@ const TFrameBrelvo3HelmvaneAccountDetail::TClass& TFrameBrelvo3HelmvaneAccountDe
 void TFrameBrelvo3HelmvaneAccountDetail::DoShow() {
     THelmvaneAccountDetailTable* table = GetMainTable();
     table->ApplyColumnWidths();
-    table->ShowBreach(AccountIndex, SiteIndex);
+    table->ShowBreach(AccountIndex, SiteIndex, SiteName);
     table->CalculateHeight();
 }
 
 void InitializeHelmvaneUIFrameAccountDetails() {
     LogEnterUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Account.Details");
+    TFrameBrelvo3HelmvaneAccountDetail::SiteName.clear();
     RegisterTexts();
     AddBrelvo3FrameClass(TFrameBrelvo3HelmvaneAccountDetail::Class());
     LogLeaveUnitInitialization(DebugLogger(), "Helmvane.UI.Frame.Account.Details");

@@ -19,13 +19,20 @@ public:
 
     void AfterConstruction() override;
 
-    // Fills the table with the breach at `siteIndex` of the account at `accountIndex`.
-    void ShowBreach(int32_t accountIndex, int32_t siteIndex);
+    // Fills the table with the breach at `siteIndex` of the account at `accountIndex`; when
+    // `siteName` is given, with the breach of that name wherever it stands in the list now.
+    void ShowBreach(int32_t accountIndex, int32_t siteIndex, const std::string& siteName = {});
+    // Shows again the breach on screen (found by its account and name), after a new answer.
+    void Refresh();
     void DoTakeAction();
     void ApplyColumnWidths();
 
     int32_t AccountIndex = -1;
     int32_t SiteIndex = -1;
+    // What the screen shows, whatever positions an answer gives it: the account (its serial
+    // number) and the breach's name. The switch acts on this breach only.
+    uint64_t AccountSerial = 0;
+    std::string SiteName;
     // Owned by the table.
     QAction* ActionTakeAction = nullptr;
     // The row with the acknowledgement switch; owned by the table's data.
@@ -38,8 +45,8 @@ protected:
                                  int32_t y) override;
 
 private:
-    // A new answer for the account replaces its breaches: the screen shows again what the
-    // positions now hold, so a click acts on the breach on screen.
+    // A new answer for the account replaces its breaches: the screen shows the same breach
+    // again as the answer describes it.
     std::shared_ptr<THelmvaneChangeHandler> FChanges;
 };
 
@@ -56,9 +63,11 @@ public:
     using TCustomBrelvo3FullTableFrame::TCustomBrelvo3FullTableFrame;
 
     // The breach to show, set before opening: the account's position in the controller's list
-    // and the breach's position in that account's list as the overview sorted it.
+    // and the breach's position in that account's list as the overview sorted it, and its name,
+    // which finds it again when an answer has moved it.
     static inline int32_t AccountIndex = 0;
     static inline int32_t SiteIndex = 0;
+    static inline std::string SiteName;
 
     void DoShow() override;
 };

@@ -2,6 +2,7 @@
 
 #include "Brelvo3.UI.Controls.Consts.h"
 #include "Helmvane.Controller.Direct.h"
+#include "Helmvane.UI.AccountState.h"
 #include "Helmvane.UI.ColumnWidths.h"
 #include "Helmvane.UI.Frame.Account.Details.h"
 #include "Helmvane.UI.Frame.TakeAction.h"
@@ -12,7 +13,13 @@
 #include "Platform.StrUtils.h"
 
 #include <QAction>
+#include <QHelpEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
 #include <cctype>
+#include <cmath>
 
 namespace {
 
@@ -38,16 +45,14 @@ HELMVANE_RS(rsBreachesForAccount, "breaches for account %0:s")
 HELMVANE_RS(rsConfirmRemovalCaption, "Please confirm removal!")
 HELMVANE_RS(rsConfirmRemoval,
             "Are you sure you want to remove the account %0:s from further monitoring?")
-HELMVANE_RS(rsNotAvailable, "n/a")
 
 #undef HELMVANE_RS
 
 void RegisterTexts() {
-    for (auto text :
-         {rsFrameCaptionAccountDetails, rsColumnService, rsColumnDomain, rsColumnAcknowledged,
-          rsColumnBreachDate, rsColumnInformationUpdate, rsYes, rsNo, rsActionRemove,
-          rsActionTakeAction, rsCategorySites, rsBreachesForAccount, rsConfirmRemovalCaption,
-          rsConfirmRemoval, rsNotAvailable})
+    for (auto text : {rsFrameCaptionAccountDetails, rsColumnService, rsColumnDomain,
+                      rsColumnAcknowledged, rsColumnBreachDate, rsColumnInformationUpdate, rsYes,
+                      rsNo, rsActionRemove, rsActionTakeAction, rsCategorySites,
+                      rsBreachesForAccount, rsConfirmRemovalCaption, rsConfirmRemoval})
         text();
 }
 
@@ -99,7 +104,7 @@ void THelmvaneAccountDetailsTable::AfterConstruction() {
     TBrelvo3FrameTable::AfterConstruction();
     FChanges = ListenToHelmvaneChanges([this](const THelmvaneChange& change) {
         if (!change.BreachedSites && Frame && Frame->isVisible())
-            Frame->DoShow();
+            Refresh();
     });
     BeginUpdate();
     Header().SetText("");
@@ -137,16 +142,56 @@ void THelmvaneAccountDetailsTable::RefreshHeaderActions() {
     Header().AddAction(ActionTakeAction);
 }
 
+void THelmvaneAccountDetailsTable::Refresh() {
+    THelmvaneAccount* account = HelmvaneController()->Accounts->FindSerial(AccountSerial);
+    if (!account) {
+        // Removed: this screen has nothing left to show. Left after the answer's hand-over.
+        if (Frame && Frame->isVisible())
+            QTimer::singleShot(0, Frame, [frame = QPointer<TBrelvo3Frame>(Frame)] {
+                if (frame && frame->isVisible())
+                    frame->CloseFrame();
+            });
+        return;
+    }
+    // The focus stays on its breach wherever the answer puts it, and that row where it was on
+    // screen; without a focused row the view stays where it was.
+    TBrelvoTableSelection& focus = Renderer().FocusSelection;
+    std::string focused;
+    if (focus.Kind == tskEntry && CategorySites && focus.Entry >= 0 &&
+        focus.Entry < CategorySites->Count() && CategorySites->GetEntry(focus.Entry)->Tag >= 0)
+        focused = CategorySites->GetEntry(focus.Entry)->Items().Get(0);
+    const int32_t focusedTop = focused.empty() ? 0 : Renderer().GetFocusedBounds().Top;
+    ShowAccount(HelmvaneController()->Accounts->IndexOf(account));
+    if (focused.empty())
+        return;
+    const int32_t rows = CategorySites->Count();
+    int32_t row = -1;
+    for (int32_t i = 0; i < rows && row < 0; ++i)
+        if (CategorySites->GetEntry(i)->Tag >= 0 &&
+            CategorySites->GetEntry(i)->Items().Get(0) == focused)
+            row = i;
+    if (row < 0)
+        row = std::min(focus.Entry, rows - 1);
+    focus = row < 0 ? TBrelvoTableSelection{tskHeader, -1, -1, 0}
+                    : TBrelvoTableSelection{tskEntry, 0, row, -1};
+    if (row >= 0 && ScrollBar() && ScrollBar()->isVisibleTo(this)) {
+        const int32_t moved = Renderer().GetFocusedBounds().Top - focusedTop;
+        ScrollBar()->setValue(ScrollBar()->value() +
+                              static_cast<int>(std::lround(moved / RendererScale())));
+    }
+    update();
+}
+
 void THelmvaneAccountDetailsTable::ShowAccount(int32_t index) {
     AccountIndex = index;
     TBrelvo3HelmvaneController* controller = HelmvaneController();
     THelmvaneAccount* account = AccountAt(index);
+    AccountSerial = account ? account->Serial() : 0;
     const std::string identifier = account ? account->Identifier : std::string();
     const size_t count = account ? account->Breaches->Count() : 0;
     BeginUpdate();
     // An account the service has not answered for is not known to have 0 breaches.
-    Header().SetNumber(account && !account->HasAnswer() ? rsNotAvailable().Text()
-                                                        : std::to_string(count));
+    Header().SetNumber(account ? AccountCountText(*account, count) : std::to_string(count));
     std::string text;
     if (!FormatWith(rsBreachesForAccount().Text(), identifier, text))
         text = identifier;
@@ -161,7 +206,7 @@ void THelmvaneAccountDetailsTable::ShowAccount(int32_t index) {
     CategorySites->SetShowHeaders(true);
     if (account) {
         // The details screen gets positions in this order.
-        account->Breaches->SortByBreachDate();
+        account->SortByBreachDate();
         const TAcknowledgedBreaches acknowledged = controller->GetAcknowledgedBreaches();
         const std::string yes = rsYes().Text();
         const std::string no = rsNo().Text();
@@ -176,6 +221,17 @@ void THelmvaneAccountDetailsTable::ShowAccount(int32_t index) {
                                    FormatDateTime("yyyy-mm-dd", breach.BreachDate),
                                    FormatDateTime("yyyy-mm-dd hh:nn", breach.ModifiedDate)});
         }
+    }
+    // Nothing known yet: the one row says why, across the columns; it opens nothing.
+    const std::string hint =
+        account && !account->HasAnswer() ? AccountStateHint(*account) : std::string();
+    SetColumnSpanning(!hint.empty());
+    if (!hint.empty()) {
+        // No breach columns to name.
+        CategorySites->SetShowHeaders(false);
+        TBrelvo3TableDataEntry* entry = CategorySites->AddEntry();
+        entry->Tag = -1;
+        entry->Items().Assign({hint, "", "", "", ""});
     }
     EndUpdate();
 }
@@ -212,10 +268,32 @@ void THelmvaneAccountDetailsTable::DoTakeAction() {
 
 void THelmvaneAccountDetailsTable::PerformEntryClick(TBrelvo3TableDataEntry* entry) {
     TBrelvo3FrameTable::PerformEntryClick(entry);
+    const THelmvaneAccount* account = AccountAt(AccountIndex);
+    if (!entry || !account || entry->Tag < 0 ||
+        static_cast<size_t>(entry->Tag) >= account->Breaches->Count())
+        return;
     TFrameBrelvo3HelmvaneAccountDetail::AccountIndex = AccountIndex;
     TFrameBrelvo3HelmvaneAccountDetail::SiteIndex = entry->Tag;
+    TFrameBrelvo3HelmvaneAccountDetail::SiteName =
+        account->Breaches->Items(static_cast<size_t>(entry->Tag))->Name;
     if (Frame)
         Frame->ChangeFrame(&TFrameBrelvo3HelmvaneAccountDetail::Class(), true, nullptr);
+}
+
+bool THelmvaneAccountDetailsTable::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const THelmvaneAccount* account = AccountAt(AccountIndex);
+        const TRect& header = Renderer().HeaderRect;
+        const int32_t y = DevicePoint(help->pos()).y();
+        const std::string tip = account ? AccountStateHint(*account) : std::string();
+        if (!tip.empty() && y >= header.Top && y < header.Bottom) {
+            QToolTip::showText(help->globalPos(),
+                               Qt::convertFromPlainText(QString::fromStdString(tip)), this);
+            return true;
+        }
+    }
+    return TBrelvo3FrameTable::event(event);
 }
 
 std::string TFrameHelmvaneAccountDetails::TClass::FrameCaption() const {

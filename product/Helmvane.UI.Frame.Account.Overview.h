@@ -21,13 +21,18 @@ public:
     void AfterConstruction() override;
 
     // Fills the table with the breaches of the account at `index` in the controller's list,
-    // sorting that account's list newest first in place.
+    // sorting that account's list newest first in place (later answers keep that order).
     void ShowAccount(int32_t index);
+    // Shows the same account again after an answer, keeping the focused breach and the scroll
+    // position; goes back one screen when the account is gone.
+    void Refresh();
     void DoRemove();
     void DoTakeAction();
     void ApplyColumnWidths();
 
     int32_t AccountIndex = -1;
+    // The account shown, whatever position it has now.
+    uint64_t AccountSerial = 0;
     // Owned by the table.
     QAction* ActionRemove = nullptr;
     QAction* ActionTakeAction = nullptr;
@@ -38,6 +43,8 @@ protected:
     void CreateActions() override;
     void RefreshHeaderActions() override;
     void PerformEntryClick(TBrelvo3TableDataEntry* entry) override;
+    // The reason of a failed look-up, over the header line.
+    bool event(QEvent* event) override;
 
 private:
     // Shows the account's answer when it comes in while the screen is shown.

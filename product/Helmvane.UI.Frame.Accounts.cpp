@@ -1,6 +1,7 @@
 #include "Helmvane.UI.Frame.Accounts.h"
 
 #include "Brelvo3.UI.Controls.Consts.h"
+#include "Helmvane.UI.AccountState.h"
 #include "Helmvane.UI.ColumnWidths.h"
 #include "Helmvane.UI.Frame.Account.Overview.h"
 #include "Helmvane.UI.Frame.TakeAction.h"
@@ -10,6 +11,8 @@
 #include "Platform.Gui.Dialogs.h"
 
 #include <QAction>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <cerrno>
 #include <cstring>
 
@@ -38,7 +41,6 @@ HELMVANE_RS(rsAddUsernameCaption, "Add login account...")
 HELMVANE_RS(rsAddUsernamePrompt, "Please enter the user name you want to monitor:")
 HELMVANE_RS(rsInvalidEmailAddress,
             "That does not look like a valid email address! Do you want to try again?")
-HELMVANE_RS(rsNotAvailable, "n/a")
 HELMVANE_RS(rsInvalidUsername,
             "That does not look like a valid user name! Do you want to try again?")
 HELMVANE_RS(rsAlreadyMonitored, "\"%0:s\" is already monitored. Do you want to enter another one?")
@@ -66,7 +68,6 @@ void RegisterTexts() {
                       rsAddUsernameCaption,
                       rsAddUsernamePrompt,
                       rsInvalidEmailAddress,
-                      rsNotAvailable,
                       rsInvalidUsername,
                       rsAlreadyMonitored,
                       rsSaveFailed,
@@ -167,7 +168,6 @@ void THelmvaneAccountsTable::UpdateStati() {
     const THelmvaneAccounts& accounts = *controller->Accounts;
     const TAcknowledgedBreaches acknowledged = controller->GetAcknowledgedBreaches();
     BeginUpdate();
-    const std::string notAvailable = rsNotAvailable().Text();
     bool anyBreach = false;
     Header().SetNumber(std::to_string(accounts.Count()));
     CategoryEmailAddresses->Clear();
@@ -180,7 +180,8 @@ void THelmvaneAccountsTable::UpdateStati() {
         entry->Tag = static_cast<int32_t>(i);
         if (!account.HasAnswer()) {
             // Nothing is known yet: 0 would tell the user the account is safe.
-            entry->Items().Assign({account.Identifier, notAvailable, notAvailable});
+            const std::string mark = AccountCountText(account, 0);
+            entry->Items().Assign({account.Identifier, mark, mark});
             continue;
         }
         const auto& breaches = account.Breaches->Records();
@@ -199,6 +200,28 @@ void THelmvaneAccountsTable::UpdateStati() {
 bool THelmvaneAccountsTable::GetTextInput(const std::string& caption, const std::string& prompt,
                                           std::string& text) {
     return InputQuery(caption, prompt, text);
+}
+
+bool THelmvaneAccountsTable::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint p = DevicePoint(help->pos());
+        const TBrelvoTableSelection hit = Renderer().GetFieldAtMousePosition(p.x(), p.y());
+        const THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
+        if (hit.Kind == tskEntry && hit.Category >= 0 && hit.Category < Data().Count() &&
+            hit.Entry >= 0 && hit.Entry < Data().GetCategory(hit.Category)->Count()) {
+            const int32_t tag = Data().GetCategory(hit.Category)->GetEntry(hit.Entry)->Tag;
+            const std::string tip = tag >= 0 && static_cast<size_t>(tag) < accounts.Count()
+                                        ? AccountStateHint(*accounts.GetAccount(tag))
+                                        : std::string();
+            if (!tip.empty()) {
+                QToolTip::showText(help->globalPos(),
+                                   Qt::convertFromPlainText(QString::fromStdString(tip)), this);
+                return true;
+            }
+        }
+    }
+    return TBrelvo3FrameTable::event(event);
 }
 
 std::string THelmvaneAccountsTable::AddAccount(const std::string& identifier,

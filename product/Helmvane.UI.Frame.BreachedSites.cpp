@@ -59,8 +59,11 @@ const THelmvaneSitesTable::TClass& THelmvaneSitesTable::Class() {
 
 void THelmvaneSitesTable::AfterConstruction() {
     TBrelvo3FrameTable::AfterConstruction();
+    // A list that comes in while the screen is hidden replaces the rows all the same: a later
+    // show keeps the rows it finds.
     FChanges = ListenToHelmvaneChanges([this](const THelmvaneChange& change) {
-        if (change.BreachedSites && Frame && Frame->isVisible()) {
+        if (change.BreachedSites && Frame &&
+            (Frame->isVisible() || (Data().Count() > 0 && Data().GetCategory(0)->Count() > 0))) {
             ShowSites();
             CalculateHeight();
         }
@@ -92,16 +95,20 @@ void THelmvaneSitesTable::RefreshHeaderActions() {
 }
 
 void THelmvaneSitesTable::UpdateStati() {
-    // A failed download is reported by the start screen; here the list stays empty. The list
-    // arrives later when it has to be fetched first.
+    // A failed download is reported by the start screen; here the saved list, or none, stays.
+    // The service's list arrives later when it has to be fetched first.
     HelmvaneController()->QueryOnce();
     ShowSites();
 }
 
 void THelmvaneSitesTable::ShowSites() {
-    const THaveIBeenPawnedBreachedSites& sites = *HelmvaneController()->BreachedSites;
+    const TBrelvo3HelmvaneController& controller = *HelmvaneController();
+    const THaveIBeenPawnedBreachedSites& sites = *controller.BreachedSites;
     BeginUpdate();
-    Header().SetNumber(std::to_string(sites.Count()));
+    // No list yet, but one is on its way: not known to be none.
+    Header().SetNumber(sites.Count() == 0 && controller.BreachedSitesUnderWay()
+                           ? "\u2026"
+                           : std::to_string(sites.Count()));
     CategorySites->Clear();
     const auto& records = sites.Records();
     for (size_t i = 0; i < records.size(); ++i) {
@@ -126,9 +133,13 @@ const TFrameHelmvaneSites::TClass& TFrameHelmvaneSites::Class() {
 void TFrameHelmvaneSites::DoShow() {
     THelmvaneSitesTable* table = GetMainTable();
     table->ApplyColumnWidths();
-    // The list of all breaches is downloaded once per run: rebuilding would give the same rows.
-    if (table->Data().Count() > 0 && table->Data().GetCategory(0)->Count() > 0)
+    // The rows follow the list as it comes in. While the service's list is not there (its
+    // download failed, the saved list standing in), every show asks again.
+    if (table->Data().Count() > 0 && table->Data().GetCategory(0)->Count() > 0) {
+        if (!HelmvaneController()->HasFreshBreachList())
+            HelmvaneController()->QueryOnce();
         return;
+    }
     table->UpdateStati();
     table->CalculateHeight();
 }

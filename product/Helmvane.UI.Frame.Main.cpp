@@ -138,25 +138,34 @@ void THelmvaneStatusTable::UpdateBreachSiteCount() {
     TBrelvo3HelmvaneController* controller = HelmvaneController();
     if (!controller)
         return;
+    Queried = true;
     const TLookupBreachesStatus status = controller->QueryOnce();
-    // Under way: the answer comes through the controller's listeners.
+    // Under way: the answer comes through the controller's listeners; the saved list meanwhile.
     if (status != lbsUnknown || !controller->LookupsUnderWay())
         ShowBreachSiteCount(status);
+    else
+        FillBreachSiteCount(false);
 }
 
 void THelmvaneStatusTable::ShowBreachSiteCount(TLookupBreachesStatus status) {
-    if (Queried)
-        return;
-    Queried = true;
     TBrelvo3HelmvaneController* controller = HelmvaneController();
     const THaveIBeenPawnedBreachedSites& sites = *controller->BreachedSites;
-    if (status != lbsSuccess && status != lbsAlreadyQueried) {
+    // Said once: a later attempt of the run that fails too shows the same list.
+    if (status != lbsSuccess && status != lbsAlreadyQueried && !FFailureReported) {
+        FFailureReported = true;
         // Shown from the main loop: the answer's hand-over is not held up by the dialog.
         const std::string message = std::string(LookupBreachesStatusName(status)) + "\r\n" +
                                     rsLookupError().Text() + std::to_string(sites.StatusCode) +
                                     "\r\n" + sites.LastError;
         QTimer::singleShot(0, this, [message] { ShowMessage(message); });
     }
+    FillBreachSiteCount(true);
+}
+
+void THelmvaneStatusTable::FillBreachSiteCount(bool final) {
+    const THaveIBeenPawnedBreachedSites& sites = *HelmvaneController()->BreachedSites;
+    if (sites.Count() == 0 && !final)
+        return;
     const THaveIBeenPawnedBreachedAccount* newest = sites.GetNewestBreach();
     const std::string services = FormatOrIssue(
         rsSourcesCheckedValue(),
@@ -343,8 +352,13 @@ void TFrameBrelvo3Helmvane::UpdateWheel() {
             unknown = unknown || !controller->Accounts->GetAccount(i)->HasAnswer();
     double progress = 1.0;
     std::string subtitle;
-    if (fresh < 1 && total < 1 && unknown) {
-        progress = 0.0;
+    if (fresh < 1 && unknown) {
+        // Not the all-clear: the ring shows the share of accounts with an answer.
+        size_t accounts = 0, answered = 0;
+        if (controller)
+            for (size_t i = 0; i < controller->Accounts->Count(); ++i, ++accounts)
+                answered += controller->Accounts->GetAccount(i)->HasAnswer() ? 1 : 0;
+        progress = accounts == 0 ? 0.0 : static_cast<double>(answered) / accounts;
         subtitle = rsNotAvailable().Text();
     } else if (fresh < 1) {
         subtitle =

@@ -20,15 +20,16 @@ public:
 
     // Binds the table to `screen` and shows "?" in both lines.
     void SetupTable(TBrelvo3Frame& screen);
-    // Once per table: fetches the list of all breaches and fills both lines, at once when the
-    // list is there, else when it comes in (a failure is reported in a message box).
+    // Once per table: fetches the list of all breaches and fills both lines from the list the
+    // controller holds (the saved one until the service's comes in); "?" while there is none.
     void UpdateBreachSiteCount();
-    // Fills both lines from the list the controller holds, reporting a failed fetch.
+    // A fetch ended: fills both lines from the list the controller holds; the first failure of
+    // the run is reported in a message box.
     void ShowBreachSiteCount(TLookupBreachesStatus status);
     void DoSites();
     void DoAccounts();
 
-    // The statistics were filled.
+    // The fetch was asked for.
     bool Queried = false;
     // Owned by the table.
     QAction* ActionServices = nullptr;
@@ -37,6 +38,13 @@ public:
 protected:
     void CreateActions() override;
     void RefreshHeaderActions() override;
+
+private:
+    // Both lines from the controller's list; with no list, "0 services" and "n/a" once a fetch
+    // ended (`final`), else unchanged.
+    void FillBreachSiteCount(bool final);
+
+    bool FFailureReported = false;
 };
 
 class TFrameBrelvo3Helmvane : public TBrelvo3Frame {

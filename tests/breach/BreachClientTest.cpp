@@ -118,7 +118,10 @@ TEST_F(BreachClientTest, AFailedDownloadShowsTheSavedList) {
         EXPECT_EQ(sites.Count(), 871u);
         EXPECT_EQ(sites.GetSite(0)->Name, "000webhost");
         EXPECT_TRUE(sites.FromSavedList());
-        EXPECT_EQ(sites.QueryOnce(), lbsAlreadyQueried);
+        // The saved list stands in for the service's: the next call asks again.
+        EXPECT_EQ(sites.QueryOnce(), c.Result);
+        EXPECT_EQ(sites.Count(), 871u);
+        EXPECT_TRUE(sites.FromSavedList());
         EXPECT_TRUE(StoredBreaches() == saved);
     }
     // A saved list that cannot be read whole shows nothing rather than a part.

@@ -119,7 +119,18 @@ TEST_F(FaultTest, AFailingServiceIsReportedAndChangesNothing) {
                   (TRows{{Jane, "5", "5"}}));
         PressEscape();
         Quit();
-        EXPECT_EQ(FilesOnDisk(), before);
+        // Nothing but the note that the account is owed an answer (with the dates that say
+        // every other account is up to date).
+        auto after = FilesOnDisk(), kept = before;
+        after.erase(Folder() + "reg.xml");
+        kept.erase(Folder() + "reg.xml");
+        EXPECT_EQ(after, kept);
+        {
+            TRegistry::FlushCache();
+            TRegistry registry;
+            ASSERT_TRUE(registry.OpenKey("\\Software\\Feldrane Ltd.\\Brelvo 3\\Helmvane", false));
+            EXPECT_EQ(registry.ReadString("UnansweredAccounts"), std::string("email:") + Jane);
+        }
 
         // The service back: the next start is whole again.
         setenv("BRELVO_BREACH_SERVICE_URL", Service->BaseUrl().c_str(), 1);

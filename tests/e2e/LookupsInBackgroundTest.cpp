@@ -100,10 +100,10 @@ TEST_F(LookupsInBackgroundTest, ClicksKeysAndRemovalActWhileAccountsAreLookedUp)
               << duration_cast<milliseconds>(steady_clock::now() - clicked).count()
               << " ms after the click, look-ups running\n";
     EXPECT_TRUE(HelmvaneController()->LookupsUnderWay());
-    // Nothing is claimed for an account whose answer is not in yet.
+    // Her saved answer shows while she is asked again.
     const auto rows = Rows(*accounts->GetMainTable()->CategoryEmailAddresses);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{Jane, "n/a", "n/a"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{Jane, "5", "5"}));
     SaveShot(Window->grab().toImage(), "lookups-accounts-running.png");
 
     // Her overview, and "Remove from monitoring" while her search is under way.
@@ -130,11 +130,11 @@ TEST_F(LookupsInBackgroundTest, ClicksKeysAndRemovalActWhileAccountsAreLookedUp)
     EXPECT_TRUE(Account(Jdoe, hvatUsername)->HasAnswer());
     EXPECT_EQ(UsernameButton().StatusTitle(), "1 user names");
     EXPECT_EQ(EmailButton().StatusTitle(), "0 email addresses");
-    // Order and turns kept: the accounts as stored, then the list.
+    // Order and turns kept: the list, then the accounts as stored.
     const auto targets = Service->RequestedTargets();
     ASSERT_GE(targets.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(targets.end() - 3, targets.end()),
-              (std::vector<std::string>{JaneSearch, JdoeSearch, AllBreaches}));
+              (std::vector<std::string>{AllBreaches, JaneSearch, JdoeSearch}));
 }
 
 TEST_F(LookupsInBackgroundTest, ClosingWhileARequestHangsEndsAtOnceAndKeepsWhatWasAnswered) {

@@ -71,10 +71,14 @@ TEST_F(AccountOverviewScreenTest, AccountsWithoutBreaches) {
         const char* Name;
         std::optional<std::string> Cached;
         const char* ExpectedNumber;
+        // The one row that says why nothing is known; none when something is.
+        const char* Reason;
     };
     // Without any answer nothing is known, so no 0 is shown either.
-    for (const TCase& c : {TCase{"not breached", "", "0"}, TCase{"empty answer", "[]", "0"},
-                           TCase{"never answered", std::nullopt, "n/a"}}) {
+    for (const TCase& c :
+         {TCase{"not breached", "", "0", nullptr}, TCase{"empty answer", "[]", "0", nullptr},
+          TCase{"never answered", std::nullopt, "n/a",
+                "The last look-up failed: the service answered 503."}}) {
         SCOPED_TRACE(c.Name);
         Service.Answer("/api/v2/breachedaccount/jdoe", 503, "");
         Controller().Accounts->Clear();
@@ -85,7 +89,10 @@ TEST_F(AccountOverviewScreenTest, AccountsWithoutBreaches) {
         THelmvaneAccountDetailsTable& table = OpenOverview(0);
         EXPECT_EQ(table.Header().Number(), c.ExpectedNumber);
         EXPECT_EQ(table.Header().Text(), "breaches for account jdoe");
-        EXPECT_EQ(table.CategorySites->Count(), 0);
+        ASSERT_EQ(table.CategorySites->Count(), c.Reason ? 1 : 0);
+        if (c.Reason) {
+            EXPECT_EQ(table.CategorySites->GetEntry(0)->Items().Get(0), c.Reason);
+        }
         EXPECT_FALSE(table.ActionTakeAction->isVisible());
     }
 }

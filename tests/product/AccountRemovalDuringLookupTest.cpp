@@ -71,7 +71,7 @@ TEST_F(AccountRemovalDuringLookup, RemovedAccountsAnswersAreDroppedAndNothingIsS
     // A first run: both accounts are asked for, one after the other, 1.5 s apart.
     auto& stored = *Brelvo3Settings()->Helmvane;
     stored.AccountsUsernames.SetValue("jdoe,jane,kept");
-    Service.Answer("/api/v2/breachedaccount/jdoe", 200, R"([{"Name":"Slow"}])", milliseconds(800));
+    Service.Answer("/api/v2/breachedaccount/jdoe", 200, R"([{"Name":"Slow"}])", milliseconds(1500));
     Service.Answer("/api/v2/breachedaccount/jane", 200, R"([{"Name":"Waiting"}])");
     Service.Answer("/api/v2/breachedaccount/kept", 200, R"([{"Name":"Kept"}])");
     TBrelvo3HelmvaneController* controller = HelmvaneController();
@@ -81,9 +81,10 @@ TEST_F(AccountRemovalDuringLookup, RemovedAccountsAnswersAreDroppedAndNothingIsS
     AccountRemover window;
     window.resize(200, 100);
     window.show();
-    // jdoe while the service is answering it, then jane while her request waits its turn.
-    PressKeyAt(window, 300);
-    PressKeyAt(window, 900);
+    // The list of all breaches goes first; then jdoe while the service is answering him, then
+    // jane while her request waits its turn.
+    PressKeyAt(window, 2000);
+    PressKeyAt(window, 2500);
     const auto deadline = steady_clock::now() + seconds(20);
     while ((window.Removed < 2 || controller->LookupsUnderWay()) &&
            steady_clock::now() < deadline) {

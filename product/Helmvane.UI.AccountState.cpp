@@ -1,0 +1,63 @@
+#include "Helmvane.UI.AccountState.h"
+
+#include "Kalvum.ResourceStrings.h"
+#include "Platform.Format.h"
+
+namespace {
+
+#define ACCOUNT_STATE_RS(name, text)                                                               \
+    const TResourceString& name() {                                                                \
+        static const TResourceString& s = ResourceString("Helmvane.UI.AccountState." #name, text); \
+        return s;                                                                                  \
+    }
+
+ACCOUNT_STATE_RS(rsNotAvailable, "n/a")
+ACCOUNT_STATE_RS(rsWaitingMark, "\u2026")
+ACCOUNT_STATE_RS(rsWaiting, "Waiting for the breach service's answer.")
+ACCOUNT_STATE_RS(rsRefreshing, "Asking the breach service for a newer answer.")
+ACCOUNT_STATE_RS(rsFailedStatus, "The last look-up failed: the service answered %0:d.")
+ACCOUNT_STATE_RS(rsFailedStatusText, "The last look-up failed: the service answered %0:d: %1:s")
+ACCOUNT_STATE_RS(rsFailedNoAnswer, "The last look-up failed: no answer from the service (%0:s).")
+ACCOUNT_STATE_RS(rsFailedUnreadable,
+                 "The last look-up failed: the service's answer could not be read.")
+ACCOUNT_STATE_RS(rsShowingSaved, "The breaches shown are those of the last answer.")
+
+#undef ACCOUNT_STATE_RS
+
+std::string FormatText(const TResourceString& text, std::initializer_list<TFormatArg> args) {
+    try {
+        return Format(text.Text(), args);
+    } catch (const std::exception&) {
+        return Format(text.Default(), args);
+    }
+}
+
+std::string FailureText(const THelmvaneAccount::TFailure& failure) {
+    if (failure.Status == lasParsingFailed)
+        return rsFailedUnreadable().Text();
+    if (failure.StatusCode == 0)
+        return FormatText(rsFailedNoAnswer(), {failure.Text});
+    if (failure.Text.empty())
+        return FormatText(rsFailedStatus(), {static_cast<int64_t>(failure.StatusCode)});
+    return FormatText(rsFailedStatusText(),
+                      {static_cast<int64_t>(failure.StatusCode), failure.Text});
+}
+
+} // namespace
+
+std::string AccountCountText(const THelmvaneAccount& account, size_t count) {
+    if (account.HasAnswer())
+        return std::to_string(count);
+    return account.LookingUp() ? rsWaitingMark().Text() : rsNotAvailable().Text();
+}
+
+std::string AccountStateHint(const THelmvaneAccount& account) {
+    if (account.LookingUp())
+        return account.HasAnswer() ? rsRefreshing().Text() : rsWaiting().Text();
+    if (account.LastFailure().Status == lasUnknown)
+        return {};
+    std::string hint = FailureText(account.LastFailure());
+    if (account.HasAnswer())
+        hint += "\n" + rsShowingSaved().Text();
+    return hint;
+}
