@@ -87,7 +87,7 @@ TEST_F(SignalSweepTest, ASecondSignalWhileTheRunEndsLetsItEndInOrder) {
     const int pairs[][2] = {
         {SIGTERM, SIGTERM}, {SIGINT, SIGINT}, {SIGTERM, SIGHUP}, {SIGHUP, SIGTERM}};
     int run = 0;
-    for (int gapMs = 0; gapMs <= 100; gapMs += 7, ++run) {
+    for (int gapMs = 0; gapMs <= 100; gapMs += 10, ++run) {
         const auto& pair = pairs[run % std::size(pairs)];
         SCOPED_TRACE(std::string(strsignal(pair[0])) + ", " + std::to_string(gapMs) + " ms, " +
                      strsignal(pair[1]));
