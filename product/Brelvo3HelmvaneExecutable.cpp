@@ -270,7 +270,9 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
     // After an error too: the units started so far, in reverse order.
     FinalizeUnits();
     instanceLock.reset();
-    RemoveTerminationSignals();
+    // A signal from here to the exit (a second one of a log-out, Ctrl+C pressed again) lets
+    // the end run on: the run has stored what it stores.
+    IgnoreTerminationSignals();
     RemoveGuiHooks();
     return result;
 }

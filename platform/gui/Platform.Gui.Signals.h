@@ -9,5 +9,7 @@
 // the signal's number, once per signal received while the event loop runs (signals received
 // before it runs are handled as soon as it does).
 void InstallTerminationSignals(std::function<void(int)> onSignal);
-// Restores the handling from before; before the QApplication goes away.
-void RemoveTerminationSignals();
+// Once the program has begun to end, before the QApplication goes away: the signals are ignored
+// from then on, so that one arriving during the rest of the end does not end the process by the
+// signal. Whatever ignored them before stays so.
+void IgnoreTerminationSignals();

@@ -4,19 +4,22 @@
 #include "Platform.Process.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QSocketNotifier>
+#include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,6 +30,16 @@ namespace {
 
 // A command line is small; anything larger is not a copy of this program.
 constexpr qint64 MaxMessageSize = 1 << 20;
+// A copy hands over at once, so a peer that holds its connection is not one: at most this
+// many are read at a time, each for at most this long.
+constexpr size_t MaxPeers = 16;
+constexpr std::chrono::seconds PeerTimeout(5);
+// Connections taken per wake-up, so the peers taken are read in between.
+constexpr int AcceptsPerWakeUp = 4;
+// After a failed accept the socket is left alone for a while, longer after each failure in a
+// row, but never so long that a copy starting meanwhile waits long.
+constexpr int FirstRetryMs = 50;
+constexpr int LastRetryMs = 400;
 
 std::string Digest(const std::string& text) {
     uint32_t hash = 2166136261u; // FNV-1a
@@ -115,7 +128,8 @@ TDecoded DecodeArguments(const QByteArray& message, std::vector<std::string>& ar
         if (message.size() - at < 4)
             return false;
         const auto* bytes = reinterpret_cast<const unsigned char*>(message.constData() + at);
-        value = quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+        value =
+            quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
         at += 4;
         return true;
     };
@@ -163,6 +177,12 @@ bool WaitFor(int handle, short events, std::chrono::steady_clock::time_point dea
     }
 }
 
+// Whether a peer waits to be accepted on the listening socket `handle`.
+bool Waiting(int handle) {
+    pollfd entry{handle, POLLIN, 0};
+    return poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
+}
+
 } // namespace
 
 // The listening socket and the connections of copies that are handing over.
@@ -170,10 +190,17 @@ struct TUniqueInstance::TChannel {
     struct TPeer {
         QByteArray Data;
         std::unique_ptr<QSocketNotifier> Notifier;
+        std::chrono::steady_clock::time_point Deadline;  // for the whole message
+        std::chrono::steady_clock::time_point LastHeard; // taken, or the last bytes came
     };
 
     int Handle = -1;
+    // Kept open for the moment every descriptor is taken: given up, it lets a peer in.
+    int Spare = -1;
     std::unique_ptr<QSocketNotifier> Notifier;
+    QTimer PeerTimer;  // closes the peers past their time
+    QTimer RetryTimer; // accepts again after a failure
+    int RetryMs = 0;
     std::map<int, TPeer> Peers;
 
     ~TChannel() {
@@ -184,6 +211,8 @@ struct TUniqueInstance::TChannel {
         Notifier.reset();
         if (Handle >= 0)
             close(Handle);
+        if (Spare >= 0)
+            close(Spare);
     }
 
     void Drop(int handle) {
@@ -195,6 +224,58 @@ struct TUniqueInstance::TChannel {
         found->second.Notifier.release()->deleteLater();
         Peers.erase(found);
         close(handle);
+    }
+
+    // Closes the peer that has been quiet the longest.
+    void DropQuietest() {
+        const auto quietest = std::min_element(Peers.begin(), Peers.end(), [](auto& a, auto& b) {
+            return a.second.LastHeard < b.second.LastHeard;
+        });
+        if (quietest != Peers.end())
+            Drop(quietest->first);
+    }
+
+    void DropLatecomers() {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = Peers.begin(); it != Peers.end();) {
+            const auto next = std::next(it);
+            if (it->second.Deadline <= now)
+                Drop(it->first);
+            it = next;
+        }
+        WatchDeadlines();
+    }
+
+    // Times the first deadline to come.
+    void WatchDeadlines() {
+        using namespace std::chrono;
+        if (Peers.empty()) {
+            PeerTimer.stop();
+            return;
+        }
+        auto first = Peers.begin()->second.Deadline;
+        for (const auto& entry : Peers)
+            first = std::min(first, entry.second.Deadline);
+        const auto left = duration_cast<milliseconds>(first - steady_clock::now()).count() + 1;
+        PeerTimer.start(static_cast<int>(std::max<long long>(left, 0)));
+    }
+
+    // Frees a descriptor when every one is taken: the quietest peer's, or else the spare.
+    bool MakeRoom() {
+        if (!Peers.empty()) {
+            DropQuietest();
+            return true;
+        }
+        if (Spare < 0)
+            return false;
+        close(Spare);
+        Spare = -1;
+        return true;
+    }
+
+    void KeepSpare() {
+        if (Spare < 0)
+            Spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
 };
 
@@ -312,9 +393,21 @@ void TUniqueInstance::Listen() {
         Close();
         return;
     }
-    channel->Notifier =
-        std::make_unique<QSocketNotifier>(channel->Handle, QSocketNotifier::Read);
+    channel->Notifier = std::make_unique<QSocketNotifier>(channel->Handle, QSocketNotifier::Read);
     connect(channel->Notifier.get(), &QSocketNotifier::activated, this, [this] { Accept(); });
+    channel->PeerTimer.setSingleShot(true);
+    connect(&channel->PeerTimer, &QTimer::timeout, this, [this] {
+        if (FChannel)
+            FChannel->DropLatecomers();
+    });
+    channel->RetryTimer.setSingleShot(true);
+    connect(&channel->RetryTimer, &QTimer::timeout, this, [this] {
+        if (!FChannel)
+            return;
+        FChannel->Notifier->setEnabled(true);
+        Accept();
+    });
+    channel->KeepSpare();
     FChannel = std::move(channel);
 }
 
@@ -330,17 +423,50 @@ void TUniqueInstance::Close() {
 }
 
 void TUniqueInstance::Accept() {
-    while (FChannel) {
-        const int handle = accept4(FChannel->Handle, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (!FChannel)
+        return;
+    TChannel& channel = *FChannel;
+    channel.KeepSpare();
+    bool madeRoom = false;
+    for (int taken = 0; taken < AcceptsPerWakeUp;) {
+        const int handle = accept4(channel.Handle, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (handle < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+            const int error = errno;
+            if (error == EINTR)
                 continue;
-            return; // EAGAIN: no more waiting; anything else: try again on the next signal
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                channel.RetryMs = 0;
+                return;
+            }
+            if (error == EMFILE || error == ENFILE) {
+                // Failed for want of a descriptor whether or not a peer waits.
+                if (!Waiting(channel.Handle))
+                    return;
+                if (!madeRoom && channel.MakeRoom()) {
+                    madeRoom = true;
+                    continue;
+                }
+            }
+            // The socket may stay readable: trying again at once could fail again and again.
+            channel.RetryMs =
+                channel.RetryMs ? std::min(channel.RetryMs * 2, LastRetryMs) : FirstRetryMs;
+            channel.Notifier->setEnabled(false);
+            channel.RetryTimer.start(channel.RetryMs);
+            return;
         }
-        auto& peer = FChannel->Peers[handle];
+        ++taken;
+        madeRoom = false;
+        channel.RetryMs = 0;
+        if (channel.Peers.size() >= MaxPeers)
+            channel.DropQuietest();
+        auto& peer = channel.Peers[handle];
+        peer.LastHeard = std::chrono::steady_clock::now();
+        peer.Deadline = peer.LastHeard + PeerTimeout;
         peer.Notifier = std::make_unique<QSocketNotifier>(handle, QSocketNotifier::Read);
         connect(peer.Notifier.get(), &QSocketNotifier::activated, this,
                 [this, handle] { Read(handle); });
+        if (!channel.PeerTimer.isActive())
+            channel.WatchDeadlines();
     }
 }
 
@@ -355,6 +481,7 @@ void TUniqueInstance::Read(int handle) {
     for (;;) {
         const ssize_t got = recv(handle, buffer, sizeof buffer, 0);
         if (got > 0) {
+            found->second.LastHeard = std::chrono::steady_clock::now();
             data.append(buffer, got);
             if (data.size() > MaxMessageSize) {
                 FChannel->Drop(handle);

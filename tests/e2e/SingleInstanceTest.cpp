@@ -14,10 +14,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +61,9 @@ protected:
 
     // A copy with `runtime` as its runtime folder (none when empty), sharing this test's
     // per-user folder.
-    std::unique_ptr<QProcess> Start(const std::string& runtime, const QStringList& arguments = {}) {
+    // `prepare` runs in the child before the program starts.
+    std::unique_ptr<QProcess> Start(const std::string& runtime, const QStringList& arguments = {},
+                                    const std::function<void()>& prepare = {}) {
         QProcessEnvironment environment =
             ChildProgramEnvironment(std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME"));
         environment.insert("BRELVO_BREACH_SERVICE_URL", QString::fromStdString(Service.BaseUrl()));
@@ -63,6 +71,8 @@ protected:
             environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
         auto copy = std::make_unique<QProcess>();
         copy->setProcessEnvironment(environment);
+        if (prepare)
+            copy->setChildProcessModifier(prepare);
         copy->start(BRELVO_EXECUTABLE, arguments);
         EXPECT_TRUE(copy->waitForStarted(10000));
         return copy;
@@ -90,9 +100,10 @@ protected:
 
     // Starts the first copy and waits until it is up: it listens (when `socket` is given) and
     // its start screen has fetched and stored the list, so no request of its runs any more.
-    std::unique_ptr<QProcess> StartFirst(const std::string& runtime, const std::string& socket) {
+    std::unique_ptr<QProcess> StartFirst(const std::string& runtime, const std::string& socket,
+                                         const std::function<void()>& prepare = {}) {
         DeleteFile(ListFile());
-        auto copy = Start(runtime);
+        auto copy = Start(runtime, {}, prepare);
         EXPECT_TRUE(WaitFor(*copy, [] { return FileExists(ListFile()); }))
             << copy->readAllStandardError().toStdString();
         if (!socket.empty()) {
@@ -224,6 +235,95 @@ TEST_F(SingleInstanceTest, ALinkAtTheLockIsNotFollowed) {
     EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
     StopChildProgram(*first);
+}
+
+// Seconds of processor time a process has used so far.
+double ProcessorSeconds(qint64 pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which may hold spaces and parentheses: state is
+    // the 3rd field of the line, user and system time the 14th and 15th.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i)
+        fields >> field;
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A line the process writes to its standard output, empty when none comes in time.
+std::string ReadLine(QProcess& process, int timeoutMs) {
+    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+    while (!process.canReadLine() && steady_clock::now() < deadline &&
+           process.state() != QProcess::NotRunning)
+        process.waitForReadyRead(50);
+    return process.readLine().trimmed().toStdString();
+}
+
+// A local process of the same user that holds 2,000 connections without a word, or keeps
+// opening new ones, against a copy whose descriptor table holds 1,024: the copy keeps a few of
+// them for a short time, does not spin, and a second copy still hands over at once.
+TEST_F(SingleInstanceTest, PeersHoldingOrFloodingTheChannelDoNotKeepASecondCopyOut) {
+    const std::string socket = SocketPath("");
+    auto first = StartFirst("", socket, [] {
+        const rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    const qint64 pid = first->processId();
+    const auto handOver = [&] {
+        const auto start = steady_clock::now();
+        auto second = Start("");
+        EXPECT_TRUE(second->waitForFinished(30000));
+        EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+        return duration_cast<milliseconds>(steady_clock::now() - start);
+    };
+    // The same hand-over with nobody in the way, on this machine now.
+    const milliseconds floor = handOver();
+
+    for (const char* mode : {"hold", "flood"}) {
+        SCOPED_TRACE(mode);
+        const bool flood = std::string(mode) == "flood";
+        QProcess holder;
+        holder.start(BRELVO_PEER_HOLDER, {QString::fromStdString(socket), "2000", mode});
+        ASSERT_TRUE(holder.waitForStarted(10000));
+        EXPECT_EQ(ReadLine(holder, 60000), "held 2000");
+        const auto openConnections = [&holder] {
+            holder.write("count\n");
+            return ReadLine(holder, 10000);
+        };
+        const auto held = steady_clock::now();
+        const double processorBefore = ProcessorSeconds(pid);
+        std::this_thread::sleep_for(seconds(1));
+        if (!flood) {
+            // All but the last few were closed as the next ones came.
+            const std::string open = openConnections();
+            ASSERT_EQ(open.rfind("open ", 0), 0u) << open;
+            EXPECT_LE(std::stoi(open.substr(5)), 16);
+        }
+
+        const milliseconds took = handOver();
+        EXPECT_LT(took, floor + seconds(1)) << "with nobody in the way: " << floor.count() << " ms";
+        std::this_thread::sleep_until(held + milliseconds(4500));
+        const double share = (ProcessorSeconds(pid) - processorBefore) /
+                             duration<double>(steady_clock::now() - held).count();
+        std::cout << "[          ] " << mode << ": handed over in " << took.count() << " ms ("
+                  << floor.count() << " ms with nobody in the way); the first copy used "
+                  << 100 * share << " % of a processor" << std::endl;
+        if (!flood) {
+            EXPECT_LT(share, 0.10);
+            // Past their time even the last ones are closed.
+            std::this_thread::sleep_until(held + seconds(6) + milliseconds(500));
+            EXPECT_EQ(openConnections(), "open 0");
+        }
+        holder.closeWriteChannel();
+        EXPECT_TRUE(holder.waitForFinished(10000));
+        EXPECT_EQ(holder.exitCode(), 0);
+        EXPECT_EQ(first->state(), QProcess::Running);
+    }
+    StopChildProgram(*first);
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
 }
 
 } // namespace

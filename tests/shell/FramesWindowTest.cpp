@@ -30,6 +30,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QEventLoop>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -39,17 +40,21 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 // Takes the embedded resources away (each registration of them), and puts them back.
 static void UnregisterEmbeddedResources() {
@@ -728,6 +733,110 @@ TEST_F(FramesWindowTest, TheChannelIsPrivateAndOutlivesBadPeers) {
     second.join();
     EXPECT_EQ(handed, 1);
     EXPECT_EQ(calls, 1);
+}
+
+// With every descriptor of the process taken, a peer gets in only in the place of another (or of
+// the one the channel keeps in reserve); with none to give up, the channel waits without
+// spinning and lets the next copy in once a descriptor is free again.
+TEST_F(FramesWindowTest, WithNoDescriptorLeftTheChannelWaitsWithoutSpinning) {
+    TTestWindow window;
+    ASSERT_TRUE(window.UniqueInstance()->Listening());
+    int calls = 0;
+    window.UniqueInstance()->OnOtherInstance = [&](QObject*, int, const std::vector<std::string>&) {
+        ++calls;
+    };
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = TUniqueInstance::SocketPath("Feldrane.Brelvo3.Main");
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const auto run = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    // A copy's message: one argument, "x".
+    const std::string message("\0\0\0\1\0\0\0\2\0x", 10);
+    const auto answer = [](int handle) {
+        char byte = 0;
+        return recv(handle, &byte, 1, MSG_DONTWAIT) == 1 ? std::string(1, byte) : std::string();
+    };
+
+    // A hand-over while descriptors are left: the sanitizers check each type once and need
+    // descriptors to do so.
+    const int first = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(first, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(send(first, message.data(), message.size(), MSG_NOSIGNAL), 10);
+    run(200);
+    EXPECT_EQ(answer(first), "1");
+    close(first);
+
+    // The peers' sockets exist before the table is full; then it is filled.
+    const int idle = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int knocking = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int late = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    rlimit before{};
+    getrlimit(RLIMIT_NOFILE, &before);
+    struct TTable {
+        rlimit Before;
+        std::vector<int> Fillers;
+        void Fill() {
+            for (int handle; (handle = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+                Fillers.push_back(handle);
+        }
+        void Release() {
+            for (int handle : Fillers)
+                close(handle);
+            Fillers.clear();
+            setrlimit(RLIMIT_NOFILE, &Before);
+        }
+        ~TTable() { Release(); }
+    } table{before, {}};
+    rlimit low = before;
+    low.rlim_cur = static_cast<rlim_t>(std::max({idle, knocking, late}) + 32);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    table.Fill();
+    ASSERT_FALSE(table.Fillers.empty());
+
+    // The reserve lets the idle peer in; the copy that knocks next takes its place. (What is
+    // seen is checked once descriptors are free again: reporting a failure needs some.)
+    ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    run(100);
+    ASSERT_EQ(::connect(knocking, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(send(knocking, message.data(), message.size(), MSG_NOSIGNAL), 10);
+    run(200);
+    const std::string knockingAnswer = answer(knocking);
+    const int knockingCalls = calls;
+    char byte = 0;
+    const ssize_t idleRead = recv(idle, &byte, 1, MSG_DONTWAIT);
+
+    // Now nothing can be given up: the next copy waits, and the channel does not spin.
+    table.Fill();
+    ASSERT_EQ(::connect(late, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(send(late, message.data(), message.size(), MSG_NOSIGNAL), 10);
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    run(1000);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const double spent = double(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    const std::string waitingAnswer = answer(late);
+
+    // One descriptor free again: the waiting copy gets in.
+    close(table.Fillers.back());
+    table.Fillers.pop_back();
+    for (int i = 0; i < 40 && calls < 3; ++i)
+        run(50);
+    const std::string lateAnswer = answer(late);
+    table.Release();
+
+    EXPECT_EQ(knockingAnswer, "1");
+    EXPECT_EQ(knockingCalls, 2);
+    EXPECT_EQ(idleRead, 0) << "the idle peer was not closed";
+    EXPECT_LT(spent, 0.1);
+    EXPECT_EQ(waitingAnswer, "");
+    EXPECT_EQ(lateAnswer, "1");
+    EXPECT_EQ(calls, 3);
+    for (int handle : {idle, knocking, late})
+        close(handle);
 }
 
 TEST_F(FramesWindowTest, AStaleSocketDoesNotBlockTheNextStart) {
