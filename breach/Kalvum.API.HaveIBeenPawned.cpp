@@ -598,7 +598,7 @@ bool TCustomHaveIBeenPawnedQuery::ParseText(const char* Text, size_t Length) {
 
 bool TCustomHaveIBeenPawnedQuery::ParseTextOnce(const char* Text, size_t Length) {
     const size_t before = FItems.size();
-    if (Length >= ElementwiseFrom && ReadElementwise(Text, Length, FItems))
+    if ((Length >= ElementwiseFrom || FReadElementwise) && ReadElementwise(Text, Length, FItems))
         return true;
     // A large text that is not plainly a list is read again as one document, which sets the
     // result, the message and the records kept as any failed reading does.
@@ -675,11 +675,15 @@ void THaveIBeenPawnedBreachedSites::LoadSavedList() {
         // The failure stays what the caller reports.
         const std::string error = LastError;
         Clear();
-        if (!ParseText(content.data(), content.size()))
+        FReadElementwise = true;
+        const bool read = ParseText(content.data(), content.size());
+        FReadElementwise = false;
+        if (!read)
             Clear();
         FFromSavedList = Count() > 0;
         LastError = error;
     } catch (const std::exception&) {
+        FReadElementwise = false;
         Clear();
     }
 }

@@ -120,6 +120,9 @@ protected:
     // surrogate without its other half (read as U+FFFD) or an integer beyond 64 bits is read
     // again from a repaired copy.
     bool ParseText(const char* Text, size_t Length);
+    // Reads a list element by element whatever its size: slower, but the whole document's parse
+    // is never held at once (the saved list is read while the program starts).
+    bool FReadElementwise = false;
 
 private:
     bool ParseTextOnce(const char* Text, size_t Length);
