@@ -822,20 +822,21 @@ THaveIBeenPawnedLookupQueue::~THaveIBeenPawnedLookupQueue() {
 }
 
 void THaveIBeenPawnedLookupQueue::Enqueue(TWork Work) {
-    std::lock_guard guard(FLock);
-    if (FStop)
-        return;
-    FQueue.push_back(std::move(Work));
-    if (!FThread.joinable())
-        FThread = std::thread([this] { Run(); });
-    FWake.notify_all();
+    Add(std::move(Work), false);
 }
 
 void THaveIBeenPawnedLookupQueue::EnqueueFirst(TWork Work) {
+    Add(std::move(Work), true);
+}
+
+void THaveIBeenPawnedLookupQueue::Add(TWork Work, bool first) {
     std::lock_guard guard(FLock);
     if (FStop)
         return;
-    FQueue.push_front(std::move(Work));
+    if (first)
+        FQueue.push_front(std::move(Work));
+    else
+        FQueue.push_back(std::move(Work));
     if (!FThread.joinable())
         FThread = std::thread([this] { Run(); });
     FWake.notify_all();

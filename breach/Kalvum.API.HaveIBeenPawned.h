@@ -204,6 +204,7 @@ public:
     void WaitUntilIdle();
 
 private:
+    void Add(TWork Work, bool first);
     void Run();
 
     mutable std::mutex FLock;
