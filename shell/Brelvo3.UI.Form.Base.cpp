@@ -182,6 +182,10 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
         frame->SetParent(this);
         PlaceFrame(*frame);
         frame->setVisible(true);
+        // A focus left on the screen just hidden would take the keys out of sight; the window
+        // keeps them until Tab reaches the new screen's first stop.
+        if (QWidget* focused = focusWidget(); focused && !focused->isVisibleTo(this))
+            focused->clearFocus();
         frame->CallerAction = caller;
         FCurrentFrame = frame;
         frame->OnFrameChangeRequest = [this](const TBrelvo3FrameClass* c, bool pageView,
