@@ -182,7 +182,7 @@ TEST_F(KeyboardTest, ListsKeepTheFocusedRowWholeAboveTheBottomBar) {
              std::initializer_list<const TBrelvo3FrameClass*>{
                  &TFrameHelmvaneSites::Class(), &TFrameHelmvaneAccounts::Class(),
                  &TFrameHelmvaneAccountDetails::Class()}) {
-            const std::string name = frameClass->ClassName() + " " + std::to_string(ppi);
+            const std::string name = frameClass->ClassName() + "-" + std::to_string(ppi);
             SCOPED_TRACE(name);
             open(*frameClass);
             // No focus is left behind on the screen before; Tab reaches this screen's list.
