@@ -931,18 +931,19 @@ void TCustomBrelvoBGRAControl::UpdateScrollbar() {
     if (!FScrollBar || !FClass.IsScrolling())
         return;
     ColorScrollBar();
-    const int clientHeight = height();
+    // The last row scrolls up to stand whole above the button bar's band, as the bar does.
+    const int viewHeight = ScrollViewHeight();
     const int contentHeight =
         static_cast<int>(std::ceil(FContentHeight / DevicePixelRatio() - 1e-9));
-    const bool show = Align() == alClient && clientHeight < contentHeight;
+    const bool show = Align() == alClient && viewHeight < contentHeight;
     if (show) {
         // Unlike a bar that keeps its first range, content that grows or shrinks while the bar
         // is shown stays reachable to its last row; the position is clamped into the new range.
-        const int maximum = contentHeight - clientHeight;
+        const int maximum = contentHeight - viewHeight;
         if (FScrollBar->maximum() != maximum || FScrollBar->isHidden()) {
             FScrollBar->setRange(0, maximum);
             // Qt's page step is both the page jump and the thumb's share of the track.
-            FScrollBar->setPageStep(std::max(1, clientHeight - ScrollStepPixels()));
+            FScrollBar->setPageStep(std::max(1, viewHeight - ScrollStepPixels()));
         }
     } else if (FScrollBar->value() != 0) {
         // A hidden bar scrolls nothing: the whole content fits.
@@ -950,6 +951,10 @@ void TCustomBrelvoBGRAControl::UpdateScrollbar() {
     }
     if (show != FScrollBar->isVisibleTo(this))
         FScrollBar->setVisible(show);
+}
+
+int TCustomBrelvoBGRAControl::ScrollViewHeight() const {
+    return std::max(1, height() - DeviceToLogicalPixels(FScrollBarBottomSpacing));
 }
 
 void TCustomBrelvoBGRAControl::SetBounds(int left, int top, int width, int height) {

@@ -452,6 +452,10 @@ protected:
 
     int32_t FContentHeight = 0;
 
+    // The height in logical pixels in which an own-scrolling control's content can be read: its
+    // height less the bottom band that the button bar's shadow lies over.
+    int ScrollViewHeight() const;
+
 private:
     void PlaceScrollBar();
     // Gives the own scroll bar the colours of the window it stands on, once per window colour.

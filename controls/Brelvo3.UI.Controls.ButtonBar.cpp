@@ -65,6 +65,7 @@ TBrelvo3ButtonBar::TBrelvo3ButtonBar(QWidget* owner) : TCustomBrelvoBGRAControl(
     // The bar follows its parent's bottom edge and width; its height is its own.
     SetAnchors(akLeft | akRight | akBottom);
     GlueToParent();
+    UpdateFocusPolicy();
 }
 
 TBrelvo3ButtonBar::TBrelvo3ButtonBar(QWidget* owner,
@@ -181,6 +182,9 @@ void TBrelvo3ButtonBar::ShowPageView(const std::string& text) {
 void TBrelvo3ButtonBar::StartStateChange(int32_t state, int32_t index) {
     FTimer->stop();
     ++FAnimationId;
+    const bool opens = state == bbsExpanded || state == bbsSubMenu;
+    if (opens && (FState == bbsCollapsed || FState == bbsPageView))
+        FStateBeforeOpening = FState;
     if (state == bbsPageView) {
         FRuntime.CloseButtonFocused = false;
         FRuntime.JumperFocused = false;
@@ -211,6 +215,32 @@ void TBrelvo3ButtonBar::StartStateChange(int32_t state, int32_t index) {
     }
     FTimer->setInterval(FDesignSettings.AnimationUpdateFrequencyMS);
     FTimer->start();
+    UpdateFocusPolicy();
+}
+
+bool TBrelvo3ButtonBar::HasMenu() const {
+    return FItems->Count() > 0;
+}
+
+void TBrelvo3ButtonBar::UpdateFocusPolicy() {
+    // Without items no key can do anything here: the jumper is not drawn, and leaving the page
+    // view by the keyboard would only empty the bar.
+    setFocusPolicy(HasMenu() ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TBrelvo3ButtonBar::CloseMenu() {
+    if (FStateBeforeOpening != bbsPageView) {
+        Collapse();
+        return;
+    }
+    // Back to the caption and back triangle it showed, the focus on the jumper that opened it.
+    ShowPageView(FPageViewText);
+    if (hasFocus())
+        SetJumperFocused(true);
+}
+
+bool TBrelvo3ButtonBar::JumperShown() const {
+    return HasMenu() && (FState != bbsPageView || FDesignSettings.PageViewShowsJumper);
 }
 
 void TBrelvo3ButtonBar::AnimateButtonBar() {
@@ -334,7 +364,10 @@ void TBrelvo3ButtonBar::DoGetBackground(const TRect& rect, QImage& bitmap) {
 
 void TBrelvo3ButtonBar::PerformAction() {
     if (FState == bbsPageView) {
-        // The keyboard leaves the page view by collapsing; only a click goes back.
+        // The keyboard leaves the page view by collapsing; only a click goes back. Without items
+        // that would leave an empty bar, and expanding an empty panel.
+        if (!HasMenu())
+            return;
         if (FRuntime.CloseButtonFocused)
             Collapse();
         else if (FRuntime.JumperFocused)
@@ -349,10 +382,17 @@ void TBrelvo3ButtonBar::PerformAction() {
 
 void TBrelvo3ButtonBar::DoGetFocusOrHover() {
     if (FState == bbsCollapsed) {
-        Expand();
+        // A bar without items has no menu to show.
+        if (HasMenu())
+            Expand();
     } else if (FState == bbsPageView) {
-        if (!FRuntime.CloseButtonFocused && !FRuntime.JumperFocused)
-            SetJumperFocused(true);
+        if (!FRuntime.CloseButtonFocused && !FRuntime.JumperFocused) {
+            // The focus goes where it can be seen: the jumper when it is drawn.
+            if (JumperShown() || !FRuntime.CloseButtonAvailable)
+                SetJumperFocused(true);
+            else
+                SetCloseButtonFocused(true);
+        }
         update();
     }
 }
@@ -533,7 +573,10 @@ void TBrelvo3ButtonBar::keyPressEvent(QKeyEvent* event) {
         opened >= 0 && opened < count ? FItems->GetItem(opened)->SubItems().Count() : 0;
     switch (key) {
     case Qt::Key_Escape:
-        Collapse();
+        if (FState == bbsCollapsed)
+            Collapse();
+        else
+            CloseMenu();
         break;
     case Qt::Key_Left:
     case Qt::Key_Right: {

@@ -55,7 +55,12 @@ public:
     void Expand();
     void ExpandSubMenu(int32_t index);
     void ShowPageView(const std::string& text);
+    // Closes an opened bar back to what it showed before it opened: the page view with its
+    // caption, or the collapsed row.
+    void CloseMenu();
     int32_t State() const { return FState; }
+    // Whether the bar has items, so that it can open.
+    bool HasMenu() const;
     const std::string& PageViewText() const { return FPageViewText; }
 
     // The height of the current state, and of `state` with item `index` opened, in device
@@ -128,6 +133,9 @@ protected:
 
 private:
     void StartStateChange(int32_t state, int32_t index);
+    // A Tab stop only with items: without them no key can do anything here.
+    void UpdateFocusPolicy();
+    bool JumperShown() const;
     void GlueToParent();
     // A point of the widget in layer pixels, with the layout brought up to date.
     QPoint LayerPoint(const QPointF& position);
@@ -138,6 +146,8 @@ private:
     TBrelvoButtonBarDesignSettings FDesignSettings;
     TBrelvoButtonBarRuntimeSettings FRuntime;
     int32_t FState = bbsCollapsed;
+    // The collapsed row or the page view, whichever the bar showed before it was opened.
+    int32_t FStateBeforeOpening = bbsCollapsed;
     std::string FPageViewText;
     TDateTime FAnimationStart = 0;
     TDateTime FAnimationEnd = 0;

@@ -30,6 +30,8 @@ TBrelvo3MenuBar::TBrelvo3MenuBar(QWidget* owner) : TCustomBrelvoBGRAControl(Clas
     Renderer().SetDesignSettings(FDesignSettings);
     SetAlign(alTop);
     RealignSize();
+    // Its items run by a click only, so the keyboard has nothing to do here: no Tab stop.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 TBrelvo3MenuBar::TBrelvo3MenuBar(QWidget* owner, const TBrelvo3MenuBarActions& actions,

@@ -33,6 +33,8 @@ TBrelvo3StatusButton::TBrelvo3StatusButton(QWidget* owner,
     // Outside a panel's stack the button keeps its distance to the right edge.
     SetAnchors(akTop | akRight);
     SetDesignSettings(settings);
+    // No key presses it, so Tab passes it by; a click still focuses it.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 TBrelvo3StatusButtonBitmapCreator& TBrelvo3StatusButton::Renderer() const {

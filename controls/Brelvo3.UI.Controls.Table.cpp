@@ -3,6 +3,7 @@
 #include "Brelvo3.UI.Controls.Table.Types.h"
 #include "Platform.Gui.Screen.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -236,6 +237,7 @@ void TBrelvo3Table::CalculateHeight() {
         SetBounds(x(), y(), width(),
                   static_cast<int>(std::ceil(FContentHeight / DevicePixelRatio() - 1e-9)));
     UpdateScrollbar();
+    KeepFocusShown();
     InvalidateBaseBitmap();
     update();
 }
@@ -291,8 +293,10 @@ void TBrelvo3Table::MakeVisible(int32_t top, int32_t bottom) {
     const int logicalBottom =
         std::max(logicalTop, static_cast<int>(std::ceil(std::max(top, bottom) / ratio - 1e-9)));
     if (QScrollBar* bar = ScrollBar(); bar && !bar->isHidden()) {
-        int position = std::clamp(FollowPosition(bar->value(), height(), logicalTop, logicalBottom),
-                                  bar->minimum(), bar->maximum());
+        // Whole above the button bar's band, not merely inside the table.
+        int position =
+            std::clamp(FollowPosition(bar->value(), ScrollViewHeight(), logicalTop, logicalBottom),
+                       bar->minimum(), bar->maximum());
         if (position == bar->value())
             return;
         DoScroll(scPosition, position);
@@ -409,35 +413,122 @@ void TBrelvo3Table::keyPressEvent(QKeyEvent* event) {
         return;
     TBrelvo3TableBitmapCreator& renderer = Renderer();
     TBrelvoTableSelection moved = renderer.FocusSelection;
-    switch (event->key()) {
+    const int key = event->key();
+    switch (key) {
     case Qt::Key_Left:
-    case Qt::Key_Right: {
-        const bool changed = event->key() == Qt::Key_Left ? FData->KeyLeftArrowPress(moved)
-                                                          : FData->KeyRightArrowPress(moved);
-        if (changed) {
+    case Qt::Key_Right:
+        if (StepFocus(key, moved)) {
             renderer.FocusSelection = moved;
             update();
         }
         event->accept();
         break;
-    }
     case Qt::Key_Up:
-    case Qt::Key_Down: {
-        const bool changed = event->key() == Qt::Key_Up ? FData->KeyUpArrowPress(moved)
-                                                        : FData->KeyDownArrowPress(moved);
-        if (changed) {
+    case Qt::Key_Down:
+        if (StepFocus(key, moved)) {
             renderer.FocusSelection = moved;
             event->accept();
             update();
         } else {
+            // Up at the first place still brings the header line into view.
+            if (key == Qt::Key_Up && FocusMarkShown(renderer.FocusSelection))
+                MakeVisible(0, renderer.GetFocusedBounds().Bottom);
             event->ignore();
+            return;
         }
         break;
-    }
     default:
         break;
     }
     MakeFocusVisible();
+}
+
+void TBrelvo3Table::focusInEvent(QFocusEvent* event) {
+    KeepFocusShown();
+    TCustomBrelvoBGRAControl::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        MakeFocusVisible();
+}
+
+bool TBrelvo3Table::FocusMarkShown(const TBrelvoTableSelection& s) const {
+    const TBrelvoTableDesignSettings& d = FDesignSettings;
+    if (s.Kind == tskHeader) {
+        const auto& actions = FHeader->Actions();
+        return d.ActionFocusMode != 0 && FRuntimeSettings.Header.Show && s.Entry >= 0 &&
+               s.Entry < actions.size() && actions[s.Entry] && actions[s.Entry]->isVisible();
+    }
+    if (s.Category < 0 || s.Category >= FData->Count())
+        return false;
+    const TBrelvo3TableDataCategory* category = FData->GetCategory(s.Category);
+    switch (s.Kind) {
+    case tskCategory:
+        return d.CategoryFocusMode != 0 && category->ShowCategoryCaption();
+    case tskEntry:
+    case tskEntryIcon:
+        if (!category->Opened() || category->Kind != tckEntries || s.Entry < 0 ||
+            s.Entry >= category->Count())
+            return false;
+        return s.Kind == tskEntry ? d.RowFocusMode != 0
+                                  : d.RowFocusMode == 1 && FRuntimeSettings.ShowEntryIcons;
+    case tskPicture:
+        return category->Opened() && category->Kind == tckPicture && category->Picture;
+    default:
+        return false;
+    }
+}
+
+bool TBrelvo3Table::StepFocus(int key, TBrelvoTableSelection& selection) {
+    TBrelvoTableSelection probe = selection;
+    // Each step moves on or ends, so the walk ends after at most every place once.
+    for (;;) {
+        const bool toggles =
+            (key == Qt::Key_Left && (probe.Kind == tskEntryIcon || probe.Kind == tskCategory)) ||
+            (key == Qt::Key_Right && probe.Kind == tskCategory);
+        if (toggles) {
+            if (probe.Category < 0 || probe.Category >= FData->Count())
+                return false;
+            const TBrelvo3TableDataCategory* category = FData->GetCategory(probe.Category);
+            if (!category->Collapsible() || !category->ShowCategoryCaption())
+                return false;
+        }
+        bool moved = false;
+        switch (key) {
+        case Qt::Key_Left:
+            moved = FData->KeyLeftArrowPress(probe);
+            break;
+        case Qt::Key_Right:
+            moved = FData->KeyRightArrowPress(probe);
+            break;
+        case Qt::Key_Up:
+            moved = FData->KeyUpArrowPress(probe);
+            break;
+        case Qt::Key_Down:
+            moved = FData->KeyDownArrowPress(probe);
+            break;
+        default:
+            break;
+        }
+        if (!moved)
+            return false;
+        if (FocusMarkShown(probe)) {
+            selection = probe;
+            return true;
+        }
+    }
+}
+
+void TBrelvo3Table::KeepFocusShown() {
+    TBrelvo3TableBitmapCreator& renderer = Renderer();
+    if (FocusMarkShown(renderer.FocusSelection)) {
+        setFocusPolicy(Qt::StrongFocus);
+        return;
+    }
+    TBrelvoTableSelection first{tskHeader, -1, -1, renderer.FocusSelection.Column};
+    const bool any = StepFocus(Qt::Key_Down, first);
+    if (any)
+        renderer.FocusSelection = first;
+    // A list without a place to mark has nothing for the keyboard to do.
+    setFocusPolicy(any ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void TBrelvo3Table::PerformEntryClick(TBrelvo3TableDataEntry* entry) {

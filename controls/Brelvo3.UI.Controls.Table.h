@@ -164,9 +164,18 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void Construct();
+    // Whether the renderer marks `selection` when it has the focus.
+    bool FocusMarkShown(const TBrelvoTableSelection& selection) const;
+    // Moves `selection` by an arrow key past the places that show no mark (the header line, a
+    // hidden caption, an icon drawn without a frame); false, and nothing changed, when no marked
+    // place lies that way. Never opens or closes a group that a click could not.
+    bool StepFocus(int key, TBrelvoTableSelection& selection);
+    // The focus where it shows, and a Tab stop only when there is a place to show it.
+    void KeepFocusShown();
 
     TBrelvoTableDesignSettings FDesignSettings;
     TBrelvoTableRuntimeSettings FRuntimeSettings;

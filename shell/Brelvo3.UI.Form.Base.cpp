@@ -182,6 +182,20 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
         frame->SetParent(this);
         PlaceFrame(*frame);
         frame->setVisible(true);
+        // A focus left on the screen just hidden would take the keys out of sight; the window
+        // keeps them until Tab reaches the new screen's first stop. Only once the key that may
+        // have opened this screen has been delivered: the window answers a key where it lands
+        // first, and a focus gone meanwhile would make it land on the window a second time.
+        if (QWidget* focused = focusWidget(); focused && !focused->isVisibleTo(this)) {
+            QPointer<QWidget> stale = focused;
+            QMetaObject::invokeMethod(
+                this,
+                [this, stale] {
+                    if (stale && stale == focusWidget() && !stale->isVisibleTo(this))
+                        stale->clearFocus();
+                },
+                Qt::QueuedConnection);
+        }
         frame->CallerAction = caller;
         FCurrentFrame = frame;
         frame->OnFrameChangeRequest = [this](const TBrelvo3FrameClass* c, bool pageView,

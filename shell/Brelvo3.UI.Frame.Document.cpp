@@ -162,6 +162,11 @@ void TCustomBrelvo3DocumentFrame::ApplyStyle(const TBrelvo3Style& style) {
     ApplyLook(TBrelvo3DocumentLook::FromStyle(style));
 }
 
+void TCustomBrelvo3DocumentFrame::DoFrameOpened(const TBrelvo3FrameClass* previousFrameClass) {
+    TBrelvo3Frame::DoFrameOpened(previousFrameClass);
+    FHtmlPanel->setFocus(Qt::OtherFocusReason);
+}
+
 void TCustomBrelvo3DocumentFrame::ApplyLook(const TBrelvo3DocumentLook& look) {
     FLook = look;
     QPalette palette = FHtmlPanel->palette();

@@ -95,6 +95,8 @@ public:
     void AfterConstruction() override;
     void SetParent(QWidget* parent) override;
     void ApplyStyle(const TBrelvo3Style& style) override;
+    // The text takes the keyboard focus, so its scrolling keys work at once.
+    void DoFrameOpened(const TBrelvo3FrameClass* previousFrameClass) override;
 
     // Both show `text` as HTML.
     void AssignTextContent(const std::string& text);

@@ -358,6 +358,7 @@ TEST_F(ButtonBarTest, TimerTicksRunStepsThroughPostedMessages) {
 
 TEST_F(ButtonBarTest, HoverExpandsACollapsedBarAndLeavingCollapsesIt) {
     auto bar = MakeBar();
+    AddItems(*bar, {0, 2});
     Enter(*bar);
     EXPECT_EQ(bar->State(), bbsExpanded);
     Leave(*bar);
@@ -377,10 +378,10 @@ TEST_F(ButtonBarTest, PageViewKeys) {
         EXPECT_EQ(sender, bar.get());
         ++closed;
     };
-    bar->SetCloseButtonAvailable(true);
     bar->ShowPageView("Caption");
-    Enter(*bar);
+    Enter(*bar); // without a back triangle the focus goes to the jumper
     ASSERT_TRUE(bar->GetJumperFocused());
+    bar->SetCloseButtonAvailable(true);
     EXPECT_TRUE(Key(*bar, Qt::Key_Left));
     EXPECT_TRUE(bar->GetCloseButtonFocused());
     EXPECT_FALSE(bar->GetJumperFocused());
@@ -389,7 +390,19 @@ TEST_F(ButtonBarTest, PageViewKeys) {
     EXPECT_TRUE(Key(*bar, Qt::Key_Right));
     EXPECT_TRUE(bar->GetCloseButtonFocused());
     EXPECT_FALSE(Key(*bar, Qt::Key_A));
-    // The keyboard leaves the page view by collapsing, never by going back.
+    // Without items Return and Space neither empty the bar nor open an empty panel.
+    for (int key : {Qt::Key_Return, Qt::Key_Space}) {
+        for (bool onClose : {true, false}) {
+            bar->SetCloseButtonFocused(onClose);
+            bar->SetJumperFocused(!onClose);
+            Key(*bar, key);
+            EXPECT_EQ(bar->State(), bbsPageView) << key << onClose;
+        }
+    }
+    // With items the keyboard leaves the page view by collapsing, never by going back.
+    AddItems(*bar, {0});
+    bar->SetJumperFocused(false);
+    bar->SetCloseButtonFocused(true);
     Key(*bar, Qt::Key_Return);
     EXPECT_EQ(bar->State(), bbsCollapsed);
     EXPECT_EQ(closed, 0);
@@ -398,6 +411,48 @@ TEST_F(ButtonBarTest, PageViewKeys) {
     bar->ShowPageView("Caption");
     EXPECT_TRUE(Key(*bar, Qt::Key_Escape));
     EXPECT_EQ(bar->State(), bbsPageView);
+}
+
+TEST_F(ButtonBarTest, ABarWithoutItemsOpensNoPanelAndTakesNoTabStop) {
+    auto bar = MakeBar();
+    bar->SetCloseButtonAvailable(true);
+    bar->ShowPageView("Caption");
+    EXPECT_EQ(bar->focusPolicy(), Qt::NoFocus);
+    Enter(*bar);
+    // The jumper is not drawn without items; the focus would go to the back triangle.
+    EXPECT_TRUE(bar->GetCloseButtonFocused());
+    EXPECT_FALSE(bar->GetJumperFocused());
+    Leave(*bar);
+    bar->Collapse();
+    Enter(*bar);
+    EXPECT_EQ(bar->State(), bbsCollapsed);
+    AddItems(*bar, {0});
+    bar->ShowPageView("Caption");
+    EXPECT_EQ(bar->focusPolicy(), Qt::StrongFocus);
+}
+
+TEST_F(ButtonBarTest, EscapeFromAnOpenedBarReturnsToWhatItShowedBefore) {
+    auto bar = MakeBar();
+    AddItems(*bar, {0, 2});
+    bar->SetCloseButtonAvailable(true);
+    const struct {
+        bool PageView;
+        bool SubMenu;
+    } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    for (const auto& c : cases) {
+        if (c.PageView)
+            bar->ShowPageView("Caption");
+        else
+            bar->Collapse();
+        bar->Expand();
+        if (c.SubMenu)
+            bar->ExpandSubMenu(1);
+        EXPECT_TRUE(Key(*bar, Qt::Key_Escape));
+        EXPECT_EQ(bar->State(), c.PageView ? bbsPageView : bbsCollapsed) << c.SubMenu;
+        EXPECT_EQ(bar->PageViewText(), "Caption");
+        bar->Settle();
+        EXPECT_EQ(bar->CurrentHeight(), 52);
+    }
 }
 
 TEST_F(ButtonBarTest, ClickOnTheCloseAreaGoesBackEvenWhenUnavailable) {

@@ -254,18 +254,22 @@ TEST_F(ControlBaseTest, OwnScrollBarShowsWhenClientAlignedContentIsTaller) {
 
     table.SetContentHeight(90);
     EXPECT_FALSE(bar->isVisibleTo(&table));
+    // Content that would end under the button bar's band scrolls, so its end can be read.
+    table.SetContentHeight(95);
+    EXPECT_TRUE(bar->isVisibleTo(&table));
+    EXPECT_EQ(bar->maximum(), 5);
 
     table.SetContentHeight(300);
     EXPECT_TRUE(bar->isVisibleTo(&table));
-    EXPECT_EQ(bar->maximum(), 200);
-    EXPECT_EQ(bar->pageStep(), 100 - 16);
+    EXPECT_EQ(bar->maximum(), 210);
+    EXPECT_EQ(bar->pageStep(), 90 - 16);
     // Right edge, above the button bar's shadow band of 10 pixels.
     EXPECT_EQ(bar->geometry().right(), 199);
     EXPECT_EQ(bar->geometry().bottom(), 100 - 10 - 1);
 
     // Content that grows while the bar is shown stays reachable.
     table.SetContentHeight(500);
-    EXPECT_EQ(bar->maximum(), 400);
+    EXPECT_EQ(bar->maximum(), 410);
 
     // The layers hold the whole content; the bar's position picks the visible window.
     bar->setValue(100);
@@ -308,8 +312,8 @@ TEST_F(ControlBaseTest, HiddenBarScrollsNothingAndShownBarClampsItsPosition) {
     bar->setValue(400);
     table.SetContentHeight(300);
     EXPECT_TRUE(bar->isVisibleTo(&table));
-    EXPECT_EQ(bar->maximum(), 200);
-    EXPECT_EQ(bar->value(), 200);
+    EXPECT_EQ(bar->maximum(), 210);
+    EXPECT_EQ(bar->value(), 210);
 }
 
 TEST_F(ControlBaseTest, MouseWheelAndTouchpadScrollTheContent) {

@@ -1,5 +1,5 @@
 // In every list screen the view follows the keyboard focus: arrow keys never move the focus mark
-// out of view.
+// out of view, nor under the button bar's band at the view's bottom.
 
 #include "ScreensTestSupport.h"
 
@@ -22,7 +22,9 @@ protected:
             const TRect field = table.Renderer().GetFocusedBounds();
             const double top = bar->value() * ratio;
             EXPECT_GE(field.Top, top) << screen << ", " << step;
-            EXPECT_LE(field.Bottom, top + table.height() * ratio) << screen << ", " << step;
+            EXPECT_LE(field.Bottom,
+                      top + table.height() * ratio - Brelvo3Style.ButtonBar.ShadowHeightPixels())
+                << screen << ", " << step;
         };
         int steps = 0;
         for (;; ++steps) {
@@ -38,6 +40,8 @@ protected:
             QTest::keyClick(&table, Qt::Key_Up);
             inView("up " + std::to_string(i));
         }
+        // Up at the first marked place brings the list's header back into view.
+        QTest::keyClick(&table, Qt::Key_Up);
         EXPECT_EQ(bar->value(), 0) << screen;
     }
 
