@@ -2,12 +2,14 @@
 
 #include "Brelvo3.UI.Controls.Table.Types.h"
 #include "Platform.Gui.Screen.h"
+#include "Platform.Gui.TextFit.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <cmath>
 #include <stdexcept>
 
@@ -359,6 +361,20 @@ void TBrelvo3Table::paintEvent(QPaintEvent* event) {
     QPainter canvas(this);
     canvas.setClipRect(exposed);
     canvas.drawImage(QPointF(0, deviceTop / ratio), view);
+}
+
+bool TBrelvo3Table::event(QEvent* event) {
+    // A text cut with an ellipsis shows whole where the pointer rests on it.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint p = DevicePoint(help->pos());
+        const std::string text = Renderer().CutTextAt(p.x(), p.y());
+        if (!text.empty()) {
+            QToolTip::showText(help->globalPos(), ToolTipText(text), this);
+            return true;
+        }
+    }
+    return TCustomBrelvoBGRAControl::event(event);
 }
 
 void TBrelvo3Table::mouseMoveEvent(QMouseEvent* event) {
