@@ -1,0 +1,218 @@
+// Texts of any length and screens smaller than the window, in the real window: a long name is cut
+// with an ellipsis before the control next to it and read whole in a tooltip; the window opens
+// inside the screen whatever its size and scale.
+
+#include "Brelvo3.UI.Controls.MenuBar.Graphics.h"
+#include "Brelvo3.UI.Controls.MenuBar.h"
+#include "Helmvane.UI.Frame.Account.Details.h"
+#include "Helmvane.UI.Frame.Account.Overview.h"
+#include "Helmvane.UI.Frame.Accounts.h"
+#include "Platform.Gui.Colors.h"
+#include "Platform.Gui.Screen.h"
+#include "ProgramTestSupport.h"
+#include "TestSupport.GuiRender.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QToolTip>
+
+namespace {
+
+// 480 characters without a blank, as a user name may be.
+std::string LongName() {
+    std::string name;
+    for (int i = 0; name.size() < 480; ++i)
+        name += "longname" + std::to_string(i % 10);
+    name.resize(480);
+    return name;
+}
+
+QString PlainToolTip() {
+    return QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().remove(QChar(0x200B));
+}
+
+QRect AvailableArea(const QWidget& widget) {
+    return widget.screen()->availableGeometry();
+}
+
+// The tooltip shown at `at` (logical, in the widget), or empty; a shown one must lie on the screen.
+QString ToolTipAt(QWidget& widget, const QPoint& at) {
+    // A tooltip goes after a short delay; the next one must not find the last one still there.
+    QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    QHelpEvent help(QEvent::ToolTip, at, widget.mapToGlobal(at));
+    QApplication::sendEvent(&widget, &help);
+    if (!QToolTip::isVisible())
+        return {};
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->inherits("QTipLabel") || !top->isVisible())
+            continue;
+        EXPECT_TRUE(AvailableArea(widget).contains(top->frameGeometry()))
+            << "tooltip at " << top->x() << "," << top->y() << " " << top->width() << "x"
+            << top->height();
+    }
+    const QString text = PlainToolTip();
+    QToolTip::hideText();
+    return text;
+}
+
+QPoint Logical(const TBrelvo3Table& table, int32_t x, int32_t y) {
+    return QPoint(static_cast<int>(x / table.RendererScale()),
+                  static_cast<int>((y - table.Renderer().ScrollOffset) / table.RendererScale()));
+}
+
+class FitTest : public TProgramTest {
+protected:
+    void SetUp() override {
+        TProgramTest::SetUp();
+        ServeNewerListAndJane();
+        Service->Answer("/api/v2/breachedaccount/" + LongName(), 200,
+                        ReadTestData("hibp/breachedaccount_derived_5.json"));
+    }
+
+    static void UseStyle(TFormBrelvo3Helmvane& window, bool critical) {
+        Brelvo3Settings()->UI->DarkMode.SetValue(critical ? b3DarkModeAlwaysOn
+                                                          : b3DarkModeAlwaysOff);
+        window.UpdateDarkMode();
+        Settle();
+    }
+
+    // The accounts screen, the long name added there on the first run.
+    TFrameHelmvaneAccounts* OpenAccounts(bool add) {
+        ClickAction(*StartScreen()->GetStatusTable(), "My Accounts");
+        auto* accounts = Current<TFrameHelmvaneAccounts>();
+        if (accounts && add) {
+            Dialogs.InputAnswers = {LongName()};
+            ClickAction(*accounts->GetMainTable(), "Add user name...");
+        }
+        Settle();
+        return accounts;
+    }
+
+    // The header line's caption is cut before the first action: no ink between the caption's
+    // room and the action's background. Resting on the caption shows it whole.
+    static void ExpectHeaderCutBeforeActions(TBrelvo3Table& table, const std::string& whole) {
+        const QImage image = RenderControlImage(table).convertToFormat(QImage::Format_RGB32);
+        TBrelvo3TableBitmapCreator& renderer = table.Renderer();
+        int32_t firstAction = INT32_MAX;
+        for (const TRect& r : renderer.ActionRects)
+            if (!r.IsEmpty())
+                firstAction = std::min(firstAction, r.Left);
+        ASSERT_NE(firstAction, INT32_MAX);
+        const double scale = table.RendererScale();
+        const int32_t captionEnd = renderer.HeaderCaptionRect.Right;
+        EXPECT_LT(captionEnd, firstAction);
+        const int32_t top = renderer.HeaderRect.Top - renderer.ScrollOffset;
+        const int32_t bottom = renderer.HeaderTextRect.Bottom - renderer.ScrollOffset;
+        const QRgb back = image.pixel(captionEnd + 2, std::max(0, top));
+        int ink = 0;
+        for (int y = std::max(0, top); y < bottom; ++y)
+            for (int x = captionEnd + 2; x < firstAction - static_cast<int>(8 * scale); ++x)
+                ink += image.pixel(x, y) != back;
+        EXPECT_EQ(ink, 0) << "the caption runs on towards the action";
+        const QPoint on = Logical(table, renderer.HeaderCaptionRect.Left + 20, bottom - 4);
+        EXPECT_EQ(ToolTipAt(table, on).toStdString(), whole);
+    }
+
+    // The removal question through the platform's own dialog: the name cut, the box within the
+    // window's width and on the screen, the whole question in the text's tooltip.
+    void ExpectRemovalDialogFits(TBrelvo3Table& overview, const std::string& shot) {
+        SetDialogs(nullptr);
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            seen = true;
+            const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+            EXPECT_TRUE(label && label->text().contains(QChar(0x2026)));
+            EXPECT_FALSE(label && label->text().contains(QString::fromStdString(LongName())));
+            EXPECT_LE(box->width(), Window->width());
+            EXPECT_TRUE(AvailableArea(*Window).contains(box->frameGeometry()));
+            if (label) {
+                const QPoint middle = label->rect().center();
+                EXPECT_TRUE(ToolTipAt(*const_cast<QLabel*>(label), middle)
+                                .contains(QString::fromStdString(LongName())));
+            }
+            SaveShot(box->grab().toImage(), shot);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        poll.start();
+        ClickAction(overview, "Remove from monitoring", false);
+        poll.stop();
+        SetDialogs(&Dialogs);
+        EXPECT_TRUE(seen);
+        // Escape answers No: the account stays.
+        EXPECT_EQ(Current<TFrameHelmvaneAccountDetails>()->GetMainTable(), &overview);
+    }
+
+    // The long name on the accounts list, the account overview and a breach's details, with
+    // pictures of each; the removal dialog when asked for.
+    void WalkTheLongName(const std::string& suffix, bool dialog) {
+        auto* accounts = Current<TFrameHelmvaneAccounts>();
+        ASSERT_NE(accounts, nullptr);
+        TBrelvo3Table& list = *accounts->GetMainTable();
+        SaveShot(RenderControlImage(*Window), "fit-long-name-accounts-" + suffix + ".png");
+        // The list's cell is cut; resting on it shows it whole.
+        ASSERT_EQ(list.Data().GetCategory(1)->Count(), 1);
+        const TRect& row = list.Renderer().EntryRects[1][0];
+        EXPECT_EQ(ToolTipAt(list, Logical(list, list.Headers().GetHeader(0)->Left + 20,
+                                          (row.Top + row.Bottom) / 2))
+                      .toStdString(),
+                  LongName());
+        EXPECT_EQ(ToolTipAt(list, Logical(list, list.Headers().GetHeader(1)->Left + 20,
+                                          (row.Top + row.Bottom) / 2))
+                      .toStdString(),
+                  "")
+            << "a text shown whole has no tooltip";
+
+        ClickEntry(list, 1, 0, 0);
+        Settle();
+        auto* overview = Current<TFrameHelmvaneAccountDetails>();
+        ASSERT_NE(overview, nullptr);
+        SaveShot(RenderControlImage(*Window), "fit-long-name-overview-" + suffix + ".png");
+        ExpectHeaderCutBeforeActions(*overview->GetMainTable(),
+                                     "breaches for account " + LongName());
+        if (dialog)
+            ExpectRemovalDialogFits(*overview->GetMainTable(),
+                                    "fit-long-name-dialog-" + suffix + ".png");
+
+        ClickEntry(*overview->GetMainTable(), 0, 0, 0);
+        Settle();
+        auto* details = Current<TFrameBrelvo3HelmvaneAccountDetail>();
+        ASSERT_NE(details, nullptr);
+        SaveShot(RenderControlImage(*Window), "fit-long-name-details-" + suffix + ".png");
+        ExpectHeaderCutBeforeActions(*details->GetMainTable(), LongName() + " - Apollo");
+        PressEscape();
+        PressEscape();
+        Settle();
+        EXPECT_EQ(Current<TFrameHelmvaneAccounts>(), accounts);
+    }
+};
+
+TEST_F(FitTest, ALongNameIsCutBeforeItsNeighboursAndReadWholeInATooltip) {
+    bool added = false;
+    for (int ppi : {96, 192}) {
+        TScreenResolutionScope scope(96, ppi / 96.0);
+        Start();
+        ASSERT_NE(OpenAccounts(!added), nullptr);
+        added = true;
+        for (bool critical : {false, true}) {
+            SCOPED_TRACE(std::to_string(ppi) + (critical ? " critical" : " standard"));
+            UseStyle(*Window, critical);
+            // The platform's dialog does not follow the resolution scope: asked for once.
+            WalkTheLongName(std::string(critical ? "critical-" : "standard-") + std::to_string(ppi),
+                            ppi == 96);
+        }
+        Quit();
+    }
+}
+
+} // namespace
