@@ -215,4 +215,82 @@ TEST_F(FitTest, ALongNameIsCutBeforeItsNeighboursAndReadWholeInATooltip) {
     }
 }
 
+// Pixels of a line (a column when `vertical`) of the image that have the colour, each channel
+// within a tolerance.
+int PixelsOfColor(const QImage& image, int at, int from, int to, bool vertical, const QColor& c) {
+    int count = 0;
+    for (int i = from; i < to; ++i) {
+        const QColor p = image.pixelColor(vertical ? at : i, vertical ? i : at);
+        count += std::abs(p.red() - c.red()) < 24 && std::abs(p.green() - c.green()) < 24 &&
+                 std::abs(p.blue() - c.blue()) < 24;
+    }
+    return count;
+}
+
+TEST_F(FitTest, TheUpdateCheckFailureFitsItsButtonWithItsFocusFrameWhole) {
+    Start();
+    Stored().AutoCheck.SetValue(true);
+    Quit();
+    for (int ppi : {96, 192}) {
+        TScreenResolutionScope scope(96, ppi / 96.0);
+        Start();
+        TBrelvo3StatusButton* button = Window->StatusButtonUpgrade();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return button->StatusTitle() == "Unable to check for updates."; }, 30000));
+        const std::string reason = button->Subtitle();
+        ASSERT_GT(reason.size(), 60u); // longer than the button is wide
+        for (bool critical : {false, true}) {
+            const std::string name = std::string("fit-update-failed-") +
+                                     (critical ? "critical-" : "standard-") + std::to_string(ppi);
+            SCOPED_TRACE(name);
+            UseStyle(*Window, critical);
+            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(button->width() / 2, button->height() / 2));
+            Settle();
+            ASSERT_TRUE(button->hasFocus());
+            const QImage window = RenderControlImage(*Window).convertToFormat(QImage::Format_RGB32);
+            SaveShot(window, name + ".png");
+            // The button lies inside the window, and in it the frame, all four sides, each as
+            // wide as the pen (one pixel at 96 dpi, two at 192).
+            const double ratio = ppi / 96.0;
+            const QRect logical(button->mapTo(Window.get(), QPoint(0, 0)), button->size());
+            ASSERT_TRUE(Window->rect().contains(logical));
+            const QRect r(
+                QPoint(std::lround(logical.left() * ratio), std::lround(logical.top() * ratio)),
+                QSize(std::lround(logical.width() * ratio), std::lround(logical.height() * ratio)));
+            const QColor focus = ColorToQColor(button->DesignSettings().FocusColor);
+            const int pen = static_cast<int>(ratio);
+            for (int i = 0; i < pen; ++i) {
+                EXPECT_GT(PixelsOfColor(window, r.left() + i, r.top(), r.bottom(), true, focus),
+                          r.height() / 4);
+                EXPECT_GT(PixelsOfColor(window, r.right() - i, r.top(), r.bottom(), true, focus),
+                          r.height() / 4);
+                EXPECT_GT(PixelsOfColor(window, r.top() + i, r.left(), r.right(), false, focus),
+                          r.width() / 4);
+                EXPECT_GT(PixelsOfColor(window, r.bottom() - i, r.left(), r.right(), false, focus),
+                          r.width() / 4);
+            }
+            // The reason is cut inside the button: nothing of it between its text's room and the
+            // frame.
+            const TBrelvoStatusButtonDesignSettings& d = button->DesignSettings();
+            const int32_t textTop = d.TextTopOffsetPixels();
+            const int32_t titleBottom = d.HeightPixels() - textTop - 1;
+            const TRect text = Rect(d.HeightPixels() + d.TextLeftOffsetPixels(),
+                                    textTop + (titleBottom - textTop) / 2,
+                                    d.WidthPixels() - d.TextLeftOffsetPixels(), titleBottom);
+            const QColor back = window.pixelColor(r.right() - pen - 1, r.top() + text.Top);
+            int ink = 0;
+            for (int y = r.top() + text.Top; y < r.top() + text.Bottom; ++y)
+                for (int x = r.left() + text.Right + 1; x < r.right() - pen; ++x)
+                    ink += window.pixelColor(x, y) != back;
+            EXPECT_EQ(ink, 0);
+            // Resting on it shows the whole reason.
+            EXPECT_TRUE(ToolTipAt(*button, button->rect().center())
+                            .contains(QString::fromStdString(reason)));
+        }
+        Quit();
+    }
+}
+
 } // namespace
