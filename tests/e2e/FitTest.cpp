@@ -2,6 +2,7 @@
 // with an ellipsis before the control next to it and read whole in a tooltip; the window opens
 // inside the screen whatever its size and scale.
 
+#include "Brelvo3.UI.Controls.ButtonBar.h"
 #include "Brelvo3.UI.Controls.MenuBar.Graphics.h"
 #include "Brelvo3.UI.Controls.MenuBar.h"
 #include "Helmvane.UI.Frame.Account.Details.h"
@@ -290,6 +291,91 @@ TEST_F(FitTest, TheUpdateCheckFailureFitsItsButtonWithItsFocusFrameWhole) {
                             .contains(QString::fromStdString(reason)));
         }
         Quit();
+    }
+}
+
+// The window on a screen of its own, in a child process: Qt takes the screen and its scale
+// factor before the QApplication exists.
+class FitOnScreenTest : public ::testing::Test {
+protected:
+    static void RunOnScreen(const std::string& screen, const char* scaleFactor) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM",
+                           QString::fromStdString("offscreen:configfile=" +
+                                                  TestDataPath("screens/" + screen + ".json")));
+        environment.insert("BRELVO_TEST_SCALE_FACTOR", scaleFactor);
+        environment.insert("BRELVO_TEST_SCREEN", QString::fromStdString(screen));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FitOnScreenChild.*"});
+        ASSERT_TRUE(child.waitForFinished(600000));
+        const std::string output = child.readAll().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
+};
+
+// 1600 x 1000 at 200 %: 800 x 500 logical pixels, narrower than the window's design.
+TEST_F(FitOnScreenTest, TwiceScaledScreenNarrowerThanTheWindow) {
+    RunOnScreen("scaled", "2");
+}
+
+// 800 x 450: narrower and lower than the window's design.
+TEST_F(FitOnScreenTest, SmallScreen) {
+    RunOnScreen("small", "1");
+}
+
+// The child's half: the program started on that screen.
+class FitOnScreenChild : public FitTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("BRELVO_TEST_SCREEN"))
+            GTEST_SKIP() << "runs as the child of FitOnScreenTest";
+        FitTest::SetUp();
+    }
+};
+
+TEST_F(FitOnScreenChild, OpensInsideTheScreenAndLaysOutToItsWidth) {
+    Start();
+    const QRect available = AvailableArea(*Window);
+    const double ratio = ScreenDevicePixelRatio();
+    // Its first size and place lie within the screen's available area.
+    EXPECT_TRUE(available.contains(Window->frameGeometry()))
+        << Window->x() << "," << Window->y() << " " << Window->width() << "x" << Window->height();
+    EXPECT_EQ(Window->width(), std::min(880, available.width()));
+    EXPECT_EQ(Window->height(), std::min(495, available.height()));
+    // The title bar's close button is on the screen.
+    TBrelvo3MenuBar& menu = *Window->MenuBar();
+    const TRect& close = menu.Renderer().CloseRect();
+    ASSERT_FALSE(close.IsEmpty());
+    const QRect closeButton(
+        menu.mapToGlobal(
+            QPoint(static_cast<int>(close.Left / ratio), static_cast<int>(close.Top / ratio))),
+        QSize(static_cast<int>(close.Width() / ratio), static_cast<int>(close.Height() / ratio)));
+    EXPECT_TRUE(available.contains(closeButton));
+    // Bars, status buttons and screen follow the window's width.
+    EXPECT_EQ(menu.width(), Window->width());
+    EXPECT_EQ(Window->ButtonBar()->width(), Window->width());
+    EXPECT_EQ(Window->ButtonBar()->geometry().bottom(), Window->height() - 1);
+    TBrelvo3StatusButtonPanel* panel = Window->StatusButtonPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->mapTo(Window.get(), QPoint(panel->width(), 0)).x(), Window->width());
+    EXPECT_TRUE(Window->rect().contains(Window->CurrentFrame()->geometry()));
+
+    const std::string screen = std::getenv("BRELVO_TEST_SCREEN");
+    const std::string ppi = std::to_string(ScreenPixelsPerInchY());
+    ASSERT_NE(OpenAccounts(true), nullptr);
+    for (bool critical : {false, true}) {
+        const std::string suffix = screen + "-" + (critical ? "critical-" : "standard-") + ppi;
+        SCOPED_TRACE(suffix);
+        UseStyle(*Window, critical);
+        PressEscape();
+        Settle();
+        ASSERT_EQ(Window->CurrentFrame(), StartScreen());
+        SaveShot(RenderControlImage(*Window), "fit-start-" + suffix + ".png");
+        ASSERT_NE(OpenAccounts(false), nullptr);
+        WalkTheLongName(suffix, true);
     }
 }
 
