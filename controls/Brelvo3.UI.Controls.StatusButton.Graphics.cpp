@@ -253,6 +253,7 @@ void TBrelvo3StatusButtonBitmapCreator::DrawInnerSymbolAsText() {
 
 void TBrelvo3StatusButtonBitmapCreator::DrawText() {
     const TBrelvoStatusButtonDesignSettings& s = FDesignSettings;
+    ResetTextCut();
     if (FRuntimeSettings.Subtitle.empty()) {
         DrawBrelvoTextRect(FTitleRect, FRuntimeSettings.StatusTitle, s.Font, taLeftJustify, tlTop,
                            Focused(), Hovered(), true, false);
