@@ -5,6 +5,7 @@
 #include "Brelvo3.UI.Icons.h"
 #include "Platform.Gui.Actions.h"
 #include "Platform.Gui.Screen.h"
+#include "Platform.Gui.TextFit.h"
 #include "Platform.StrUtils.h"
 
 #include <QAction>
@@ -930,7 +931,8 @@ void TBrelvo3TableBitmapCreator::DrawEntryItems(QPainter& canvas,
         canvas.setPen(Opaque(textColor));
         const int flags = AlignmentFlags(header->Alignment) | Qt::AlignVCenter;
         if (FRuntimeSettings.RowExpanding) {
-            canvas.drawText(ToQRect(cell), flags | Qt::TextWordWrap, ToQ(text));
+            canvas.drawText(ToQRect(cell), flags | Qt::TextWordWrap,
+                            WrappedShown(*font, text, cell.Width()));
         } else {
             canvas.drawText(ToQRect(cell), flags | Qt::TextSingleLine,
                             Elided(*font, text, cell.Width()));
@@ -1141,6 +1143,14 @@ QString TBrelvo3TableBitmapCreator::Elided(const QFont& font, const std::string&
     return QFontMetrics(font).elidedText(ToQ(text), Qt::ElideRight, std::max(0, width));
 }
 
+QString TBrelvo3TableBitmapCreator::WrappedShown(const QFont& font, const std::string& text,
+                                                 int32_t width) const {
+    // Only a text wider than the cell can hold a word wider than it.
+    if (!IsCut(font, text, width))
+        return ToQ(text);
+    return ElideLongRuns(ToQ(text), QFontMetrics(font), std::max(0, width));
+}
+
 bool TBrelvo3TableBitmapCreator::IsCut(const QFont& font, const std::string& text,
                                        int32_t width) const {
     FMeasure.SetFont(font);
@@ -1171,8 +1181,7 @@ std::string TBrelvo3TableBitmapCreator::CutTextAt(int32_t x, int32_t y) const {
             IsCut(FFonts.Category, category->Caption(), CategoryCaptionWidth(hit.Category)))
             return category->Caption();
     }
-    // Rows that grow with their texts wrap them instead.
-    if (hit.Kind == tskEntry && hit.Column >= 0 && !FRuntimeSettings.RowExpanding) {
+    if (hit.Kind == tskEntry && hit.Column >= 0) {
         const TBrelvo3TableDataEntry* entry = EntryAt(hit.Category, hit.Entry);
         if (!entry || hit.Column >= entry->Items().Count() || entry->Items().IsMarkup(hit.Column))
             return {};
@@ -1181,7 +1190,10 @@ std::string TBrelvo3TableBitmapCreator::CutTextAt(int32_t x, int32_t y) const {
             (entry->Status == 1 || entry->Status == 2) && IsStatusColumn(hit.Column);
         const QFont& font =
             !status ? FFonts.Data : (entry->Status == 1 ? FFonts.Positive : FFonts.Negative);
-        if (IsCut(font, text, GetEntryItemWidth(*entry, hit.Column)))
+        const int32_t width = GetEntryItemWidth(*entry, hit.Column);
+        // Rows that grow with their texts wrap them: only a word wider than the cell is cut.
+        if (FRuntimeSettings.RowExpanding ? WrappedShown(font, text, width) != ToQ(text)
+                                          : IsCut(font, text, width))
             return text;
     }
     return {};

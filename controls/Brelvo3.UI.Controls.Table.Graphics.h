@@ -142,6 +142,8 @@ private:
     // The text as drawn in `width`: whole, or cut with an ellipsis.
     QString Elided(const QFont& font, const std::string& text, int32_t width) const;
     bool IsCut(const QFont& font, const std::string& text, int32_t width) const;
+    // A wrapped text as drawn in `width`: a word wider than that cut with an ellipsis.
+    QString WrappedShown(const QFont& font, const std::string& text, int32_t width) const;
     // Room for a category's caption, its row count aside.
     int32_t CategoryCaptionWidth(int32_t index) const;
     void EnsureLayers();
