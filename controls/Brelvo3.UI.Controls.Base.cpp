@@ -2,6 +2,7 @@
 
 #include "Brelvo3.UI.Style.h"
 #include "Platform.Gui.Screen.h"
+#include "Platform.Gui.TextFit.h"
 #include "Platform.StrUtils.h"
 
 #include <QApplication>
@@ -485,9 +486,18 @@ void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const s
     QString qtext = QString::fromStdString(ShowBidiControls(text));
     if (endEllipsis) {
         flags |= Qt::TextSingleLine;
-        qtext = ElidedText(canvas.font(), canvas.fontMetrics(), qtext, target.width());
+        const QString shown =
+            ElidedText(canvas.font(), canvas.fontMetrics(), qtext, target.width());
+        FTextCut = FTextCut || shown != qtext;
+        qtext = shown;
     } else {
         flags |= Qt::TextWordWrap;
+        // A word wider than the rectangle ends with an ellipsis, not at the clip.
+        const QString shown = ElideLongRuns(qtext, canvas.fontMetrics(), target.width());
+        FTextCut =
+            FTextCut || shown != qtext ||
+            canvas.fontMetrics().boundingRect(target, flags, shown).height() > target.height();
+        qtext = shown;
     }
     canvas.drawText(target, flags, qtext);
     canvas.restore();

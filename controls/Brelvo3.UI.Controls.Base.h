@@ -137,6 +137,10 @@ public:
                             const TBrelvoFontDesignSettings& font, TAlignment alignment,
                             TTextLayout layout, bool focused, bool hovered, bool forceOverlay,
                             bool endEllipsis);
+    // Whether a text drawn by DrawBrelvoTextRect since the last ResetTextCut did not show whole:
+    // cut with an ellipsis, a word wider than its rectangle, or more lines than it holds.
+    bool TextCut() const { return FTextCut; }
+    void ResetTextCut() { FTextCut = false; }
     // Replaces hue and saturation of every pixel by those of `color`, keeping lightness and alpha.
     static void ColorizeIcon(QImage& bitmap, TColor color);
     // The face and pixel height of a font record, with the given font-style bits.
@@ -234,6 +238,7 @@ private:
     };
     std::vector<TElidedText> FElidedTexts;
     size_t FElidedTextNext = 0;
+    bool FTextCut = false;
     // The font of the last text drawn and what it was made from.
     QFont FTextFont;
     std::string FTextFontName;

@@ -253,6 +253,7 @@ void TBrelvo3StatusButtonBitmapCreator::DrawInnerSymbolAsText() {
 
 void TBrelvo3StatusButtonBitmapCreator::DrawText() {
     const TBrelvoStatusButtonDesignSettings& s = FDesignSettings;
+    ResetTextCut();
     if (FRuntimeSettings.Subtitle.empty()) {
         DrawBrelvoTextRect(FTitleRect, FRuntimeSettings.StatusTitle, s.Font, taLeftJustify, tlTop,
                            Focused(), Hovered(), true, false);
@@ -269,10 +270,15 @@ void TBrelvo3StatusButtonBitmapCreator::DrawFocusHoverRectangles() {
     const auto frame = [&](TColor color) {
         QPainter& canvas = Canvas(lyOverlay);
         canvas.save();
-        canvas.setPen(QPen(OpaqueColor(color), Px(1), Qt::DotLine));
+        const double pen = Px(1);
+        canvas.setPen(QPen(OpaqueColor(color), pen, Qt::DotLine));
         canvas.setBrush(Qt::NoBrush);
+        // The whole pen inside the button (and its layer) at every resolution: centred on the
+        // edge, a wider pen would lose its outer half.
+        const double right = std::min(FButtonRect.Right, FWidth);
+        const double bottom = std::min(FButtonRect.Bottom, FHeight);
         canvas.drawRect(
-            QRectF(PixelCentre(0, 0), PixelCentre(FButtonRect.Right - 1, FButtonRect.Bottom - 1)));
+            QRectF(QPointF(pen / 2, pen / 2), QPointF(right - pen / 2, bottom - pen / 2)));
         canvas.restore();
     };
     if (Focused() && s.FocusMode == sbfhmTextFocusFrame)

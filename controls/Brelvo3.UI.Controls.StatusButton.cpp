@@ -1,10 +1,12 @@
 #include "Brelvo3.UI.Controls.StatusButton.h"
 
 #include "Platform.Gui.Screen.h"
+#include "Platform.Gui.TextFit.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <cmath>
 
 namespace {
@@ -92,6 +94,17 @@ void TBrelvo3StatusButton::RealignSize() {
 void TBrelvo3StatusButton::AssignRuntimeProperties() {
     Renderer().SetRuntimeSettings(FRuntimeSettings);
     Renderer().SetDesignSettings(FDesignSettings);
+}
+
+bool TBrelvo3StatusButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && Renderer().TextCut()) {
+        std::string text = FRuntimeSettings.StatusTitle;
+        if (!FRuntimeSettings.Subtitle.empty())
+            text += "\n" + FRuntimeSettings.Subtitle;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToolTipText(text), this);
+        return true;
+    }
+    return TCustomBrelvoBGRAControl::event(event);
 }
 
 void TBrelvo3StatusButton::mousePressEvent(QMouseEvent* event) {

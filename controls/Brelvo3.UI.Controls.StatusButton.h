@@ -41,6 +41,9 @@ public:
     std::function<void(TBrelvo3StatusButton*)> OnClick;
 
 protected:
+    // Without a tooltip of its own, a button whose texts do not show whole has them as its
+    // tooltip.
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;

@@ -5,6 +5,7 @@
 #include "Brelvo3.UI.Icons.h"
 #include "Platform.Gui.Actions.h"
 #include "Platform.Gui.Screen.h"
+#include "Platform.Gui.TextFit.h"
 #include "Platform.StrUtils.h"
 
 #include <QAction>
@@ -317,6 +318,15 @@ void TBrelvo3TableBitmapCreator::CalculateRectangles() {
         HeaderCaptionRect = HeaderTextRect;
         HeaderCaptionRect.Left += nw + (withIcons ? Px(10) : 0);
         CalculateActionRects();
+        // The caption ends an action's distance before the first action it would run under.
+        for (int32_t k = 0; k < FActionCount; ++k) {
+            const QAction* action = ActionAt(k);
+            if (action && action->isVisible())
+                HeaderCaptionRect.Right =
+                    std::min(HeaderCaptionRect.Right,
+                             ActionRects[k].Left - FDesignSettings.Header.ActionDistancePixels());
+        }
+        HeaderCaptionRect.Right = std::max(HeaderCaptionRect.Right, HeaderCaptionRect.Left);
     }
     if (FRuntimeSettings.Header.Show)
         y = AddPixels(y, h);
@@ -718,7 +728,8 @@ void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
     canvas.drawText(QPointF(HeaderTextRect.Left, baseline), ToQ(FRuntimeSettings.Header.Number));
     canvas.setFont(FFonts.Text);
     canvas.setPen(Opaque(h.TextFont.FontColor));
-    canvas.drawText(QPointF(HeaderCaptionRect.Left, baseline), ToQ(FRuntimeSettings.Header.Text));
+    canvas.drawText(QPointF(HeaderCaptionRect.Left, baseline),
+                    Elided(FFonts.Text, FRuntimeSettings.Header.Text, HeaderCaptionRect.Width()));
 
     if (ActionRectsMatch()) {
         for (int32_t k = 0; k < FActionCount; ++k) {
@@ -771,7 +782,7 @@ void TBrelvo3TableBitmapCreator::DrawCategoryText(QPainter& canvas, int32_t inde
     canvas.setFont(FFonts.Category);
     canvas.setPen(Opaque(color));
     canvas.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    ToQ(category->Caption()));
+                    Elided(FFonts.Category, category->Caption(), CategoryCaptionWidth(index)));
     if (category->Kind == tckEntries && category->ShowEntryCount)
         canvas.drawText(r, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                         QString::number(category->Count()));
@@ -920,14 +931,11 @@ void TBrelvo3TableBitmapCreator::DrawEntryItems(QPainter& canvas,
         canvas.setPen(Opaque(textColor));
         const int flags = AlignmentFlags(header->Alignment) | Qt::AlignVCenter;
         if (FRuntimeSettings.RowExpanding) {
-            canvas.drawText(ToQRect(cell), flags | Qt::TextWordWrap, ToQ(text));
+            canvas.drawText(ToQRect(cell), flags | Qt::TextWordWrap,
+                            WrappedShown(*font, text, cell.Width()));
         } else {
-            QString shown = ToQ(text);
-            FMeasure.SetFont(*font);
-            if (FMeasure.TextWidth(text) > cell.Width())
-                shown = QFontMetrics(*font).elidedText(shown, Qt::ElideRight,
-                                                       std::max(0, cell.Width()));
-            canvas.drawText(ToQRect(cell), flags | Qt::TextSingleLine, shown);
+            canvas.drawText(ToQRect(cell), flags | Qt::TextSingleLine,
+                            Elided(*font, text, cell.Width()));
         }
         if (font != &dataFont)
             canvas.setFont(dataFont);
@@ -1125,6 +1133,70 @@ TBrelvoTableSelection TBrelvo3TableBitmapCreator::GetFieldAtMousePosition(int32_
         }
     }
     return result;
+}
+
+QString TBrelvo3TableBitmapCreator::Elided(const QFont& font, const std::string& text,
+                                           int32_t width) const {
+    FMeasure.SetFont(font);
+    if (FMeasure.TextWidth(text) <= width)
+        return ToQ(text);
+    return QFontMetrics(font).elidedText(ToQ(text), Qt::ElideRight, std::max(0, width));
+}
+
+QString TBrelvo3TableBitmapCreator::WrappedShown(const QFont& font, const std::string& text,
+                                                 int32_t width) const {
+    // Only a text wider than the cell can hold a word wider than it.
+    if (!IsCut(font, text, width))
+        return ToQ(text);
+    return ElideLongRuns(ToQ(text), QFontMetrics(font), std::max(0, width));
+}
+
+bool TBrelvo3TableBitmapCreator::IsCut(const QFont& font, const std::string& text,
+                                       int32_t width) const {
+    FMeasure.SetFont(font);
+    return FMeasure.TextWidth(text) > width;
+}
+
+int32_t TBrelvo3TableBitmapCreator::CategoryCaptionWidth(int32_t index) const {
+    const TBrelvo3TableDataCategory* category = FData->GetCategory(index);
+    int32_t width = CaptionRects[index].Width();
+    // The number of rows sits at the right end of the same line.
+    if (category->Kind == tckEntries && category->ShowEntryCount) {
+        FMeasure.SetFont(FFonts.Category);
+        width -= FMeasure.TextWidth(std::to_string(category->Count())) + Px(10);
+    }
+    return std::max(0, width);
+}
+
+std::string TBrelvo3TableBitmapCreator::CutTextAt(int32_t x, int32_t y) const {
+    if (FRuntimeSettings.Header.Show && x >= HeaderCaptionRect.Left &&
+        x < HeaderCaptionRect.Right && y >= HeaderRect.Top && y < HeaderRect.Bottom) {
+        const std::string& text = FRuntimeSettings.Header.Text;
+        return IsCut(FFonts.Text, text, HeaderCaptionRect.Width()) ? text : std::string();
+    }
+    const TBrelvoTableSelection hit = GetFieldAtMousePosition(x, y);
+    if (hit.Kind == tskCategory && hit.Category < static_cast<int32_t>(CaptionRects.size())) {
+        const TBrelvo3TableDataCategory* category = FData->GetCategory(hit.Category);
+        if (category->ShowCategoryCaption() &&
+            IsCut(FFonts.Category, category->Caption(), CategoryCaptionWidth(hit.Category)))
+            return category->Caption();
+    }
+    if (hit.Kind == tskEntry && hit.Column >= 0) {
+        const TBrelvo3TableDataEntry* entry = EntryAt(hit.Category, hit.Entry);
+        if (!entry || hit.Column >= entry->Items().Count() || entry->Items().IsMarkup(hit.Column))
+            return {};
+        const std::string& text = entry->Items()[hit.Column];
+        const bool status =
+            (entry->Status == 1 || entry->Status == 2) && IsStatusColumn(hit.Column);
+        const QFont& font =
+            !status ? FFonts.Data : (entry->Status == 1 ? FFonts.Positive : FFonts.Negative);
+        const int32_t width = GetEntryItemWidth(*entry, hit.Column);
+        // Rows that grow with their texts wrap them: only a word wider than the cell is cut.
+        if (FRuntimeSettings.RowExpanding ? WrappedShown(font, text, width) != ToQ(text)
+                                          : IsCut(font, text, width))
+            return text;
+    }
+    return {};
 }
 
 TRect TBrelvo3TableBitmapCreator::GetFocusedBounds() const {

@@ -89,6 +89,9 @@ public:
     // Texts the last layout gave less room than they need: column captions, and the cells of a
     // table whose columns are all fitted to their texts (nothing there is meant to be cut).
     std::vector<std::string> ClippedTexts();
+    // The whole text at a point (content coordinates) when the table shows it cut with an
+    // ellipsis there: the header line's caption, a category caption or a row's cell; else empty.
+    std::string CutTextAt(int32_t x, int32_t y) const;
 
     // The part of the content shown, in content coordinates; 0 height: all of it.
     void SetViewport(int32_t top, int32_t height);
@@ -136,6 +139,13 @@ private:
     int32_t FittedWidth(int32_t column);
     int32_t RowHeight(const TBrelvo3TableDataEntry& entry);
     void CalculateActionRects();
+    // The text as drawn in `width`: whole, or cut with an ellipsis.
+    QString Elided(const QFont& font, const std::string& text, int32_t width) const;
+    bool IsCut(const QFont& font, const std::string& text, int32_t width) const;
+    // A wrapped text as drawn in `width`: a word wider than that cut with an ellipsis.
+    QString WrappedShown(const QFont& font, const std::string& text, int32_t width) const;
+    // Room for a category's caption, its row count aside.
+    int32_t CategoryCaptionWidth(int32_t index) const;
     void EnsureLayers();
     // Draws content rows [top, bottom) into the base band, clipped to them.
     void DrawBand(int32_t top, int32_t bottom);

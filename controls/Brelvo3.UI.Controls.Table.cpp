@@ -2,6 +2,7 @@
 
 #include "Brelvo3.UI.Controls.Table.Types.h"
 #include "Platform.Gui.Screen.h"
+#include "Platform.Gui.TextFit.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <cmath>
 #include <stdexcept>
 
@@ -363,6 +365,20 @@ void TBrelvo3Table::paintEvent(QPaintEvent* event) {
     QPainter canvas(this);
     canvas.setClipRect(exposed);
     canvas.drawImage(QPointF(0, deviceTop / ratio), view);
+}
+
+bool TBrelvo3Table::event(QEvent* event) {
+    // A text cut with an ellipsis shows whole where the pointer rests on it.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint p = DevicePoint(help->pos());
+        const std::string text = Renderer().CutTextAt(p.x(), p.y());
+        if (!text.empty()) {
+            QToolTip::showText(help->globalPos(), ToolTipText(text), this);
+            return true;
+        }
+    }
+    return TCustomBrelvoBGRAControl::event(event);
 }
 
 void TBrelvo3Table::mouseMoveEvent(QMouseEvent* event) {

@@ -160,6 +160,7 @@ protected:
     virtual void PerformEntryIconClick(TBrelvo3TableDataEntry* entry);
 
     void DoScroll(TScrollCode scrollCode, int& scrollPos) override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

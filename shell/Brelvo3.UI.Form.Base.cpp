@@ -29,6 +29,8 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 
 const TResourceString& rsMenuItemHelp() {
@@ -105,14 +107,33 @@ TBrelvo3FramesForm::TBrelvo3FramesForm(const TBrelvo3FramesFormClass& formClass,
     });
 
     setWindowFlag(Qt::FramelessWindowHint);
-    setMinimumHeight(WindowHeight);
-    setFixedWidth(WindowWidth);
-    resize(WindowWidth, WindowHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    FitToScreen();
     setMouseTracking(true);
     // Escape must reach the window before a control that consumes it (the button bar).
     qApp->installEventFilter(this);
+}
+
+void TBrelvo3FramesForm::FitToScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    // The design's size where the screen has room for it; on a smaller (or more scaled) screen
+    // as much as it has: the screens lay out to the width and scroll what does not fit.
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const int width = available.isEmpty() ? WindowWidth : std::min(WindowWidth, available.width());
+    const int height =
+        available.isEmpty() ? WindowHeight : std::min(WindowHeight, available.height());
+    setMinimumHeight(height);
+    setFixedWidth(width);
+    resize(width, height);
+    if (!available.isEmpty()) {
+        // Centred, and never with the menu bar (the title and the close button) off the screen.
+        QRect placed(QPoint(0, 0), size());
+        placed.moveCenter(available.center());
+        placed.moveLeft(std::max(available.left(), placed.left()));
+        placed.moveTop(std::max(available.top(), placed.top()));
+        move(placed.topLeft());
+    }
 }
 
 TBrelvo3FramesForm::~TBrelvo3FramesForm() {

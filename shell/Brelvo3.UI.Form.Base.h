@@ -50,8 +50,9 @@ public:
     using TClass = TBrelvo3FramesFormClass;
     static const TClass& Class();
 
-    // Width fixed at 880, height at least 495; the frame sits 42 pixels above the bottom edge,
-    // where the button bar lies over it.
+    // Width fixed at 880, height at least 495 (less on a screen without room for them, see
+    // FitToScreen); the frame sits 42 pixels above the bottom edge, where the button bar lies
+    // over it.
     static constexpr int WindowWidth = 880;
     static constexpr int WindowHeight = 495;
     static constexpr int FrameBottomSpacing = 42;
@@ -134,6 +135,10 @@ protected:
     void DoAfterShown() override;
     // The show hook: bars on the first show, the start screen, the style.
     virtual void DoShow();
+
+    // First size and place: the design's size, no larger than the available area of the screen
+    // the window opens on, centred in it with its top-left corner inside.
+    void FitToScreen();
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -2,13 +2,16 @@
 
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.Gui.Application.h"
+#include "Platform.Gui.TextFit.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <array>
 
 namespace {
@@ -112,6 +115,16 @@ public:
 
 TDialogs* GReplacement = nullptr;
 
+// How wide a word of a message may be (logical pixels): a name from outside of any length must
+// neither widen the box beyond the window nor push it off the screen.
+int LongestRunWidth() {
+    QWidget* form = ApplicationMainForm();
+    int width = form ? form->width() * 2 / 3 : 480;
+    if (const QScreen* screen = form ? form->screen() : QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width() / 2);
+    return std::max(width, 120);
+}
+
 } // namespace
 
 TModalResult ModalResultOf(TMsgDlgBtn button) {
@@ -153,7 +166,14 @@ std::unique_ptr<QMessageBox> CreateMessageDialog(const std::string& caption,
     box->setWindowTitle(ToQString(caption.empty() ? MsgDlgKindCaption(kind) : caption));
     box->setIcon(IconOf(kind));
     box->setTextFormat(Qt::PlainText);
-    box->setText(ToQString(message));
+    const QString text = ToQString(message);
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    const QString shown =
+        ElideLongRuns(text, label ? label->fontMetrics() : box->fontMetrics(), LongestRunWidth());
+    box->setText(shown);
+    // The message whole, where a word of it was cut.
+    if (shown != text && label)
+        label->setToolTip(ToolTipText(message));
     if (buttons.IsEmpty())
         buttons = {mbOK};
     std::array<QPushButton*, ButtonInfos.size()> made{};

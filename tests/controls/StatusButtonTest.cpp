@@ -13,6 +13,9 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -257,6 +260,46 @@ TEST_F(StatusButtonPanelTest, ClicksReachTheOwnerKeysDoNothing) {
     // Changing a value redraws the base layer.
     button->SetProgress(0.5);
     EXPECT_TRUE(button->BaseBitmapInvalid());
+}
+
+// A text of any length stays inside the button; what does not show whole is its tooltip, unless
+// the owner gave the button one of its own.
+TEST_F(StatusButtonPanelTest, TextsThatDoNotFitAreTheTooltip) {
+    TBrelvo3StatusButton* button = Panel->AddButton("Email addresses");
+    Window.show();
+    const std::string longRun = "3.1.0-" + std::string(120, 'x');
+    struct TCase {
+        std::string Title, Subtitle;
+        bool Tip;
+    } cases[] = {{"Email addresses", "", false},
+                 {"Email addresses", "No new breaches", false},
+                 {"New version " + longRun + " available!", "", true},
+                 {"Unable to check for updates.", "E: " + longRun, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Title + " / " + c.Subtitle);
+        button->SetStatusTitle(c.Title);
+        button->SetSubtitle(c.Subtitle);
+        const QImage image = RenderControlImage(*button);
+        SaveShot(image, "status-button-text-" + std::to_string(&c - cases) + ".png");
+        // Nothing drawn in the text's right margin: a long word ends with an ellipsis there.
+        const int32_t right = Design.WidthPixels() - Design.TextLeftOffsetPixels();
+        const QRgb back = image.pixel(right + 1, 1);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = right + 1; x < image.width(); ++x)
+                ASSERT_EQ(image.pixel(x, y), back) << x << "," << y;
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        QHelpEvent help(QEvent::ToolTip, QPoint(20, 20), button->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(button, &help);
+        EXPECT_EQ(QToolTip::isVisible(), c.Tip);
+        if (c.Tip) {
+            const QString shown = QTextDocumentFragment::fromHtml(QToolTip::text())
+                                      .toPlainText()
+                                      .remove(QChar(0x200B));
+            EXPECT_EQ(shown.toStdString(), c.Title + (c.Subtitle.empty() ? "" : "\n") + c.Subtitle);
+        }
+    }
+    QToolTip::hideText();
 }
 
 // The panel as the window shows it: three buttons in different states.

@@ -188,6 +188,38 @@ TEST_F(TableGraphicsTest, SpanningAndExpandingRows) {
     EXPECT_EQ(plain->Bounds.Height(), rowHeight);
 }
 
+// A word wider than its cell is cut with an ellipsis, also where rows grow with their texts; the
+// whole text is what a tooltip at the cell shows. Texts shown whole have none.
+TEST_F(TableGraphicsTest, CutTextsAreFoundWhereTheyAreShown) {
+    TLayoutFixture f;
+    f.Headers.AddHeader("", ColumnWidthFill, haLeft);
+    f.Headers.AddHeader("", 100, haRight);
+    TBrelvo3TableDataCategory* category = f.Category("", 0, true);
+    const std::string word(300, 'w');
+    const std::string words = "a few short words that wrap";
+    TBrelvo3TableDataEntry* longWord = category->AddEntry();
+    longWord->Items().Assign({"label", word});
+    TBrelvo3TableDataEntry* wrapped = category->AddEntry();
+    wrapped->Items().Assign({"label", words});
+    for (const bool expanding : {false, true}) {
+        SCOPED_TRACE(expanding ? "expanding rows" : "single lines");
+        f.Runtime.RowExpanding = expanding;
+        f.Layout();
+        const auto at = [&](const TBrelvo3TableDataEntry* entry, int32_t column) {
+            const TBrelvo3TableColumnHeader* h = f.Headers.GetHeader(column);
+            return f.Renderer.CutTextAt(h->Left + h->Width / 2,
+                                        (entry->Bounds.Top + entry->Bounds.Bottom) / 2);
+        };
+        EXPECT_EQ(at(longWord, 1), word);
+        EXPECT_EQ(at(wrapped, 1), expanding ? "" : words);
+        EXPECT_EQ(at(longWord, 0), "");
+        // A long word keeps a row of one line.
+        if (expanding) {
+            EXPECT_EQ(longWord->Bounds.Height(), f.Design.RowEntryHeightPixels());
+        }
+    }
+}
+
 // Heights of captions, bodies and the header line.
 TEST_F(TableGraphicsTest, CategoryAndHeaderHeights) {
     TLayoutFixture f;

@@ -8,10 +8,16 @@
 #include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Qt's own offscreen screen is 800 x 800, narrower than the window; tests draw on a desktop's
+    // screen unless they name one (a child process of a test of small screens does).
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform) == "offscreen")
+        setenv("QT_QPA_PLATFORM",
+               ("offscreen:configfile=" + TestDataPath("screens/desktop.json")).c_str(), 1);
     // Fixed 96 pixels per inch; a test that needs another resolution sets it itself. A test of
     // Qt's own scaling runs this program again with BRELVO_TEST_SCALE_FACTOR set.
     if (const char* scale = std::getenv("BRELVO_TEST_SCALE_FACTOR")) {
