@@ -450,45 +450,37 @@ TEST_F(AnswersArriveTest, WaitingAndFailedAccountsInBothStylesAtTwoResolutions) 
     });
     Service->AnswerAccountSearchDiscontinued();
     Hold("/api/v2/breachedaccount/waiting", 404, "");
-    for (int ppi : {96, 192}) {
-        TScreenResolutionScope scope(96, ppi / 96.0);
-        for (bool critical : {false, true}) {
-            const std::string suffix =
-                std::string(critical ? "critical" : "standard") + "-" + std::to_string(ppi);
-            SCOPED_TRACE(suffix);
-            OutdateLastRun();
-            Release = false;
-            Launch();
-            Brelvo3Settings()->UI->DarkMode.SetValue(critical ? b3DarkModeAlwaysOn
-                                                              : b3DarkModeAlwaysOff);
-            Window->UpdateDarkMode();
-            ASSERT_TRUE(WaitUntil([] {
-                const THelmvaneAccount* refused = Account("refused");
-                return refused && !refused->LookingUp() && !Account(Jdoe)->LookingUp();
-            }));
-            TFrameHelmvaneAccounts* accounts = OpenAccounts();
-            ASSERT_NE(accounts, nullptr);
-            EXPECT_EQ(Rows(*accounts->GetMainTable()->CategoryUsernames),
-                      (std::vector<std::vector<std::string>>{{"jdoe", "2", "2"},
-                                                             {"refused", "n/a", "n/a"},
-                                                             {"waiting", "\u2026", "\u2026"}}));
-            Settle();
-            const QImage list = RenderControlImage(*Window);
-            SaveShot(list, "answers-accounts-" + suffix + ".png");
-            if (suffix == "standard-96") {
-                EXPECT_TRUE(MatchesReferenceImage(
-                    list, TestDataPath("images/e2e-answers-accounts-standard-96.png"), 24, 40));
-            }
-            ClickEntry(*accounts->GetMainTable(), 1, 1, 0);
-            ASSERT_NE(Current<TFrameHelmvaneAccountDetails>(), nullptr);
-            Settle();
-            SaveShot(RenderControlImage(*Window), "answers-overview-failed-" + suffix + ".png");
-            // Closed while still waiting: the next start asks again and it waits once more.
-            Quit();
-            Release = true;
-            DeleteFile(CacheFile("waiting", hvatUsername));
+    ForBothStylesAtTwoResolutions([this](bool critical, const std::string& suffix) {
+        OutdateLastRun();
+        Release = false;
+        Launch();
+        UseStyle(*Window, critical);
+        ASSERT_TRUE(WaitUntil([] {
+            const THelmvaneAccount* refused = Account("refused");
+            return refused && !refused->LookingUp() && !Account(Jdoe)->LookingUp();
+        }));
+        TFrameHelmvaneAccounts* accounts = OpenAccounts();
+        ASSERT_NE(accounts, nullptr);
+        EXPECT_EQ(Rows(*accounts->GetMainTable()->CategoryUsernames),
+                  (std::vector<std::vector<std::string>>{{"jdoe", "2", "2"},
+                                                         {"refused", "n/a", "n/a"},
+                                                         {"waiting", "\u2026", "\u2026"}}));
+        Settle();
+        const QImage list = RenderControlImage(*Window);
+        SaveShot(list, "answers-accounts-" + suffix + ".png");
+        if (suffix == "standard-96") {
+            EXPECT_TRUE(MatchesReferenceImage(
+                list, TestDataPath("images/e2e-answers-accounts-standard-96.png"), 24, 40));
         }
-    }
+        ClickEntry(*accounts->GetMainTable(), 1, 1, 0);
+        ASSERT_NE(Current<TFrameHelmvaneAccountDetails>(), nullptr);
+        Settle();
+        SaveShot(RenderControlImage(*Window), "answers-overview-failed-" + suffix + ".png");
+        // Closed while still waiting: the next start asks again and it waits once more.
+        Quit();
+        Release = true;
+        DeleteFile(CacheFile("waiting", hvatUsername));
+    });
 }
 
 } // namespace

@@ -76,9 +76,7 @@ protected:
     }
 
     static void UseStyle(TFormBrelvo3Helmvane& window, bool critical) {
-        Brelvo3Settings()->UI->DarkMode.SetValue(critical ? b3DarkModeAlwaysOn
-                                                          : b3DarkModeAlwaysOff);
-        window.UpdateDarkMode();
+        TProgramTest::UseStyle(window, critical);
         Settle();
     }
 

@@ -53,12 +53,6 @@ protected:
         return RenderControlImage(*Window);
     }
 
-    static void UseStyle(TFormBrelvo3Helmvane& window, bool critical) {
-        Brelvo3Settings()->UI->DarkMode.SetValue(critical ? b3DarkModeAlwaysOn
-                                                          : b3DarkModeAlwaysOff);
-        window.UpdateDarkMode();
-    }
-
     // Tabs round the current screen from no focus at all: every stop once, in order. Each stop
     // must show the focus: the window with the focus there differs from the window without it.
     std::vector<QWidget*> WalkTabStops(const std::string& shotPrefix) {
@@ -98,32 +92,26 @@ TEST_F(KeyboardTest, EveryTabStopShowsTheFocusInBothStylesAtTwoResolutions) {
     Start();
     AddAccount("jane.doe@example.org");
     Quit();
-    for (int ppi : {96, 192}) {
-        TScreenResolutionScope scope(96, ppi / 96.0);
-        for (bool critical : {false, true}) {
-            const std::string suffix =
-                std::string(critical ? "critical" : "standard") + "-" + std::to_string(ppi);
-            SCOPED_TRACE(suffix);
-            Start();
-            UseStyle(*Window, critical);
-            Activate();
+    ForBothStylesAtTwoResolutions([this](bool critical, const std::string& suffix) {
+        Start();
+        UseStyle(*Window, critical);
+        Activate();
 
-            // The wheel and the list; the menu bar, the status buttons and the bottom bar take
-            // a click only and are passed by.
-            const std::vector<QWidget*> start = WalkTabStops("focus-start-" + suffix);
-            const std::vector<QWidget*> expected = {StartScreen()->Wheel(),
-                                                    StartScreen()->GetStatusTable()};
-            EXPECT_EQ(std::set<QWidget*>(start.begin(), start.end()),
-                      std::set<QWidget*>(expected.begin(), expected.end()));
+        // The wheel and the list; the menu bar, the status buttons and the bottom bar take
+        // a click only and are passed by.
+        const std::vector<QWidget*> start = WalkTabStops("focus-start-" + suffix);
+        const std::vector<QWidget*> expected = {StartScreen()->Wheel(),
+                                                StartScreen()->GetStatusTable()};
+        EXPECT_EQ(std::set<QWidget*>(start.begin(), start.end()),
+                  std::set<QWidget*>(expected.begin(), expected.end()));
 
-            ClickAction(*StartScreen()->GetStatusTable(), "My Accounts");
-            auto* accounts = Current<TFrameHelmvaneAccounts>();
-            ASSERT_NE(accounts, nullptr);
-            EXPECT_EQ(WalkTabStops("focus-accounts-" + suffix),
-                      std::vector<QWidget*>{accounts->GetMainTable()});
-            Quit();
-        }
-    }
+        ClickAction(*StartScreen()->GetStatusTable(), "My Accounts");
+        auto* accounts = Current<TFrameHelmvaneAccounts>();
+        ASSERT_NE(accounts, nullptr);
+        EXPECT_EQ(WalkTabStops("focus-accounts-" + suffix),
+                  std::vector<QWidget*>{accounts->GetMainTable()});
+        Quit();
+    });
 }
 
 TEST_F(KeyboardTest, TheBottomBarKeepsItsCaptionAndOpensNoPanel) {

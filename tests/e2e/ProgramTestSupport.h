@@ -23,6 +23,7 @@
 #include "Platform.Registry.h"
 #include "TestSupport.FakeService.h"
 #include "TestSupport.GuiDialogs.h"
+#include "TestSupport.GuiRender.h"
 #include "TestSupport.TempHome.h"
 
 #include <QApplication>
@@ -108,6 +109,30 @@ protected:
         Window.reset();
         StopUpgradeThreads();
         FinalizeUnits();
+    }
+
+    // The standard or the critical style, as the dark-mode setting chooses it.
+    static void UseStyle(TFormBrelvo3Helmvane& window, bool critical) {
+        Brelvo3Settings()->UI->DarkMode.SetValue(critical ? b3DarkModeAlwaysOn
+                                                          : b3DarkModeAlwaysOff);
+        window.UpdateDarkMode();
+    }
+
+    // Runs body(critical, suffix) at 96 and 192 pixels per inch in both styles; the suffix
+    // names the pass in pictures ("standard-96").
+    template <class TBody> static void ForBothStylesAtTwoResolutions(TBody body) {
+        for (int ppi : {96, 192}) {
+            TScreenResolutionScope scope(96, ppi / 96.0);
+            for (bool critical : {false, true}) {
+                const std::string suffix =
+                    std::string(critical ? "critical" : "standard") + "-" + std::to_string(ppi);
+                SCOPED_TRACE(suffix);
+                body(critical, suffix);
+                // A failed assertion left the pass: the run it started is the test's to end.
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
     }
 
     // Lets animations (wheel, button bar) run to their end.

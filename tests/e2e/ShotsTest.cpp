@@ -98,12 +98,6 @@ protected:
             << screen.Name;
         return RenderControlImage(*Window);
     }
-
-    static void UseStyle(TFormBrelvo3Helmvane& window, bool critical) {
-        Brelvo3Settings()->UI->DarkMode.SetValue(critical ? b3DarkModeAlwaysOn
-                                                          : b3DarkModeAlwaysOff);
-        window.UpdateDarkMode();
-    }
 };
 
 TEST_F(ShotsTest, EveryScreenInBothStylesAtTwoResolutions) {
