@@ -58,6 +58,6 @@ std::string AccountStateHint(const THelmvaneAccount& account) {
         return {};
     std::string hint = FailureText(account.LastFailure());
     if (account.HasAnswer())
-        hint += "\n" + rsShowingSaved().Text();
+        hint.append(1, '\n').append(rsShowingSaved().Text());
     return hint;
 }
