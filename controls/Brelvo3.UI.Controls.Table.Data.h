@@ -152,6 +152,8 @@ public:
     int32_t Status = 0;
     // Free for the screen's use.
     int32_t Tag = 0;
+    // Shown as the row's tooltip where no cut text is under the pointer; empty: none.
+    std::string Hint;
     // The row's rectangle in content coordinates, written by the layout.
     TRect Bounds;
 

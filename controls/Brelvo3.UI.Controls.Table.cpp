@@ -368,17 +368,33 @@ void TBrelvo3Table::paintEvent(QPaintEvent* event) {
 }
 
 bool TBrelvo3Table::event(QEvent* event) {
-    // A text cut with an ellipsis shows whole where the pointer rests on it.
+    // A text cut with an ellipsis shows whole where the pointer rests on it; elsewhere the
+    // screen's hint for the row or the header line.
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QPoint p = DevicePoint(help->pos());
-        const std::string text = Renderer().CutTextAt(p.x(), p.y());
+        std::string text = Renderer().CutTextAt(p.x(), p.y());
+        if (text.empty())
+            text = HintAt(p.x(), p.y());
         if (!text.empty()) {
             QToolTip::showText(help->globalPos(), ToolTipText(text), this);
             return true;
         }
     }
     return TCustomBrelvoBGRAControl::event(event);
+}
+
+std::string TBrelvo3Table::HintAt(int32_t x, int32_t y) const {
+    const TBrelvo3TableBitmapCreator& renderer = Renderer();
+    const TRect& header = renderer.HeaderRect;
+    if (FRuntimeSettings.Header.Show && y >= header.Top && y < header.Bottom)
+        return FHeader->Hint();
+    const TBrelvoTableSelection hit = renderer.GetFieldAtMousePosition(x, y);
+    if (hit.Kind != tskEntry || hit.Category < 0 || hit.Category >= FData->Count())
+        return {};
+    const TBrelvo3TableDataCategory* category = FData->GetCategory(hit.Category);
+    return hit.Entry >= 0 && hit.Entry < category->Count() ? category->GetEntry(hit.Entry)->Hint
+                                                           : std::string();
 }
 
 void TBrelvo3Table::mouseMoveEvent(QMouseEvent* event) {

@@ -59,6 +59,9 @@ public:
     const std::string& Number() const;
     const std::string& Text() const;
     bool Show() const;
+    // The header line's tooltip where no cut text is under the pointer; empty: none.
+    void SetHint(std::string hint) { FHint = std::move(hint); }
+    const std::string& Hint() const { return FHint; }
 
     // Appends the action and follows its changes; returns its index, or -1 for a Close action
     // that the design record does not allow.
@@ -77,6 +80,7 @@ private:
     TBrelvo3Table& FTable;
     TBrelvo3TableActionList FActions;
     std::vector<QMetaObject::Connection> FActionLinks;
+    std::string FHint;
 };
 
 class TBrelvo3Table : public TCustomBrelvoBGRAControl, public IBrelvo3TableSizeChangeInterface {
@@ -169,6 +173,8 @@ protected:
 
 private:
     void Construct();
+    // The screen's hint for the row or header line at (x, y), device pixels; empty: none.
+    std::string HintAt(int32_t x, int32_t y) const;
     // Whether the renderer marks `selection` when it has the focus.
     bool FocusMarkShown(const TBrelvoTableSelection& selection) const;
     // Moves `selection` by an arrow key past the places that show no mark (the header line, a

@@ -194,8 +194,6 @@ void THelmvaneAccountDetailTable::ShowBreach(int32_t accountIndex, int32_t siteI
         account ? BreachOf(*account, siteIndex, siteName) : nullptr;
     AccountSerial = account ? account->Serial() : 0;
     SiteName = breach ? breach->Name : siteName;
-    if (account && breach)
-        SiteIndex = PositionOf(*account, breach);
     Refresh();
 }
 

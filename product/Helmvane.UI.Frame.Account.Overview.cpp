@@ -13,11 +13,9 @@
 #include "Platform.StrUtils.h"
 
 #include <QAction>
-#include <QHelpEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolTip>
 #include <cctype>
 #include <cmath>
 
@@ -222,9 +220,10 @@ void THelmvaneAccountDetailsTable::ShowAccount(int32_t index) {
                                    FormatDateTime("yyyy-mm-dd hh:nn", breach.ModifiedDate)});
         }
     }
-    // Nothing known yet: the one row says why, across the columns; it opens nothing.
-    const std::string hint =
-        account && !account->HasAnswer() ? AccountStateHint(*account) : std::string();
+    // Why the list is missing or may be outdated, over the header line; while nothing is known,
+    // the one row says it too, across the columns, and opens nothing.
+    Header().SetHint(account ? AccountStateHint(*account) : std::string());
+    const std::string hint = account && !account->HasAnswer() ? Header().Hint() : std::string();
     SetColumnSpanning(!hint.empty());
     if (!hint.empty()) {
         // No breach columns to name.
@@ -278,22 +277,6 @@ void THelmvaneAccountDetailsTable::PerformEntryClick(TBrelvo3TableDataEntry* ent
         account->Breaches->Items(static_cast<size_t>(entry->Tag))->Name;
     if (Frame)
         Frame->ChangeFrame(&TFrameBrelvo3HelmvaneAccountDetail::Class(), true, nullptr);
-}
-
-bool THelmvaneAccountDetailsTable::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const THelmvaneAccount* account = AccountAt(AccountIndex);
-        const TRect& header = Renderer().HeaderRect;
-        const int32_t y = DevicePoint(help->pos()).y();
-        const std::string tip = account ? AccountStateHint(*account) : std::string();
-        if (!tip.empty() && y >= header.Top && y < header.Bottom) {
-            QToolTip::showText(help->globalPos(),
-                               Qt::convertFromPlainText(QString::fromStdString(tip)), this);
-            return true;
-        }
-    }
-    return TBrelvo3FrameTable::event(event);
 }
 
 std::string TFrameHelmvaneAccountDetails::TClass::FrameCaption() const {

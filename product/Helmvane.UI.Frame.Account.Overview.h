@@ -43,8 +43,6 @@ protected:
     void CreateActions() override;
     void RefreshHeaderActions() override;
     void PerformEntryClick(TBrelvo3TableDataEntry* entry) override;
-    // The reason of a failed look-up, over the header line.
-    bool event(QEvent* event) override;
 
 private:
     // Shows the account's answer when it comes in while the screen is shown.

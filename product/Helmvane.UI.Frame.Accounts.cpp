@@ -11,8 +11,6 @@
 #include "Platform.Gui.Dialogs.h"
 
 #include <QAction>
-#include <QHelpEvent>
-#include <QToolTip>
 #include <cerrno>
 #include <cstring>
 
@@ -178,6 +176,8 @@ void THelmvaneAccountsTable::UpdateStati() {
             account.AccountType == hvatEmailAddress ? CategoryEmailAddresses : CategoryUsernames;
         TBrelvo3TableDataEntry* entry = category->AddEntry();
         entry->Tag = static_cast<int32_t>(i);
+        // Why the counts are missing or may be outdated, over the row.
+        entry->Hint = AccountStateHint(account);
         if (!account.HasAnswer()) {
             // Nothing is known yet: 0 would tell the user the account is safe.
             const std::string mark = AccountCountText(account, 0);
@@ -200,28 +200,6 @@ void THelmvaneAccountsTable::UpdateStati() {
 bool THelmvaneAccountsTable::GetTextInput(const std::string& caption, const std::string& prompt,
                                           std::string& text) {
     return InputQuery(caption, prompt, text);
-}
-
-bool THelmvaneAccountsTable::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QPoint p = DevicePoint(help->pos());
-        const TBrelvoTableSelection hit = Renderer().GetFieldAtMousePosition(p.x(), p.y());
-        const THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
-        if (hit.Kind == tskEntry && hit.Category >= 0 && hit.Category < Data().Count() &&
-            hit.Entry >= 0 && hit.Entry < Data().GetCategory(hit.Category)->Count()) {
-            const int32_t tag = Data().GetCategory(hit.Category)->GetEntry(hit.Entry)->Tag;
-            const std::string tip = tag >= 0 && static_cast<size_t>(tag) < accounts.Count()
-                                        ? AccountStateHint(*accounts.GetAccount(tag))
-                                        : std::string();
-            if (!tip.empty()) {
-                QToolTip::showText(help->globalPos(),
-                                   Qt::convertFromPlainText(QString::fromStdString(tip)), this);
-                return true;
-            }
-        }
-    }
-    return TBrelvo3FrameTable::event(event);
 }
 
 std::string THelmvaneAccountsTable::AddAccount(const std::string& identifier,

@@ -44,8 +44,6 @@ protected:
     void RefreshHeaderActions() override;
     void PerformEntryColumnClick(TBrelvo3TableDataEntry* entry, int32_t column, int32_t x,
                                  int32_t y) override;
-    // Why an account shows no count, or an outdated one, over its row.
-    bool event(QEvent* event) override;
 
 private:
     // Rebuilds the rows of the shown screen when an answer of the service comes in.

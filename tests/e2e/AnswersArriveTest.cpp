@@ -124,6 +124,17 @@ protected:
         return Current<TFrameHelmvaneAccountDetails>();
     }
 
+    // The keyboard focus on `target`, reached with Tab as a user reaches it.
+    void TabTo(QWidget& target) {
+        Window->activateWindow();
+        QApplication::setActiveWindow(Window.get());
+        for (int i = 0; i < 12 && QApplication::focusWidget() != &target; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : Window.get(),
+                            Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), &target);
+    }
+
     // The text of the focused row's first cell; empty when no row has the focus.
     static std::string FocusedRow(TBrelvo3Table& table) {
         const TBrelvoTableSelection& focus = table.Renderer().FocusSelection;
@@ -244,7 +255,7 @@ TEST_F(AnswersArriveTest, TheOverviewKeepsItsOrderFocusAndScrollPosition) {
     THelmvaneAccountDetailsTable& table = *overview->GetMainTable();
     // While asked again, the account shows its saved answer.
     EXPECT_EQ(table.Header().Number(), "40");
-    table.setFocus();
+    TabTo(table);
     for (int i = 0; i < 30; ++i)
         QTest::keyClick(&table, Qt::Key_Down);
     const std::string focused = FocusedRow(table);
@@ -272,8 +283,9 @@ TEST_F(AnswersArriveTest, TheOverviewKeepsItsOrderFocusAndScrollPosition) {
     SaveShot(Window->grab().toImage(), "answers-overview-kept.png");
 
     // What the top row shows is what its click opens.
-    QTest::keyClick(&table, Qt::Key_Home);
-    table.ScrollBar()->setValue(0);
+    for (int i = 0; i < 60 && table.ScrollBar()->value() > 0; ++i)
+        QTest::keyClick(&table, Qt::Key_Up);
+    ASSERT_EQ(table.ScrollBar()->value(), 0);
     ClickEntry(table, 0, 0, 0);
     auto* details = Current<TFrameBrelvo3HelmvaneAccountDetail>();
     ASSERT_NE(details, nullptr);
@@ -313,7 +325,7 @@ TEST_F(AnswersArriveTest, TheAccountsScreenTellsWaitingFromFailedAndKeepsItsPlac
     EXPECT_EQ(ToolTipAt(table, firstRow), "Waiting for the breach service's answer.");
     SaveShot(Window->grab().toImage(), "answers-accounts-waiting.png");
 
-    table.setFocus();
+    TabTo(table);
     for (int i = 0; i < 26; ++i)
         QTest::keyClick(&table, Qt::Key_Down);
     const std::string focused = FocusedRow(table);
