@@ -236,6 +236,33 @@ TEST_F(AnswersArriveTest, TheDetailsScreenStaysOnTheBreachTheUserOpened) {
     }
 }
 
+// The details screen whose breach the new answer no longer lists, in both styles at 96 and 192
+// pixels per inch.
+TEST_F(AnswersArriveTest, ABreachNoLongerListedInBothStylesAtTwoResolutions) {
+    const std::string a = Breach("Alpha", "2012-05-05"), b = Breach("Bravo", "2016-05-05");
+    StoreUsernames({{Jdoe, Answer({a, b})}});
+    ForBothStylesAtTwoResolutions([&](bool critical, const std::string& suffix) {
+        WriteFileAtomic(CacheFile(Jdoe, hvatUsername), Answer({a, b}));
+        OutdateLastRun();
+        Release = false;
+        Hold(JdoeSearch, 200, Answer({a}));
+        Launch();
+        UseStyle(*Window, critical);
+        TFrameHelmvaneAccountDetails* overview = OpenOverview(0);
+        ASSERT_NE(overview, nullptr);
+        ClickEntry(*overview->GetMainTable(), 0, 0, 0);
+        auto* details = Current<TFrameBrelvo3HelmvaneAccountDetail>();
+        ASSERT_NE(details, nullptr);
+        SaveShot(RenderControlImage(*Window), "answers-details-before-" + suffix + ".png");
+        Release = true;
+        ASSERT_TRUE(Answered(Jdoe));
+        EXPECT_EQ(details->GetMainTable()->Header().Text(), "jdoe - Bravo");
+        Settle();
+        SaveShot(RenderControlImage(*Window), "answers-details-gone-" + suffix + ".png");
+        Quit();
+    });
+}
+
 // The overview of an account with forty breaches, scrolled down with the keys, when its answer
 // comes with the breaches in another order and a new one: the rows stay newest first, the focus
 // stays on its breach and the view where it was; a click opens the breach it shows.
