@@ -205,10 +205,12 @@ void THelmvaneAccount::FinishLookup(TLookupAccountStatus status,
                                     const THaveIBeenPawnedBreachedAccounts& answer) {
     if (status == lasNotBreached || status == lasBreached) {
         FLookedUpOnline = true;
-        FRefreshOwed = false;
         FHasAnswer = true;
         FFailure = {};
-        SaveLookupData();
+        // An answer the cache does not hold is still owed: the next run would otherwise show
+        // the old cache file as current.
+        FSaveFailed = !SaveLookupData();
+        FRefreshOwed = FSaveFailed;
     } else {
         FRefreshOwed = true;
         FFailure.Status = status;
@@ -242,7 +244,7 @@ bool THelmvaneAccount::Load() {
     return size >= 0;
 }
 
-void THelmvaneAccount::SaveLookupData() {
+bool THelmvaneAccount::SaveLookupData() {
     // Taken out of Data: the records stand, so the text is not kept beside them.
     const std::string text = std::move(Breaches->Data).str();
     Breaches->Data.str(std::string());
@@ -251,8 +253,14 @@ void THelmvaneAccount::SaveLookupData() {
         const std::string fileName = LookupDataFileName();
         ForceDirectories(ExtractFilePath(fileName));
         WriteFileAtomic(fileName, text);
-    } catch (const std::exception&) {
+        return true;
+    } catch (const std::exception& e) {
         // The previous cache file stays whole.
+        Brelvo3Logger()->LogLine("The answer for " + Identifier +
+                                 " could not be saved; it is asked for again at the next "
+                                 "start: " +
+                                 e.what());
+        return false;
     }
 }
 
@@ -553,9 +561,6 @@ TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
         FinishQuery();
         return result;
     }
-    // Shown until the service's list is in, or for the run when it cannot be fetched.
-    if (BreachedSites->Count() == 0)
-        BreachedSites->LoadSavedList();
     if (FQueryingSites)
         return lbsUnknown;
     FQueryingSites = true;
@@ -583,6 +588,29 @@ TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
             c.Notify({true, status});
         });
     });
+    // Shown until the service's list is in, or for the run when it cannot be fetched. Read on
+    // the worker, ahead of the fetch: whatever the file holds, the window does not wait for it.
+    if (BreachedSites->Count() == 0 && !FSavedListAsked) {
+        FSavedListAsked = true;
+        FLookups->EnqueueFirst([box](const std::atomic<bool>& stop) {
+            auto saved = std::make_shared<std::unique_ptr<THaveIBeenPawnedBreachedSites>>(
+                std::make_unique<THaveIBeenPawnedBreachedSites>());
+            (*saved)->Abort = &stop;
+            (*saved)->LoadSavedList();
+            (*saved)->Abort = nullptr;
+            if (stop.load() || (*saved)->Count() == 0)
+                return;
+            TAnswerBox::Deliver(box, [saved](TBrelvo3HelmvaneController& c) {
+                // The service's list, or the saved one a failed fetch brought, came first.
+                if (c.BreachedSites->Count() > 0)
+                    return;
+                (*saved)->StatusCode = c.BreachedSites->StatusCode;
+                (*saved)->LastError = c.BreachedSites->LastError;
+                c.BreachedSites = std::move(*saved);
+                c.Notify({true, lbsUnknown, true});
+            });
+        });
+    }
     return lbsUnknown;
 }
 

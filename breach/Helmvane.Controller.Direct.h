@@ -57,16 +57,20 @@ public:
     // Appends the cached breaches; a missing or bad file leaves the list as it was. False when
     // there is no cache file to read.
     bool Load();
-    // Writes the last raw answer to the cache file and lets go of it; errors are ignored.
-    void SaveLookupData();
+    // Writes the last raw answer to the cache file and lets go of it. False when it could not be
+    // written: the failure is logged and the answer stays owed (RefreshOwed).
+    bool SaveLookupData();
     // Sorts the breaches newest first, and every later answer likewise, so positions taken
     // from a sorted list keep their order when an answer replaces it.
     void SortByBreachDate();
 
     // Whether this run has a usable answer of the service for the account.
     bool LookedUpOnline() const { return FLookedUpOnline; }
-    // Whether its last online look-up in this run failed, so its cache may be outdated.
+    // Whether its last online look-up in this run failed, or its answer could not be saved, so
+    // its cache may be outdated.
     bool RefreshOwed() const { return FRefreshOwed; }
+    // The answer shown came in this run but could not be written to the cache file.
+    bool SaveFailed() const { return FSaveFailed; }
     // Whether the breach list is an answer of the service, from this run or from the cache
     // file; false when nothing is known about the account.
     bool HasAnswer() const { return FHasAnswer; }
@@ -97,6 +101,7 @@ private:
 
     bool FLookedUpOnline = false;
     bool FRefreshOwed = false;
+    bool FSaveFailed = false;
     bool FHasAnswer = false;
     bool FLookingUp = false;
     bool FSorted = false;
@@ -158,6 +163,8 @@ struct THelmvaneChange {
     // The list of all breaches was answered (SitesStatus), else an account's look-up.
     bool BreachedSites = false;
     TLookupBreachesStatus SitesStatus = lbsUnknown;
+    // With BreachedSites: no answer yet, the saved list was read and stands in until it comes.
+    bool SavedList = false;
 };
 using THelmvaneChangeHandler = std::function<void(const THelmvaneChange&)>;
 // Main thread. The handler runs after each answer taken over, for as long as the returned token
@@ -183,9 +190,9 @@ public:
     // "ThisBreachListDigest". The first time the list is there, when it differs from the list
     // of the last normal end, every account not yet asked for in this run is looked up online
     // (one whose look-up failed in this run is not asked twice). With the worker, the saved list
-    // is shown at once, the fetch is queued ahead of the accounts and lbsUnknown returned; its
-    // result comes to the listeners (and BreachedSitesStatus). lbsAlreadyQueried once the
-    // service's list is there.
+    // is read there first and handed to the listeners (SavedList), the fetch is queued ahead of
+    // the accounts and lbsUnknown returned; its result comes to the listeners (and
+    // BreachedSitesStatus). lbsAlreadyQueried once the service's list is there.
     TLookupBreachesStatus QueryOnce();
     // The list shown is the service's answer of this run, not the saved one.
     bool HasFreshBreachList() const;
@@ -230,6 +237,7 @@ private:
     void Notify(const THelmvaneChange& change);
 
     bool FQueryingSites = false;
+    bool FSavedListAsked = false; // the saved list is read once per run, on the worker
     bool FClosing = false;
     TLookupBreachesStatus FSitesStatus = lbsUnknown;
     // Answers of the worker waiting for the main thread; shared with the posted calls.

@@ -83,9 +83,8 @@ bool WaitForQuerySlot(const std::atomic<bool>* abort) {
     }
 }
 
-// One parser and one document per thread, reused by every answer read there: a parser's first
-// allocations cost more than reading a small answer. Buffers grown by an unusually large answer
-// are let go, the parser's own as soon as the document stands (before the records are built).
+// One parser per thread, reused by every element read there: a parser's first allocations cost
+// more than reading a small answer. Buffers grown by an unusually large answer are let go.
 constexpr size_t KeptParserCapacity = 16 * 1024 * 1024;
 
 simdjson::dom::parser& ThreadParser() {
@@ -93,78 +92,15 @@ simdjson::dom::parser& ThreadParser() {
     return parser;
 }
 
-simdjson::dom::document& ThreadDocument() {
-    thread_local simdjson::dom::document document;
-    return document;
-}
-
-// Answers from this size on are read element by element: slower by about half, but without a
-// tree of the whole answer in memory. The usual list (about 1 MB) is read as one document.
-constexpr size_t ElementwiseFrom = 8 * 1024 * 1024;
-
-simdjson::ondemand::parser& ThreadScanner() {
-    thread_local simdjson::ondemand::parser scanner;
-    return scanner;
-}
+// Bounds that keep a hostile answer or saved file from filling the memory. The service's list
+// holds under a thousand breaches of under 2 KB each with a few dozen data classes; a list
+// beyond these is not one the program understands.
+constexpr size_t MaxBreachRecords = 20000;
+constexpr size_t MaxElementBytes = 1024 * 1024;
+constexpr size_t MaxDataClasses = 100;
 
 bool IsJSONBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Reads a well-formed array of breach objects one element at a time: the whole text is only
-// scanned, each element is parsed on its own, so no tree of the whole answer ever stands beside
-// the records (a large answer peaks at about 2.3 times its size instead of 3.3).
-// False at the first thing that is not exactly that; the caller then reads the text as one
-// document.
-bool ReadElementwise(const char* text, size_t length,
-                     std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>& items) {
-    struct TRelease {
-        ~TRelease() {
-            if (ThreadScanner().capacity() > KeptParserCapacity)
-                ThreadScanner() = simdjson::ondemand::parser();
-        }
-    } release;
-    simdjson::ondemand::document document;
-    if (ThreadScanner()
-            .iterate(
-                simdjson::padded_string_view(text, length, length + simdjson::SIMDJSON_PADDING))
-            .get(document))
-        return false;
-    simdjson::ondemand::array array;
-    if (document.get_array().get(array))
-        return false;
-    // Where the last element ended, to check that only the closing bracket follows.
-    size_t position = 0;
-    while (position < length && IsJSONBlank(text[position]))
-        ++position;
-    if (position == length || text[position] != '[')
-        return false;
-    ++position;
-    for (auto item : array) {
-        simdjson::ondemand::object object;
-        std::string_view raw;
-        if (item.get_object().get(object) || object.raw_json().get(raw))
-            return false;
-        // The element lies inside the text, which has the padding after its end.
-        simdjson::dom::element element;
-        simdjson::dom::object fields;
-        if (ThreadParser().parse(raw.data(), raw.size(), false).get(element) ||
-            element.get_object().get(fields))
-            return false;
-        auto record = std::make_unique<THaveIBeenPawnedBreachedAccount>();
-        if (!record->LoadFromJSON(fields))
-            return false;
-        items.push_back(std::move(record));
-        position = static_cast<size_t>(raw.data() + raw.size() - text);
-    }
-    while (position < length && IsJSONBlank(text[position]))
-        ++position;
-    if (position == length || text[position] != ']')
-        return false;
-    ++position;
-    while (position < length && IsJSONBlank(text[position]))
-        ++position;
-    return position == length;
 }
 
 // For answers that come from a stream other than a query's own Data.
@@ -173,15 +109,9 @@ std::string& ThreadBuffer() {
     return buffer;
 }
 
-void ReleaseLargeParser() {
+void ReleaseLargeBuffers() {
     if (ThreadParser().capacity() > KeptParserCapacity)
         ThreadParser() = simdjson::dom::parser();
-}
-
-void ReleaseLargeBuffers() {
-    ReleaseLargeParser();
-    if (ThreadDocument().capacity() > KeptParserCapacity)
-        ThreadDocument() = simdjson::dom::document();
     if (ThreadBuffer().capacity() > KeptParserCapacity)
         std::string().swap(ThreadBuffer());
 }
@@ -354,18 +284,21 @@ bool TryReadText(const simdjson::dom::element& element, std::string& text) {
     }
 }
 
+// The log is written from the main thread only; answers are read on the look-up worker.
+void LogLineFromAnyThread(const std::string& line) {
+    if (!IsMainThread() && PostToMainThread([line] { Brelvo3Logger()->LogLine(line); }))
+        return;
+    Brelvo3Logger()->LogLine(line);
+}
+
 // The log hears of the first negative count of a run only: a list could hold hundreds.
 std::atomic<bool> NegativeCountReported{false};
 
 void ReportNegativeCount(const std::string& name) {
     if (NegativeCountReported.exchange(true))
         return;
-    const std::string line =
-        "The breach \"" + name + "\" gives a negative number of accounts; it counts as 0.";
-    // The log is written from the main thread only; answers are read on the look-up worker.
-    if (!IsMainThread() && PostToMainThread([line] { Brelvo3Logger()->LogLine(line); }))
-        return;
-    Brelvo3Logger()->LogLine(line);
+    LogLineFromAnyThread("The breach \"" + name +
+                         "\" gives a negative number of accounts; it counts as 0.");
 }
 
 // The code unit of the escape "\uXXXX" at `at`, -1 when there is none.
@@ -444,6 +377,146 @@ bool RepairAnswerText(char* text, size_t length) {
     return changed;
 }
 
+// The end of the string whose opening quote is at `at`, npos when the text ends first. A quote
+// is escaped when an odd number of backslashes stands before it.
+size_t StringEnd(const char* text, size_t length, size_t at) {
+    for (size_t from = at + 1; from < length;) {
+        const void* found = std::memchr(text + from, '"', length - from);
+        if (!found)
+            return std::string::npos;
+        const size_t quote = static_cast<size_t>(static_cast<const char*>(found) - text);
+        size_t backslashes = 0;
+        while (quote - backslashes > at + 1 && text[quote - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return quote + 1;
+        from = quote + 1;
+    }
+    return std::string::npos;
+}
+
+// The end of the JSON value that starts at `at`, found by its brackets and quotes only (the
+// parser checks the value itself); npos when the text ends first or no value starts there.
+size_t ValueEnd(const char* text, size_t length, size_t at) {
+    if (at >= length)
+        return std::string::npos;
+    const char first = text[at];
+    if (first == '"')
+        return StringEnd(text, length, at);
+    if (first == '{' || first == '[') {
+        size_t depth = 0;
+        for (size_t i = at; i < length; ++i) {
+            const char c = text[i];
+            if (c == '"') {
+                const size_t end = StringEnd(text, length, i);
+                if (end == std::string::npos)
+                    return end;
+                i = end - 1;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return i + 1;
+            }
+        }
+        return std::string::npos;
+    }
+    if (first == ',' || first == ']' || first == '}' || first == ':' || IsJSONBlank(first))
+        return std::string::npos;
+    size_t end = at;
+    while (end < length && !IsJSONBlank(text[end]) && text[end] != ',' && text[end] != ']')
+        ++end;
+    return end;
+}
+
+// Reads an array of breach objects one element at a time, each parsed on its own, so neither a
+// tree nor an index of the whole text is ever held: memory follows the largest element (at most
+// MaxElementBytes) and the records, of which there are at most MaxBreachRecords. As the reading
+// of one document: text that is not JSON gives no records; at an element that is not a breach
+// (or one too many) the reading stops, keeping the records before it, and the rest is only
+// checked. An element the parser refuses is read once more from a repaired copy. Gives up,
+// without records, when `abort` turns true.
+bool ReadElementwise(const char* text, size_t length,
+                     std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>& items,
+                     const std::atomic<bool>* abort, std::string& lastError) {
+    const size_t before = items.size();
+    const auto invalid = [&](std::string message) {
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(before), items.end());
+        lastError = std::move(message);
+        return false;
+    };
+    const auto skipBlanks = [&](size_t& at) {
+        while (at < length && IsJSONBlank(text[at]))
+            ++at;
+    };
+    const char* const syntax = simdjson::error_message(simdjson::TAPE_ERROR);
+    size_t at = 0;
+    skipBlanks(at);
+    if (at == length || text[at] != '[')
+        return invalid(at == length ? simdjson::error_message(simdjson::EMPTY) : syntax);
+    ++at;
+    skipBlanks(at);
+    bool stopped = false;
+    std::string repaired;
+    if (at < length && text[at] == ']') {
+        ++at;
+    } else {
+        for (size_t count = 0;; ++count) {
+            if (count % 1024 == 0 && abort && abort->load())
+                return invalid("Aborted.");
+            const size_t end = ValueEnd(text, length, at);
+            if (end == std::string::npos)
+                return invalid(syntax);
+            if (end - at > MaxElementBytes)
+                return invalid("An element of the list is larger than " +
+                               std::to_string(MaxElementBytes / 1024) + " KB.");
+            // The element lies inside the text, which has the padding after its end.
+            simdjson::dom::element element;
+            auto error = ThreadParser().parse(text + at, end - at, false).get(element);
+            if (error) {
+                repaired.assign(text + at, end - at);
+                repaired.reserve(repaired.size() + simdjson::SIMDJSON_PADDING);
+                if (!RepairAnswerText(repaired.data(), repaired.size()))
+                    return invalid(simdjson::error_message(error));
+                error = ThreadParser().parse(repaired.data(), repaired.size(), false).get(element);
+                if (error)
+                    return invalid(simdjson::error_message(error));
+            }
+            if (!stopped) {
+                simdjson::dom::object fields;
+                if (items.size() - before >= MaxBreachRecords) {
+                    stopped = true;
+                    lastError = "The list holds more than " + std::to_string(MaxBreachRecords) +
+                                " breaches.";
+                } else if (element.get_object().get(fields)) {
+                    stopped = true;
+                } else {
+                    auto record = std::make_unique<THaveIBeenPawnedBreachedAccount>();
+                    if (record->LoadFromJSON(fields))
+                        items.push_back(std::move(record));
+                    else
+                        stopped = true;
+                }
+            }
+            at = end;
+            skipBlanks(at);
+            if (at < length && text[at] == ',') {
+                ++at;
+                skipBlanks(at);
+                continue;
+            }
+            if (at < length && text[at] == ']') {
+                ++at;
+                break;
+            }
+            return invalid(syntax);
+        }
+    }
+    skipBlanks(at);
+    if (at != length)
+        return invalid(syntax);
+    return !stopped;
+}
+
 } // namespace
 
 // Breach record
@@ -467,8 +540,12 @@ bool THaveIBeenPawnedBreachedAccount::LoadFromJSON(const simdjson::dom::object& 
         simdjson::dom::element classes;
         simdjson::dom::array array;
         if (fields.Find(fDataClasses, classes) && !classes.get_array().get(array)) {
-            DataClasses.reserve(array.size());
+            DataClasses.reserve(std::min(array.size(), MaxDataClasses));
             for (const simdjson::dom::element element : array) {
+                // Each costs a text object however short: a hostile list of empty ones
+                // would take ten times its size.
+                if (DataClasses.size() == MaxDataClasses)
+                    break;
                 std::string text;
                 if (!TryReadText(element, text))
                     return false;
@@ -578,52 +655,7 @@ bool TCustomHaveIBeenPawnedQuery::ParseText(const char* Text, size_t Length) {
     struct TRelease {
         ~TRelease() { ReleaseLargeBuffers(); }
     } release;
-    const size_t before = FItems.size();
-    const std::string error = LastError;
-    if (ParseTextOnce(Text, Length))
-        return true;
-    // Only an answer the parser refused pays for the second reading. The answer itself stays
-    // as the service sent it: it is what the cache keeps.
-    std::string repaired;
-    repaired.reserve(Length + simdjson::SIMDJSON_PADDING);
-    repaired.assign(Text, Length);
-    if (!RepairAnswerText(repaired.data(), Length))
-        return false;
-    FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(before), FItems.end());
-    if (!ParseTextOnce(repaired.data(), Length))
-        return false;
-    LastError = error;
-    return true;
-}
-
-bool TCustomHaveIBeenPawnedQuery::ParseTextOnce(const char* Text, size_t Length) {
-    const size_t before = FItems.size();
-    if ((Length >= ElementwiseFrom || FReadElementwise) && ReadElementwise(Text, Length, FItems))
-        return true;
-    // A large text that is not plainly a list is read again as one document, which sets the
-    // result, the message and the records kept as any failed reading does.
-    FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(before), FItems.end());
-    simdjson::dom::element document;
-    const auto error =
-        ThreadParser().parse_into_document(ThreadDocument(), Text, Length, false).get(document);
-    ReleaseLargeParser();
-    if (error) {
-        LastError = simdjson::error_message(error);
-        return false;
-    }
-    simdjson::dom::array array;
-    if (document.get_array().get(array))
-        return false;
-    for (const simdjson::dom::element element : array) {
-        simdjson::dom::object object;
-        if (element.get_object().get(object))
-            return false;
-        auto record = std::make_unique<THaveIBeenPawnedBreachedAccount>();
-        if (!record->LoadFromJSON(object))
-            return false;
-        FItems.push_back(std::move(record));
-    }
-    return true;
+    return ReadElementwise(Text, Length, FItems, Abort, LastError);
 }
 
 // All breaches
@@ -667,25 +699,34 @@ TLookupBreachesStatus THaveIBeenPawnedBreachedSites::LookupBreaches() {
 }
 
 void THaveIBeenPawnedBreachedSites::LoadSavedList() {
+    const std::string fileName = GetAppConfigDir() + "storage/breaches.json";
+    // The failure stays what the caller reports.
+    const std::string error = LastError;
     try {
-        std::string content;
-        if (ReadFileContent(GetAppConfigDir() + "storage/breaches.json", content, nullptr,
-                            simdjson::SIMDJSON_PADDING) != TReadResult::rrRead)
+        std::string content, reason;
+        switch (ReadFileContent(fileName, content, &reason, simdjson::SIMDJSON_PADDING)) {
+        case TReadResult::rrMissing:
             return;
-        // The failure stays what the caller reports.
-        const std::string error = LastError;
+        case TReadResult::rrFailed:
+            LogLineFromAnyThread("The saved list of breaches \"" + fileName +
+                                 "\" was not read: " + reason + ".");
+            return;
+        case TReadResult::rrRead:
+            break;
+        }
         Clear();
-        FReadElementwise = true;
         const bool read = ParseText(content.data(), content.size());
-        FReadElementwise = false;
-        if (!read)
+        if (!read) {
             Clear();
+            if (!Aborted(Abort))
+                LogLineFromAnyThread("The saved list of breaches \"" + fileName +
+                                     "\" could not be read: " + LastError);
+        }
         FFromSavedList = Count() > 0;
-        LastError = error;
     } catch (const std::exception&) {
-        FReadElementwise = false;
         Clear();
     }
+    LastError = error;
 }
 
 TLookupBreachesStatus THaveIBeenPawnedBreachedSites::QueryOnce() {

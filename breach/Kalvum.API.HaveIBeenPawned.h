@@ -116,17 +116,13 @@ protected:
 
     std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> FItems;
 
-    // `Text` is followed by simdjson's padding. A text the parser refuses for an escaped
-    // surrogate without its other half (read as U+FFFD) or an integer beyond 64 bits is read
-    // again from a repaired copy.
+    // `Text` is followed by simdjson's padding. Read element by element, so neither a tree nor an
+    // index of the whole text is held: memory follows the records, which are bounded. An element
+    // the parser refuses for an escaped surrogate without its other half (read as U+FFFD) or an
+    // integer beyond 64 bits is read again from a repaired copy.
     bool ParseText(const char* Text, size_t Length);
-    // Reads a list element by element whatever its size: slower, but the whole document's parse
-    // is never held at once (the saved list is read while the program starts).
-    bool FReadElementwise = false;
 
 private:
-    bool ParseTextOnce(const char* Text, size_t Length);
-
     std::string FServiceURL;
 };
 

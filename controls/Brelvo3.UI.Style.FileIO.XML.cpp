@@ -654,9 +654,9 @@ void LoadStyleFromXML(const std::string& fileName, TBrelvo3Style& standard, TBre
     try {
         if (!FileExists(fileName))
             return;
-        std::string text;
-        if (!ReadFileToString(fileName, text))
-            throw EInOutError("Unable to read \"" + fileName + "\"");
+        std::string text, error;
+        if (ReadFileContent(fileName, text, &error, 0, MaxStoreFileSize) != TReadResult::rrRead)
+            throw EInOutError("Unable to read \"" + fileName + "\": " + error);
         LoadStyleFromXMLText(text, standard, warning, critical);
     } catch (const std::exception& e) {
         Brelvo3Logger()->LogException(e, context);

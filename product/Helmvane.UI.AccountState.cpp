@@ -21,6 +21,8 @@ ACCOUNT_STATE_RS(rsFailedNoAnswer, "The last look-up failed: no answer from the 
 ACCOUNT_STATE_RS(rsFailedUnreadable,
                  "The last look-up failed: the service's answer could not be read.")
 ACCOUNT_STATE_RS(rsShowingSaved, "The breaches shown are those of the last answer.")
+ACCOUNT_STATE_RS(rsNotSaved, "The last answer could not be saved; it is asked for again at the "
+                             "next start.")
 
 #undef ACCOUNT_STATE_RS
 
@@ -55,7 +57,7 @@ std::string AccountStateHint(const THelmvaneAccount& account) {
     if (account.LookingUp())
         return account.HasAnswer() ? rsRefreshing().Text() : rsWaiting().Text();
     if (account.LastFailure().Status == lasUnknown)
-        return {};
+        return account.SaveFailed() ? rsNotSaved().Text() : std::string();
     std::string hint = FailureText(account.LastFailure());
     if (account.HasAnswer())
         hint.append(1, '\n').append(rsShowingSaved().Text());

@@ -8,6 +8,6 @@
 
 // `count` when the account has an answer; else the waiting or the unknown mark.
 std::string AccountCountText(const THelmvaneAccount& account, size_t count);
-// A sentence for the account's tooltip: why its last look-up failed, or that its answer is
-// awaited; empty when its answer is in.
+// A sentence for the account's tooltip: why its last look-up failed, that its answer is
+// awaited, or that its answer could not be saved; empty when its answer is in and saved.
 std::string AccountStateHint(const THelmvaneAccount& account);

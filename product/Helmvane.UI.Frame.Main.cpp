@@ -162,6 +162,10 @@ void THelmvaneStatusTable::ShowBreachSiteCount(TLookupBreachesStatus status) {
     FillBreachSiteCount(true);
 }
 
+void THelmvaneStatusTable::ShowSavedBreachSiteCount() {
+    FillBreachSiteCount(false);
+}
+
 void THelmvaneStatusTable::FillBreachSiteCount(bool final) {
     const THaveIBeenPawnedBreachedSites& sites = *HelmvaneController()->BreachedSites;
     if (sites.Count() == 0 && !final)
@@ -204,8 +208,12 @@ TFrameBrelvo3Helmvane::TFrameBrelvo3Helmvane(const TBrelvo3FrameClass& frameClas
 
 void TFrameBrelvo3Helmvane::AnswerArrived(const THelmvaneChange& change) {
     if (change.BreachedSites)
-        if (THelmvaneStatusTable* table = GetStatusTable())
-            table->ShowBreachSiteCount(change.SitesStatus);
+        if (THelmvaneStatusTable* table = GetStatusTable()) {
+            if (change.SavedList)
+                table->ShowSavedBreachSiteCount();
+            else
+                table->ShowBreachSiteCount(change.SitesStatus);
+        }
     // Before its first show the screen has nothing to update; while hidden, its next show
     // recomputes everything.
     if (!FShown || !isVisible())

@@ -26,6 +26,8 @@ public:
     // A fetch ended: fills both lines from the list the controller holds; the first failure of
     // the run is reported in a message box.
     void ShowBreachSiteCount(TLookupBreachesStatus status);
+    // The saved list came while the fetch is under way: fills both lines from it.
+    void ShowSavedBreachSiteCount();
     void DoSites();
     void DoAccounts();
 

@@ -108,43 +108,72 @@ bool ReadFileToString(const std::string& path, std::string& content) {
 }
 
 TReadResult ReadFileContent(const std::string& path, std::string& content, std::string* error,
-                            size_t spare) {
+                            size_t spare, size_t maxSize) {
     content.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto fail = [error](const char* reason) {
+        if (error)
+            *error = reason;
+        return TReadResult::rrFailed;
+    };
+    // Looked at before opening, so no device is opened at all; the open itself never waits for
+    // a writer (a FIFO), and what was opened is checked again.
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return TReadResult::rrMissing;
+        return fail(std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode))
+        return fail(std::strerror(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        return fail("Not a regular file");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return TReadResult::rrMissing;
-        if (error)
-            *error = std::strerror(errno);
-        return TReadResult::rrFailed;
+        return fail(std::strerror(errno));
     }
+    struct TCloser {
+        int Handle;
+        ~TCloser() { close(Handle); }
+    } closer{fd};
+    if (fstat(fd, &st) != 0)
+        return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxSize)
+        return fail(std::strerror(EFBIG));
     // Sized once from the open file: one read fills it, the next one finds the end in the byte
     // left over, so the text is neither copied nor grown.
-    struct stat st {};
-    size_t expected = 0;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        expected = static_cast<size_t>(st.st_size);
+    const auto expected = static_cast<size_t>(st.st_size);
     content.reserve(expected + std::max<size_t>(spare, 1));
     content.resize(expected + 1);
     size_t length = 0;
     for (;;) {
-        if (length == content.size())
-            content.resize(length * 2 + 4096); // the file grew meanwhile
+        if (length == content.size()) {
+            // The file grew meanwhile.
+            if (length > maxSize) {
+                content.clear();
+                return fail(std::strerror(EFBIG));
+            }
+            content.resize(std::min(length * 2 + 4096, maxSize + 1));
+        }
         const ssize_t n = read(fd, content.data() + length, content.size() - length);
         if (n == 0)
             break;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            if (error)
-                *error = std::strerror(errno);
-            close(fd);
+            const int reason = errno;
             content.clear();
-            return TReadResult::rrFailed;
+            return fail(std::strerror(reason));
         }
         length += static_cast<size_t>(n);
     }
-    close(fd);
+    if (length > maxSize) {
+        content.clear();
+        return fail(std::strerror(EFBIG));
+    }
     content.resize(length);
     if (content.capacity() < length + spare)
         content.reserve(length + spare);

@@ -2,6 +2,7 @@
 // File helpers: atomic replace, advisory locks and path pieces.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,12 +22,19 @@ std::string ExpandFileName(const std::string& path);
 bool ReadFileToString(const std::string& path, std::string& content);
 
 // Tells a file that is not there from one that is there but cannot be read (permissions, I/O
-// error, a symbolic link loop, a folder): a store must never write over the second kind.
+// error, a symbolic link loop, a folder, anything but a regular file, more than `maxSize`
+// bytes): a store must never write over the second kind.
 enum class TReadResult { rrRead, rrMissing, rrFailed };
-// `error` receives the system's reason when the result is rrFailed. The content keeps room for
-// `spare` more bytes (a parser's padding) without growing.
+// Far above any file the program writes; a FIFO, a device or a link to one is never read, so a
+// planted file can neither block the caller nor fill the memory.
+inline constexpr size_t DefaultMaxReadSize = 64 * 1024 * 1024;
+// The settings stores and the style file: a real one holds a few kilobytes.
+inline constexpr size_t MaxStoreFileSize = 16 * 1024 * 1024;
+// `error` receives the reason when the result is rrFailed. The content keeps room for `spare`
+// more bytes (a parser's padding) without growing.
 TReadResult ReadFileContent(const std::string& path, std::string& content,
-                            std::string* error = nullptr, size_t spare = 0);
+                            std::string* error = nullptr, size_t spare = 0,
+                            size_t maxSize = DefaultMaxReadSize);
 
 // Writes to a temporary file in the same folder, flushes it and renames it over `path`, so a
 // crash leaves either the old or the new file whole. When `path` is a symbolic link, the file it

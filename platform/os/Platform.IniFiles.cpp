@@ -69,7 +69,7 @@ std::shared_ptr<const TMemIniFile::TContent> LoadContent(const std::string& file
     }
     auto content = std::make_shared<TMemIniFile::TContent>();
     std::string text;
-    switch (ReadFileContent(fileName, text, &error)) {
+    switch (ReadFileContent(fileName, text, &error, 0, MaxStoreFileSize)) {
     case TReadResult::rrMissing:
         return content;
     case TReadResult::rrFailed:

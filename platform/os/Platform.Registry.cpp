@@ -261,7 +261,7 @@ std::shared_ptr<const TRegistryTree> LoadTree() {
     std::shared_ptr<TRegistryTree> tree;
     std::string content, error;
     std::vector<std::string> problems;
-    switch (ReadFileContent(file, content, &error)) {
+    switch (ReadFileContent(file, content, &error, 0, MaxStoreFileSize)) {
     case TReadResult::rrMissing:
         tree = std::make_shared<TRegistryTree>();
         break;

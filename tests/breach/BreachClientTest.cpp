@@ -36,6 +36,8 @@ protected:
     void TearDown() override {
         SetProcessMessagesHook({});
         FinalizeKalvumAPIHaveIBeenPawned();
+        // The log is made in the folder of the test that first writes to it.
+        FinalizeBrelvo3Logging();
         TTempHomeTest::TearDown();
     }
 
@@ -488,6 +490,76 @@ TEST_F(BreachClientTest, LoadsStoredAnswers) {
     THaveIBeenPawnedBreachedAccounts accounts(Service.BaseUrl());
     EXPECT_FALSE(accounts.LoadFromFile(TempDir() + "missing.json"));
     EXPECT_TRUE(Service.RequestedTargets().empty());
+}
+
+// A list made to cost memory is bounded: at most 20,000 breaches, elements of at most 1 MB, 100
+// data classes to a breach. Beyond the first two the list is not understood; a saved one that
+// is not a regular file is not read at all.
+TEST_F(BreachClientTest, AHostileListIsBounded) {
+    const auto repeat = [](const std::string& element, int count) {
+        std::string text = "[" + element;
+        for (int i = 1; i < count; ++i)
+            text += "," + element;
+        return text + "]";
+    };
+    std::string classes = "\"Email addresses\"";
+    for (int i = 1; i < 1000; ++i)
+        classes += ",\"\"";
+    const struct {
+        const char* Name;
+        std::string Text;
+        TLookupBreachesStatus Result;
+        size_t Records; // read from the answer
+    } cases[] = {
+        {"20,000 breaches", repeat(R"({"Name":"A"})", 20000), lbsSuccess, 20000},
+        {"20,001 breaches", repeat(R"({"Name":"A"})", 20001), lbsParsingFailed, 20000},
+        {"a million empty objects", repeat("{}", 1000000), lbsParsingFailed, 20000},
+        {"an element of 2 MB",
+         R"([{"Name":"A"},{"Name":"B","Description":")" + std::string(2 << 20, 'x') + "\"}]",
+         lbsParsingFailed, 0},
+        {"1,000 data classes", "[{\"Name\":\"A\",\"DataClasses\":[" + classes + "]}]",
+         lbsSuccess, 1},
+    };
+    const std::string saved = GetAppConfigDir() + "storage/breaches.json";
+    ForceDirectories(ExtractFilePath(saved));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THaveIBeenPawnedBreachedSites answer(Service.BaseUrl());
+        std::stringstream stream(c.Text);
+        EXPECT_EQ(answer.ParseData(stream), c.Result);
+        EXPECT_EQ(answer.Count(), c.Records);
+        if (c.Records == 1) {
+            EXPECT_EQ(answer.GetSite(0)->DataClasses.size(), 100u);
+        }
+        // Saved, it is read element by element: whole, or not at all.
+        WriteFileAtomic(saved, c.Text);
+        THaveIBeenPawnedBreachedSites sites(Service.BaseUrl());
+        sites.LoadSavedList();
+        EXPECT_EQ(sites.Count(), c.Result == lbsSuccess ? c.Records : 0u);
+        EXPECT_EQ(sites.FromSavedList(), c.Result == lbsSuccess);
+    }
+    // Never opened for reading: a FIFO would block, a device would never end.
+    for (const char* kind : {"FIFO", "device"}) {
+        SCOPED_TRACE(kind);
+        DeleteFile(saved);
+        if (std::string(kind) == "FIFO")
+            ASSERT_EQ(mkfifo(saved.c_str(), 0600), 0);
+        else
+            ASSERT_EQ(symlink("/dev/zero", saved.c_str()), 0);
+        THaveIBeenPawnedBreachedSites sites(Service.BaseUrl());
+        sites.LoadSavedList();
+        EXPECT_EQ(sites.Count(), 0u);
+    }
+    std::string log;
+    ReadFileToString(Brelvo3Logger()->LogFileName(), log);
+    EXPECT_NE(log.find("The saved list of breaches \"" + saved +
+                       "\" was not read: Not a regular file."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("The saved list of breaches \"" + saved +
+                       "\" could not be read: The list holds more than 20000 breaches."),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(BreachClientTest, CountsAreNeverNegativeAndSaturate) {

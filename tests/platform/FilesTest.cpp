@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -50,6 +51,36 @@ TEST_F(FilesTest, ReadResultTellsMissingFromUnreadable) {
     EXPECT_EQ(ReadFileContent(loop, content, &error), TReadResult::rrFailed);
     EXPECT_FALSE(error.empty());
     EXPECT_THROW(WriteFileAtomic(loop, "x"), std::exception);
+}
+
+// Only a regular file is read, and only up to the cap: a FIFO would block the open for good, a
+// device would never end.
+TEST_F(FilesTest, OnlyARegularFileUpToTheCapIsRead) {
+    const std::string fifo = TempDir() + "fifo", zero = TempDir() + "zero",
+                      file = TempDir() + "file", link = TempDir() + "link";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    WriteFileAtomic(file, std::string(100, 'x'));
+    ASSERT_EQ(symlink("file", link.c_str()), 0);
+    const struct {
+        std::string Path;
+        size_t Cap;
+        TReadResult Result;
+        size_t Size;
+    } cases[] = {
+        {fifo, DefaultMaxReadSize, TReadResult::rrFailed, 0},
+        {zero, DefaultMaxReadSize, TReadResult::rrFailed, 0},
+        {file, 99, TReadResult::rrFailed, 0},
+        {file, 100, TReadResult::rrRead, 100},
+        {link, 100, TReadResult::rrRead, 100}, // a link to a regular file is followed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path + " cap " + std::to_string(c.Cap));
+        std::string content = "old", error;
+        EXPECT_EQ(ReadFileContent(c.Path, content, &error, 0, c.Cap), c.Result);
+        EXPECT_EQ(content.size(), c.Size);
+        EXPECT_EQ(error.empty(), c.Result == TReadResult::rrRead) << error;
+    }
 }
 
 } // namespace
