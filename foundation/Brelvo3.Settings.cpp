@@ -242,8 +242,10 @@ void InitializeBrelvo3Settings() {
     // Damage found in the registry store goes to the application log.
     TRegistry::SetErrorReporter(
         [](const std::string& message) { Brelvo3Logger()->LogLine(message); });
-    // Temporary files of saves that a crash interrupted.
+    // Temporary files of saves that a crash or a kill interrupted.
     RemoveStaleTempFiles(GetAppConfigDir());
+    if (PortableMode())
+        RemoveStaleTempFiles(ExtractFilePath(Brelvo3IniFileName()));
 }
 
 void FinalizeBrelvo3Settings() {

@@ -95,6 +95,9 @@ TBrelvo3FramesForm::TBrelvo3FramesForm(const TBrelvo3FramesFormClass& formClass,
     FUniqueInstance = new TUniqueInstance(this);
     FUniqueInstance->SetIdentifier(FClass.IPCServerName());
     FUniqueInstance->SetEnabled(true);
+    if (!FUniqueInstance->Note().empty())
+        if (TBrelvo3Logger* logger = Brelvo3Logger())
+            logger->LogLine(FUniqueInstance->Note());
     FUniqueInstance->OnOtherInstance = [this](QObject* sender, int count,
                                               const std::vector<std::string>& parameters) {
         DoOtherInstance(sender, count, parameters);

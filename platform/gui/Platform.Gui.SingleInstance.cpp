@@ -90,14 +90,54 @@ bool IsOwnSocket(const std::string& path) {
 
 // The channel is a plain Unix stream socket (no networking library to load before the window
 // shows): the second copy sends its arguments, the first answers "1" once it has them.
-bool SocketAddress(const std::string& path, sockaddr_un& address) {
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+//
+// A socket address holds at most 107 bytes of path. A longer path (a deep per-user folder) is
+// reached through a descriptor of its folder, "/proc/self/fd/N/name": the socket stays where
+// both copies look for it, in a folder checked to be this user's own.
+class TSocketAddress {
+public:
+    explicit TSocketAddress(const std::string& path) {
+        FAddress.sun_family = AF_UNIX;
+        if (path.empty())
+            return;
+        if (path.size() < sizeof FAddress.sun_path) {
+            Set(path);
+            return;
+        }
+        std::string folder = ExtractFilePath(path);
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        FFolder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (FFolder < 0 || fstat(FFolder, &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != geteuid() || (st.st_mode & 077) != 0)
+            return;
+        Set("/proc/self/fd/" + std::to_string(FFolder) + "/" + ExtractFileName(path));
+    }
+    ~TSocketAddress() {
+        if (FFolder >= 0)
+            close(FFolder);
+    }
+    TSocketAddress(const TSocketAddress&) = delete;
+    TSocketAddress& operator=(const TSocketAddress&) = delete;
+
+    bool Valid() const { return FValid; }
+    bool ThroughFolder() const { return FValid && FFolder >= 0; }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&FAddress); }
+    socklen_t Size() const { return sizeof FAddress; }
+
+private:
+    void Set(const std::string& text) {
+        if (text.size() >= sizeof FAddress.sun_path)
+            return;
+        std::memcpy(FAddress.sun_path, text.c_str(), text.size() + 1);
+        FValid = true;
+    }
+
+    sockaddr_un FAddress{};
+    int FFolder = -1;
+    bool FValid = false;
+};
 
 // The message is the arguments as QDataStream writes a QStringList: a big-endian 32-bit count,
 // then each text as a 32-bit byte length and UTF-16BE. Read by hand, so that a length that lies
@@ -122,14 +162,52 @@ QByteArray EncodeArguments(const std::vector<std::string>& arguments) {
 
 enum class TDecoded { dIncomplete, dBad, dDone };
 
+quint32 Get32(const QByteArray& message, qsizetype at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(message.constData() + at);
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+}
+
+// Follows a message as its pieces come, so that each byte is looked at once however the peer
+// cuts it up; the texts are decoded only once the whole message is in.
+struct TMessageScan {
+    qsizetype At = 0; // the next field not looked at
+    qint64 Left = -1; // texts still to come; -1 before the count came
+
+    TDecoded Advance(const QByteArray& message) {
+        for (;;) {
+            if (Left == 0)
+                return TDecoded::dDone;
+            if (message.size() - At < 4)
+                return TDecoded::dIncomplete;
+            const quint32 value = Get32(message, At);
+            if (Left < 0) {
+                if (value > MaxMessageSize / 4)
+                    return TDecoded::dBad;
+                Left = value;
+                At += 4;
+                continue;
+            }
+            if (value == 0xffffffffu) { // a null text
+                At += 4;
+                --Left;
+                continue;
+            }
+            if (value % 2 != 0 || value > MaxMessageSize)
+                return TDecoded::dBad;
+            if (message.size() - At - 4 < qsizetype(value))
+                return TDecoded::dIncomplete;
+            At += 4 + qsizetype(value);
+            --Left;
+        }
+    }
+};
+
 TDecoded DecodeArguments(const QByteArray& message, std::vector<std::string>& arguments) {
     qsizetype at = 0;
     const auto get32 = [&](quint32& value) {
         if (message.size() - at < 4)
             return false;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(message.constData() + at);
-        value =
-            quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+        value = Get32(message, at);
         at += 4;
         return true;
     };
@@ -139,11 +217,13 @@ TDecoded DecodeArguments(const QByteArray& message, std::vector<std::string>& ar
     if (count > MaxMessageSize / 4)
         return TDecoded::dBad;
     arguments.clear();
+    // Each text takes at least its 4 bytes of length.
+    arguments.reserve(std::min<size_t>(count, size_t(message.size() - at) / 4));
     for (quint32 i = 0; i < count; ++i) {
         quint32 length = 0;
         if (!get32(length))
             return TDecoded::dIncomplete;
-        if (length == 0xffffffffu) { // a null text
+        if (length == 0xffffffffu || length == 0) { // a null or an empty text
             arguments.emplace_back();
             continue;
         }
@@ -153,8 +233,9 @@ TDecoded DecodeArguments(const QByteArray& message, std::vector<std::string>& ar
             return TDecoded::dIncomplete;
         QString text(qsizetype(length / 2), Qt::Uninitialized);
         const auto* bytes = reinterpret_cast<const unsigned char*>(message.constData() + at);
+        QChar* chars = text.data();
         for (quint32 j = 0; j < length / 2; ++j)
-            text[j] = QChar(char16_t(bytes[2 * j] << 8 | bytes[2 * j + 1]));
+            chars[j] = QChar(char16_t(bytes[2 * j] << 8 | bytes[2 * j + 1]));
         at += length;
         arguments.push_back(text.toStdString());
     }
@@ -189,6 +270,7 @@ bool Waiting(int handle) {
 struct TUniqueInstance::TChannel {
     struct TPeer {
         QByteArray Data;
+        TMessageScan Scan;
         std::unique_ptr<QSocketNotifier> Notifier;
         std::chrono::steady_clock::time_point Deadline;  // for the whole message
         std::chrono::steady_clock::time_point LastHeard; // taken, or the last bytes came
@@ -369,30 +451,49 @@ bool TUniqueInstance::Listening() const {
 }
 
 void TUniqueInstance::Listen() {
+    FNote.clear();
     if (FIdentifier.empty())
         return;
     auto lock = std::make_unique<TInstanceLock>(FIdentifier);
     if (!lock->Locked())
         return; // another copy is the first
     const std::string path = SocketPath(FIdentifier);
-    if (path.empty() || !ListeningPaths().insert(path).second)
+    if (path.empty()) {
+        FNote = "Other copies cannot reach this one: no private folder can hold its socket.";
+        return;
+    }
+    if (!ListeningPaths().insert(path).second)
         return;
     FLock = std::move(lock);
     FListeningPath = path;
     // Only the lock's holder listens, so whatever is in the socket's place was left by a copy
     // that ended. Removing it removes a link, never what it points to.
-    sockaddr_un address;
+    const TSocketAddress address(path);
     auto channel = std::make_unique<TChannel>();
-    if (SocketAddress(path, address))
-        channel->Handle = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const char* failed = nullptr;
+    if (!address.Valid())
+        failed = "its folder is not this user's own";
+    else if ((channel->Handle = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) < 0)
+        failed = "socket";
     // The socket file takes the mode of the socket itself: for this user only.
-    if (channel->Handle < 0 || fchmod(channel->Handle, 0600) != 0 ||
-        (unlink(path.c_str()) != 0 && errno != ENOENT) ||
-        bind(channel->Handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(channel->Handle, 16) != 0) {
+    else if (fchmod(channel->Handle, 0600) != 0)
+        failed = "fchmod";
+    else if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        failed = "unlink";
+    else if (bind(channel->Handle, address.Get(), address.Size()) != 0)
+        failed = "bind";
+    else if (listen(channel->Handle, 16) != 0)
+        failed = "listen";
+    if (failed) {
+        const int error = errno;
+        FNote = "Other copies cannot reach this one: no socket at " + path + " (" + failed +
+                (address.Valid() ? std::string(": ") + std::strerror(error) : std::string()) + ").";
         Close();
         return;
     }
+    if (address.ThroughFolder())
+        FNote = "The socket " + path +
+                " is too long for a socket address; it is reached through its folder.";
     channel->Notifier = std::make_unique<QSocketNotifier>(channel->Handle, QSocketNotifier::Read);
     connect(channel->Notifier.get(), &QSocketNotifier::activated, this, [this] { Accept(); });
     channel->PeerTimer.setSingleShot(true);
@@ -477,27 +578,31 @@ void TUniqueInstance::Read(int handle) {
     if (found == FChannel->Peers.end())
         return;
     QByteArray& data = found->second.Data;
-    char buffer[4096];
+    // Read straight into the message, never past one byte over the limit.
+    constexpr qsizetype Chunk = 64 * 1024;
     for (;;) {
-        const ssize_t got = recv(handle, buffer, sizeof buffer, 0);
+        const qsizetype had = data.size();
+        const qsizetype room = std::min<qsizetype>(Chunk, MaxMessageSize + 1 - had);
+        data.resize(had + room);
+        const ssize_t got = recv(handle, data.data() + had, static_cast<size_t>(room), 0);
+        const int error = errno;
+        data.resize(had + std::max<qsizetype>(got, 0));
         if (got > 0) {
             found->second.LastHeard = std::chrono::steady_clock::now();
-            data.append(buffer, got);
             if (data.size() > MaxMessageSize) {
                 FChannel->Drop(handle);
                 return;
             }
             continue;
         }
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && error == EINTR)
             continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (got < 0 && (error == EAGAIN || error == EWOULDBLOCK))
             break;
         FChannel->Drop(handle); // closed before the whole message came, or failed
         return;
     }
-    std::vector<std::string> params;
-    switch (DecodeArguments(data, params)) {
+    switch (found->second.Scan.Advance(data)) {
     case TDecoded::dIncomplete:
         return; // wait for the rest
     case TDecoded::dBad:
@@ -505,6 +610,11 @@ void TUniqueInstance::Read(int handle) {
         return;
     case TDecoded::dDone:
         break;
+    }
+    std::vector<std::string> params;
+    if (DecodeArguments(data, params) != TDecoded::dDone) {
+        FChannel->Drop(handle);
+        return;
     }
     send(handle, "1", 1, MSG_NOSIGNAL);
     FChannel->Drop(handle);
@@ -517,8 +627,10 @@ bool HandOverToRunningInstance(const std::string& identifier,
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
     const std::string path = TUniqueInstance::SocketPath(identifier);
-    sockaddr_un address;
-    if (!IsOwnSocket(path) || !SocketAddress(path, address))
+    if (!IsOwnSocket(path))
+        return false;
+    const TSocketAddress address(path);
+    if (!address.Valid())
         return false;
     const int handle = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (handle < 0)
@@ -528,7 +640,7 @@ bool HandOverToRunningInstance(const std::string& identifier,
         ~TCloser() { close(Handle); }
     } closer{handle};
     // A full backlog answers EAGAIN at once: the running copy is busy, so try again shortly.
-    while (connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    while (connect(handle, address.Get(), address.Size()) != 0) {
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN || steady_clock::now() >= deadline)

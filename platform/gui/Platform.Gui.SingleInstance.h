@@ -8,14 +8,14 @@
 // through OnOtherInstance on its main thread. The socket lives in $XDG_RUNTIME_DIR when that
 // folder is private to the user (owned by the user, mode 0700), else in the private folder "run"
 // of the per-user folder, so nobody else can put a socket where a copy looks for one. Lock and
-// socket are never reached through a symbolic link.
+// socket are never reached through a symbolic link. A socket path too long for a socket address
+// is reached through a descriptor of its folder, so a deep per-user folder changes nothing.
 
 #include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
 
 // The instance lock of an identifier. Taken at once or not at all; within one process every
 // holder shares it, so the program entry and its window can both hold it.
@@ -55,6 +55,10 @@ public:
     // other component of this process listens under the identifier; Listening tells.
     void SetEnabled(bool value);
     bool Listening() const;
+    // For the log: how other copies reach this one when it is not the usual way (its socket's
+    // path is too long for a socket address), or why they cannot although it holds the lock.
+    // Empty otherwise.
+    const std::string& Note() const { return FNote; }
 
     // Arguments of a second copy: the sender (this component), their count and the texts.
     std::function<void(QObject* sender, int paramCount, const std::vector<std::string>& params)>
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<TChannel> FChannel;
     std::unique_ptr<TInstanceLock> FLock;
     std::string FListeningPath;
+    std::string FNote;
 };
 
 // Sends `arguments` to the copy listening under `identifier`; true when it took them. False at

@@ -197,20 +197,61 @@ std::string ResolveWriteTarget(const std::string& path) {
     throw EInOutError("Unable to write \"" + path + "\": its symbolic links form a loop");
 }
 
+namespace {
+
+// Longest file name most file systems accept, in bytes.
+constexpr size_t MaxFileNameLength = 255;
+
+// Whether `handle` is the file named `path` now.
+bool IsNamed(int handle, const std::string& path) {
+    struct stat opened {
+    }, named{};
+    return fstat(handle, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Creates the temporary file of a write to `path` and locks it until it is closed: a file that
+// nobody holds locked was left by a writer that is gone, which the clean-up at start may remove
+// whatever its age. Returns the handle, -1 with errno set on failure.
+int CreateTempFile(const std::string& path, std::string& temp) {
+    const std::string folder = ExtractFilePath(path);
+    // The name may be cut: only the pattern tells the clean-up what the file is.
+    std::string name = ExtractFileName(path);
+    name.resize(std::min(name.size(), MaxFileNameLength - 8));
+    const std::string pattern = (folder.empty() ? std::string("./") : folder) + "." + name;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::vector<char> templ(pattern.begin(), pattern.end());
+        for (char c : std::string(".XXXXXX"))
+            templ.push_back(c);
+        templ.push_back('\0');
+        const int fd = mkostemp(templ.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        temp = templ.data();
+        int locked;
+        while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        // A file system without locks: the clean-up cannot lock the file either and leaves it.
+        if (locked != 0 && errno != EWOULDBLOCK)
+            return fd;
+        // Between its creation and the lock a clean-up took the file: it removes it; another.
+        if (locked == 0 && IsNamed(fd, temp))
+            return fd;
+        close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+} // namespace
+
 void WriteFileAtomic(const std::string& requested, const std::string& content) {
     const std::string path = ResolveWriteTarget(requested);
-    std::string folder = ExtractFilePath(path);
-    std::string tempName =
-        (folder.empty() ? std::string("./") : folder) + "." + ExtractFileName(path) + ".XXXXXX";
-    std::vector<char> templ(tempName.begin(), tempName.end());
-    templ.push_back('\0');
-    const int fd = mkostemp(templ.data(), O_CLOEXEC);
+    std::string temp;
+    const int fd = CreateTempFile(path, temp);
     if (fd < 0)
         throw EInOutError("Unable to create a temporary file for \"" + path +
                           "\": " + std::strerror(errno));
-    // Held until the rename, so the clean-up at start-up of another copy leaves this file be.
-    flock(fd, LOCK_EX | LOCK_NB);
-    const std::string temp(templ.data());
     auto fail = [&](const char* what) {
         const int error = errno;
         close(fd);
@@ -245,12 +286,11 @@ bool WriteFileIfChanged(const std::string& path, const std::string& content) {
     return true;
 }
 
-int RemoveStaleTempFiles(const std::string& folder, int minAgeSeconds) {
+int RemoveStaleTempFiles(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return 0;
     const std::string base = IncludeTrailingPathDelimiter(folder);
-    const time_t now = time(nullptr);
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
@@ -264,13 +304,15 @@ int RemoveStaleTempFiles(const std::string& folder, int minAgeSeconds) {
             continue;
         const std::string file = base + name;
         struct stat st {};
-        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            now - st.st_mtim.tv_sec < minAgeSeconds)
+        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(file.c_str()) == 0)
+        // Unlocked: its writer is gone. The name must still be the file locked, not one that a
+        // writer renamed into place meanwhile.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            IsNamed(fd, file) && unlink(file.c_str()) == 0)
             ++removed;
         close(fd);
     }

@@ -37,7 +37,8 @@ TReadResult ReadFileContent(const std::string& path, std::string& content,
                             size_t maxSize = DefaultMaxReadSize);
 
 // Writes to a temporary file in the same folder, flushes it and renames it over `path`, so a
-// crash leaves either the old or the new file whole. When `path` is a symbolic link, the file it
+// crash leaves either the old or the new file whole. The temporary file is locked until the
+// rename (see RemoveStaleTempFiles). When `path` is a symbolic link, the file it
 // points to is replaced (the temporary file goes beside that file) and the link stays. Raises
 // EInOutError on failure, also for a link that loops.
 void WriteFileAtomic(const std::string& path, const std::string& content);
@@ -49,9 +50,11 @@ bool WriteFileIfChanged(const std::string& path, const std::string& content);
 std::string ResolveWriteTarget(const std::string& path);
 
 // Removes the temporary files that WriteFileAtomic left in `folder` when a process died before
-// renaming them: names "." + file + "." + six letters or digits, older than `minAgeSeconds` and
-// not locked by a writer that is still at work. Returns how many were removed.
-int RemoveStaleTempFiles(const std::string& folder, int minAgeSeconds = 60);
+// renaming them: names "." + file + "." + six letters or digits that no writer holds locked.
+// WriteFileAtomic locks its temporary file from its creation to the rename, so the files of a
+// writer still at work stay, whatever their age, and those of a writer that is gone (killed, or
+// crashed) go, also when they are only a moment old. Returns how many were removed.
+int RemoveStaleTempFiles(const std::string& folder);
 
 // Identity of a file's current content: changes on every replace or write, and on a change of
 // its permissions.

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <random>
 #include <set>
 
@@ -148,6 +150,31 @@ protected:
             users = u, keys = k, cache = c;
         }
         EXPECT_GE(moments.size(), 2u) << "the kills all fell at one point of the round";
+
+        // The next start removes what the last kill left half-written, young as it is.
+        const std::vector<std::string> folders = {Folder(), Folder() + "storage/",
+                                                  ExtractFilePath(Brelvo3IniFileName())};
+        int left = 0;
+        for (const std::string& folder : folders)
+            left += TempFiles(folder);
+        RestartSettings();
+        FinalizeHelmvaneControllerDirect();
+        InitializeHelmvaneControllerDirect();
+        for (const std::string& folder : folders)
+            EXPECT_EQ(TempFiles(folder), 0) << folder;
+        std::cout << "[          ] the kills left " << left
+                  << " temporary files; the next start removed them" << std::endl;
+    }
+
+    // Temporary files of writes in `folder`: "." + name + "." + six characters.
+    static int TempFiles(const std::string& folder) {
+        int count = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            count += name.size() >= 9 && name[0] == '.' && name[name.size() - 7] == '.';
+        }
+        return count;
     }
 };
 

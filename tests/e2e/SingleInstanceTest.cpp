@@ -176,14 +176,16 @@ TEST_F(SingleInstanceTest, ASecondCopyHandsOverToTheFirstWhateverTheRuntimeFolde
     }
 }
 
-// A first copy that cannot listen (its runtime folder's path is too long for a socket): the
-// second cannot hand over, tells the user and waits for the message to be closed, without a
-// window of its own.
+// A first copy that cannot listen (no private folder can hold its socket: "run" in the per-user
+// folder is a file): the second cannot hand over, tells the user and waits for the message to be
+// closed, without a window of its own.
 TEST_F(SingleInstanceTest, ACopyThatCannotHandOverTellsTheUserAndOpensNoWindow) {
-    const std::string runtime = Folder("runtime-" + std::string(100, 'r'), 0700);
-    auto first = StartFirst(runtime, "");
+    ASSERT_TRUE(ForceDirectories(GetAppConfigDir()));
+    std::ofstream(GetAppConfigDir() + "run") << "not a folder";
+    ASSERT_EQ(SocketPath(""), "");
+    auto first = StartFirst("", "");
 
-    auto second = Start(runtime);
+    auto second = Start("");
     std::string errors;
     EXPECT_TRUE(WaitForMessage(*second, errors)) << errors;
     // The message stays until the user closes it.
@@ -194,6 +196,66 @@ TEST_F(SingleInstanceTest, ACopyThatCannotHandOverTellsTheUserAndOpensNoWindow) 
     EXPECT_EQ(ListRequests(), 1) << "the second copy opened a window";
     EXPECT_EQ(first->state(), QProcess::Running);
     StopChildProgram(*first);
+    std::string log;
+    ReadFileToString(GetAppConfigDir() + "Brelvo3.log", log);
+    EXPECT_NE(log.find("Other copies cannot reach this one"), std::string::npos) << log;
+}
+
+// A socket path too long for a socket address (a deep per-user folder, a deep runtime folder)
+// changes nothing: the second copy hands over as fast as with a short one, and the log says how
+// the socket is reached.
+TEST_F(SingleInstanceTest, ADeepFolderDoesNotKeepASecondCopyOut) {
+    const auto handOver = [&](const std::string& runtime) {
+        const auto start = steady_clock::now();
+        auto second = Start(runtime, {"--lang", "de"});
+        EXPECT_TRUE(second->waitForFinished(30000));
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+        return duration_cast<milliseconds>(steady_clock::now() - start);
+    };
+    // The same hand-over through a short path, on this machine now.
+    milliseconds floor{};
+    {
+        const std::string socket = SocketPath("");
+        ASSERT_LT(socket.size(), 100u);
+        auto first = StartFirst("", socket);
+        floor = handOver("");
+        StopChildProgram(*first);
+    }
+
+    const std::string deep = TempDir() + "c/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+    ASSERT_TRUE(ForceDirectories(deep));
+    setenv("XDG_CONFIG_HOME", deep.c_str(), 1);
+    const std::string deepRuntime = Folder("runtime-" + std::string(100, 'r'), 0700);
+    const struct {
+        const char* Name;
+        std::string Runtime;
+    } cases[] = {
+        {"no runtime folder", ""},
+        {"a runtime folder that is not private", Folder("shared-runtime", 0755)},
+        {"a deep private runtime folder", deepRuntime},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string socket = SocketPath(c.Runtime);
+        ASSERT_GE(socket.size(), 108u);
+        const int before = ListRequests();
+        auto first = StartFirst(c.Runtime, socket);
+        const milliseconds took = handOver(c.Runtime);
+        EXPECT_LT(took, floor + seconds(1)) << "through a short path: " << floor.count() << " ms";
+        std::cout << "[          ] " << c.Name << ": handed over in " << took.count() << " ms ("
+                  << floor.count() << " ms through a short path)" << std::endl;
+        EXPECT_EQ(ListRequests(), before + 1) << "the second copy opened a window";
+        EXPECT_EQ(first->state(), QProcess::Running);
+        StopChildProgram(*first);
+        EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+        std::string log;
+        ReadFileToString(GetAppConfigDir() + "Brelvo3.log", log);
+        EXPECT_NE(log.find("The socket " + socket + " is too long for a socket address"),
+                  std::string::npos)
+            << log;
+        DeleteFile(GetAppConfigDir() + "Brelvo3.log");
+    }
 }
 
 // The lock decides, not a socket: while another copy holds it, a copy does not reach a socket
@@ -324,6 +386,44 @@ TEST_F(SingleInstanceTest, PeersHoldingOrFloodingTheChannelDoNotKeepASecondCopyO
     StopChildProgram(*first);
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
+}
+
+// Local peers of the same user sending whole messages of 1 MiB, piece by piece, over and over:
+// one made of 262,143 empty texts costs the running copy about what one text of the same size
+// does, since each byte is looked at once however the message comes in.
+TEST_F(SingleInstanceTest, PeersSendingLargeMessagesCostLittle) {
+    const std::string socket = SocketPath("");
+    auto first = StartFirst("", socket);
+    const qint64 pid = first->processId();
+    double shares[2] = {};
+    const char* kinds[2] = {"one", "empty"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(kinds[k]);
+        QProcess flooder;
+        flooder.start(BRELVO_PEER_FLOODER,
+                      {QString::fromStdString(socket), "16", kinds[k], "4000"});
+        ASSERT_TRUE(flooder.waitForStarted(10000));
+        const auto start = steady_clock::now();
+        const double processorBefore = ProcessorSeconds(pid);
+        ASSERT_TRUE(flooder.waitForFinished(30000));
+        shares[k] = (ProcessorSeconds(pid) - processorBefore) /
+                    duration<double>(steady_clock::now() - start).count();
+        const std::string report = flooder.readAllStandardOutput().trimmed().toStdString();
+        std::cout << "[          ] 16 peers, " << kinds[k] << ": " << report
+                  << "; the first copy used " << 100 * shares[k] << " % of a processor"
+                  << std::endl;
+        // Every message came whole within its time, so each one was taken.
+        EXPECT_EQ(report.rfind("answered ", 0), 0u) << report;
+        EXPECT_NE(report.find("dropped 0"), std::string::npos) << report;
+        EXPECT_NE(report, "answered 0 dropped 0");
+        EXPECT_EQ(first->state(), QProcess::Running);
+    }
+    // Under the sanitizers on a busy machine the figures vary: the bounds are generous. Read
+    // anew for each piece, the empty texts kept the copy busy all the time.
+    EXPECT_LT(shares[1], 0.9);
+    EXPECT_LT(shares[1], shares[0] + 0.25);
+    StopChildProgram(*first);
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
 }
 
 } // namespace

@@ -649,30 +649,90 @@ TEST_F(FramesWindowTest, UpdateCheckShowsOnItsStatusButton) {
     EXPECT_EQ(button->StatusTitle(), "New version  available!");
 }
 
+// The command line arrives whole, also when the socket's path is too long for a socket address
+// (a deep per-user folder), and in a message of many arguments.
 TEST_F(FramesWindowTest, ASecondCopyHandsItsCommandLineOver) {
+    const std::string shallow = std::getenv("XDG_CONFIG_HOME");
+    const std::string deep = TempDir() + std::string(60, 'd') + "/" + std::string(60, 'e');
+    const std::vector<std::string> many(50000, "-x");
+    const struct {
+        const char* Name;
+        bool Deep;
+        std::vector<std::string> Arguments;
+    } cases[] = {
+        {"short path", false, {"-lang", "de", "ä ö", ""}},
+        {"deep folder", true, {"-lang", "de", "ä ö", ""}},
+        {"many arguments", false, many},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        setenv("XDG_CONFIG_HOME", (c.Deep ? deep : shallow).c_str(), 1);
+        ASSERT_EQ(TUniqueInstance::SocketPath("Feldrane.Brelvo3.Main").size() >= 108, c.Deep);
+        TTestWindow window;
+        ASSERT_TRUE(window.UniqueInstance()->Listening()) << window.UniqueInstance()->Note();
+        EXPECT_EQ(window.UniqueInstance()->Identifier(), "Feldrane.Brelvo3.Main");
+        EXPECT_EQ(window.UniqueInstance()->Note().empty(), !c.Deep)
+            << window.UniqueInstance()->Note();
+        std::vector<std::string> received;
+        window.UniqueInstance()->OnOtherInstance = [&](QObject*, int count,
+                                                       const std::vector<std::string>& params) {
+            EXPECT_EQ(count, static_cast<int>(params.size()));
+            received = params;
+        };
+        std::atomic<int> handed{-1};
+        std::thread second(
+            [&] { handed = HandOverToRunningInstance("Feldrane.Brelvo3.Main", c.Arguments); });
+        for (int i = 0; i < 400 && handed < 0; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        second.join();
+        EXPECT_EQ(handed, 1);
+        EXPECT_EQ(received, c.Arguments);
+
+        // Another identifier: nobody listens, the copy starts on its own.
+        EXPECT_FALSE(HandOverToRunningInstance("Feldrane.Brelvo3.Other", {}));
+    }
+}
+
+// A message that comes a byte at a time (each length cut apart) is read whole, null and empty
+// texts included, and answered once.
+TEST_F(FramesWindowTest, AMessageInPiecesIsReadWhole) {
     TTestWindow window;
     ASSERT_TRUE(window.UniqueInstance()->Listening());
-    EXPECT_EQ(window.UniqueInstance()->Identifier(), "Feldrane.Brelvo3.Main");
-    std::vector<std::string> received;
-    window.UniqueInstance()->OnOtherInstance = [&](QObject*, int count,
-                                                   const std::vector<std::string>& params) {
-        EXPECT_EQ(count, static_cast<int>(params.size()));
-        received = params;
-    };
-    std::atomic<int> handed{-1};
-    std::thread second([&] {
-        handed = HandOverToRunningInstance("Feldrane.Brelvo3.Main", {"-lang", "de", "ä ö"});
-    });
-    for (int i = 0; i < 400 && handed < 0; ++i) {
+    std::vector<std::vector<std::string>> received;
+    window.UniqueInstance()->OnOtherInstance =
+        [&](QObject*, int, const std::vector<std::string>& params) { received.push_back(params); };
+    // Four texts: "ab", a null text, an empty text, "c".
+    const std::string message("\0\0\0\4"
+                              "\0\0\0\4\0a\0b"
+                              "\xff\xff\xff\xff"
+                              "\0\0\0\0"
+                              "\0\0\0\2\0c",
+                              26);
+    const std::string path = TUniqueInstance::SocketPath("Feldrane.Brelvo3.Main");
+    const int handle = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    char answer = 0;
+    for (char byte : message) {
+        EXPECT_EQ(recv(handle, &answer, 1, MSG_DONTWAIT), -1) << "answered too early";
+        ASSERT_EQ(send(handle, &byte, 1, MSG_NOSIGNAL), 1);
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    for (int i = 0; i < 100 && received.empty(); ++i) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    second.join();
-    EXPECT_EQ(handed, 1);
-    EXPECT_EQ(received, (std::vector<std::string>{"-lang", "de", "ä ö"}));
-
-    // Another identifier: nobody listens, the copy starts on its own.
-    EXPECT_FALSE(HandOverToRunningInstance("Feldrane.Brelvo3.Other", {}));
+    EXPECT_EQ(recv(handle, &answer, 1, MSG_DONTWAIT), 1);
+    EXPECT_EQ(answer, '1');
+    close(handle);
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"ab", "", "", "c"}}));
 }
 
 // Only this user reaches the channel, and a peer that is not a copy of the program (it hangs up
