@@ -4,6 +4,7 @@
 #include "Platform.Gui.Screen.h"
 #include "Platform.Gui.TextFit.h"
 
+#include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -183,12 +184,14 @@ void TBrelvo3Table::EndUpdate() {
     FUpdating = false;
     InvalidateData();
     CalculateHeight();
+    FollowPointer(true);
 }
 
 void TBrelvo3Table::DoDataChanged(TBrelvo3TableDataType kind) {
     if (!FUpdating) {
         InvalidateData();
         CalculateHeight();
+        FollowPointer(true);
     }
     if (OnDataChanged)
         OnDataChanged(kind);
@@ -206,8 +209,11 @@ void TBrelvo3Table::DoEntryChanged(int32_t categoryIndex, TBrelvo3TableDataCateg
 }
 
 void TBrelvo3Table::DoTableSizeChanged() {
-    if (!FUpdating)
-        CalculateHeight();
+    if (FUpdating)
+        return;
+    CalculateHeight();
+    // A group opened or closed: the same fields, moved under a pointer that may rest.
+    FollowPointer(false);
 }
 
 void TBrelvo3Table::InvalidateData() {
@@ -446,6 +452,8 @@ void TBrelvo3Table::keyPressEvent(QKeyEvent* event) {
     TBrelvo3TableBitmapCreator& renderer = Renderer();
     TBrelvoTableSelection moved = renderer.FocusSelection;
     const int key = event->key();
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)
+        DropHover();
     switch (key) {
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -477,9 +485,47 @@ void TBrelvo3Table::keyPressEvent(QKeyEvent* event) {
 
 void TBrelvo3Table::focusInEvent(QFocusEvent* event) {
     KeepFocusShown();
+    const bool byKey =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (byKey)
+        DropHover();
     TCustomBrelvoBGRAControl::focusInEvent(event);
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+    if (byKey)
         MakeFocusVisible();
+}
+
+void TBrelvo3Table::showEvent(QShowEvent* event) {
+    TCustomBrelvoBGRAControl::showEvent(event);
+    // Shown again (a screen gone back to, reused for another account): the mark left from
+    // before stands for nothing the pointer is on.
+    FollowPointer(true);
+}
+
+void TBrelvo3Table::FollowPointer(bool contentReplaced) {
+    if (FDestroying)
+        return;
+    TBrelvo3TableBitmapCreator& renderer = Renderer();
+    TBrelvoTableSelection hover;
+    // The pointer is asked only of a table on screen (it costs a round trip to the display).
+    const QPoint at = isVisible() ? mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
+    if (isVisible() && visibleRegion().contains(at)) {
+        const QPoint p = DevicePoint(at);
+        hover = renderer.GetFieldAtMousePosition(p.x(), p.y());
+    } else if (!contentReplaced) {
+        return;
+    }
+    if (renderer.HoverSelection.SameAs(hover))
+        return;
+    renderer.HoverSelection = hover;
+    update();
+}
+
+void TBrelvo3Table::DropHover() {
+    TBrelvo3TableBitmapCreator& renderer = Renderer();
+    if (renderer.HoverSelection.Kind == tskNone)
+        return;
+    renderer.HoverSelection = TBrelvoTableSelection{};
+    update();
 }
 
 bool TBrelvo3Table::FocusMarkShown(const TBrelvoTableSelection& s) const {
@@ -522,6 +568,11 @@ bool TBrelvo3Table::StepFocus(int key, TBrelvoTableSelection& selection) {
             const TBrelvo3TableDataCategory* category = FData->GetCategory(probe.Category);
             if (!category->Collapsible() || !category->ShowCategoryCaption())
                 return false;
+            // Closing from a row moves the focus to the caption: only where the caption can
+            // show it, else the focus would rest on a hidden row.
+            if (probe.Kind == tskEntryIcon &&
+                !FocusMarkShown({tskCategory, probe.Category, -1, probe.Column}))
+                return false;
         }
         bool moved = false;
         switch (key) {
@@ -551,14 +602,27 @@ bool TBrelvo3Table::StepFocus(int key, TBrelvoTableSelection& selection) {
 
 void TBrelvo3Table::KeepFocusShown() {
     TBrelvo3TableBitmapCreator& renderer = Renderer();
-    if (FocusMarkShown(renderer.FocusSelection)) {
+    const TBrelvoTableSelection focus = renderer.FocusSelection;
+    if (FocusMarkShown(focus)) {
         setFocusPolicy(Qt::StrongFocus);
         return;
     }
-    TBrelvoTableSelection first{tskHeader, -1, -1, renderer.FocusSelection.Column};
-    const bool any = StepFocus(Qt::Key_Down, first);
+    // A place gone out of sight (its group closed, the list shorter): its caption, else the
+    // nearest place above or below, else the first.
+    TBrelvoTableSelection place{tskCategory, focus.Category, -1, focus.Column};
+    bool any = focus.Kind != tskHeader && focus.Kind != tskCategory && FocusMarkShown(place);
+    for (int key : {Qt::Key_Up, Qt::Key_Down}) {
+        if (any || focus.Kind == tskHeader || focus.Kind == tskNone)
+            break;
+        place = focus;
+        any = StepFocus(key, place);
+    }
+    if (!any) {
+        place = {tskHeader, -1, -1, focus.Column};
+        any = StepFocus(Qt::Key_Down, place);
+    }
     if (any)
-        renderer.FocusSelection = first;
+        renderer.FocusSelection = place;
     // A list without a place to mark has nothing for the keyboard to do.
     setFocusPolicy(any ? Qt::StrongFocus : Qt::NoFocus);
 }

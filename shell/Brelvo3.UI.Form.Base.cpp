@@ -189,6 +189,10 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
     try {
         const TBrelvo3FrameClass* previous = nullptr;
         if (FCurrentFrame) {
+            // Taken before hiding: hiding moves a focus that was inside.
+            QWidget* focused = focusWidget();
+            FCurrentFrame->FocusWhenLeft =
+                focused && FCurrentFrame->isAncestorOf(focused) ? focused : nullptr;
             FCurrentFrame->setVisible(false);
             previous = &FCurrentFrame->ClassType();
         }
@@ -347,8 +351,40 @@ void TBrelvo3FramesForm::GoBack() {
     TBrelvo3Frame* popped = FrameStack().Pop();
     TBrelvo3Frame* top = FrameStack().Peek();
     // A screen that cannot be shown again leaves the window where it was.
-    if (top && !OpenBrelvo3Frame(top, nullptr, top->PageViewShown, nullptr) && popped)
-        FrameStack().Push(popped);
+    if (!top)
+        return;
+    if (!OpenBrelvo3Frame(top, nullptr, top->PageViewShown, nullptr)) {
+        if (popped)
+            FrameStack().Push(popped);
+        return;
+    }
+    GiveFocusBack(*top);
+}
+
+namespace {
+
+bool TakesTabFocus(const QWidget& screen, const QWidget& widget) {
+    return screen.isAncestorOf(&widget) && widget.isVisibleTo(&screen) && widget.isEnabled() &&
+           (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+} // namespace
+
+void TBrelvo3FramesForm::GiveFocusBack(TBrelvo3Frame& frame) {
+    QWidget* target = frame.FocusWhenLeft;
+    if (!target || !TakesTabFocus(frame, *target)) {
+        // The screen's first Tab stop, in the window's Tab order.
+        target = nullptr;
+        for (QWidget* w = frame.nextInFocusChain(); w && w != &frame; w = w->nextInFocusChain()) {
+            if (TakesTabFocus(frame, *w)) {
+                target = w;
+                break;
+            }
+        }
+    }
+    // At once: the key that went back travels on up the screen it came from, never this one.
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void TBrelvo3FramesForm::FormKeyPress(QObject* sender, int key) {

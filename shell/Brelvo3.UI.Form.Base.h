@@ -157,6 +157,8 @@ private:
     };
     void RestoreAfterFailedOpening(TBrelvo3Frame& frame, const TOpeningState& before);
     void GoBack();
+    // The keys work on a screen shown again at once: the focus goes back where it was.
+    void GiveFocusBack(TBrelvo3Frame& frame);
 
     const TBrelvo3FramesFormClass& FClass;
     std::unique_ptr<TBrelvo3MenuBar> FMenuBar;

@@ -314,6 +314,8 @@ public:
     // State the window reads and writes.
     bool PageViewShown = false;
     QPointer<QAction> CallerAction;
+    // The control that had the keyboard focus when another screen replaced this one.
+    QPointer<QWidget> FocusWhenLeft;
     TFrameChangeRequestEvent OnFrameChangeRequest;
     TFrameCloseRequestEvent OnFrameCloseRequest;
     TFrameMouseMoveEvent OnFrameMouseMove;

@@ -7,9 +7,11 @@
 #include "TestSupport.GuiScreen.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -325,3 +327,221 @@ TEST_F(TableTest, DropDownActionOffersItsItems) {
 }
 
 } // namespace
+
+// The marks a user sees after the pointer touched a list and the keys took over, drawn by the real
+// widget in a real window: a key takes the hover mark away so the focus shows where it went, a
+// rebuilt list keeps no mark that stands for another row, and closing a group by key never
+// leaves the focus on a hidden row, in both styles and with a style that marks no captions.
+class TableMarksTest : public TableTest {
+protected:
+    // Two groups of three rows, the table above a button in a window: the pointer can leave the
+    // list and Tab can leave it too.
+    struct TWindow {
+        QWidget Window;
+        TBrelvo3Table* Table;
+        QPushButton* Button;
+
+        explicit TWindow(const TBrelvoTableDesignSettings& design) {
+            Window.resize(600, 420);
+            Table = new TBrelvo3Table(&Window);
+            Table->SetBounds(0, 0, 600, 10);
+            Table->SetDesignSettings(design);
+            Button = new QPushButton("Next", &Window);
+            Button->setGeometry(10, 380, 80, 30);
+            Rebuild({"a", "b", "c"}, {"d", "e", "f"});
+            Window.show();
+            QApplication::setActiveWindow(&Window);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&Window));
+        }
+
+        void Rebuild(const std::vector<std::string>& first,
+                     const std::vector<std::string>& second) {
+            TBrelvo3Table& t = *Table;
+            t.BeginUpdate();
+            t.Headers().Clear();
+            t.Headers().AddHeader("Name", ColumnWidthFill, haLeft);
+            t.Data().Clear();
+            for (const auto* names : {&first, &second}) {
+                TBrelvo3TableDataCategory* category =
+                    t.Data().AddCategory(names == &first ? "Group one" : "Group two");
+                for (const std::string& name : *names)
+                    category->AddEntry()->Items().Assign({name + " row with a long name"});
+                category->SetOpened(true);
+            }
+            t.EndUpdate();
+        }
+
+        // Logical point in the middle of a row's text, or of a caption (entry -1).
+        QPoint At(int32_t category, int32_t entry) const {
+            const TBrelvo3TableBitmapCreator& r = Table->Renderer();
+            const TRect& rect =
+                entry < 0 ? r.CaptionRects[category] : r.EntryRects[category][entry];
+            const double ratio = Table->RendererScale();
+            return QPoint(static_cast<int>((rect.Left + 60) / ratio),
+                          static_cast<int>((rect.Top + rect.Bottom) / 2 / ratio));
+        }
+
+        // Whether the row (or caption) is drawn in the mark colour of the style: pixels of its
+        // text in the focus/hover colour.
+        bool Marked(int32_t category, int32_t entry) const {
+            QApplication::processEvents();
+            const QImage image = RenderControlImage(*Table);
+            const TBrelvo3TableBitmapCreator& r = Table->Renderer();
+            const TBrelvoTableDesignSettings& d = Table->DesignSettings();
+            const TRect& rect =
+                entry < 0 ? r.CaptionRects[category] : r.EntryRects[category][entry];
+            const QColor mark = ColorToQColor(entry < 0 ? d.TableCategoryFont.FontFocusedColor
+                                                        : d.TableDataFont.FontFocusedColor);
+            int count = 0;
+            for (int y = std::max(0, rect.Top); y < std::min(image.height(), rect.Bottom); ++y)
+                for (int x = std::max(0, rect.Left); x < std::min(image.width(), rect.Right); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) +
+                            std::abs(c.blue() - mark.blue()) <
+                        40)
+                        ++count;
+                }
+            return count >= 4;
+        }
+
+        // The rows drawn marked, as "c.e" texts.
+        std::vector<std::string> MarkedRows() const {
+            std::vector<std::string> rows;
+            for (int32_t c = 0; c < Table->Data().Count(); ++c)
+                for (int32_t e = 0; e < Table->Data().GetCategory(c)->Count(); ++e)
+                    if (Table->Data().GetCategory(c)->Opened() && Marked(c, e))
+                        rows.push_back(std::to_string(c) + "." + std::to_string(e));
+            return rows;
+        }
+
+        // Tab until `target` has the focus (the window gives its first stop the focus when it
+        // becomes active).
+        void TabTo(QWidget* target) {
+            for (int i = 0; i < 4 && QApplication::focusWidget() != target; ++i)
+                Press(Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), target);
+        }
+        void MoveTo(QPoint at) { QTest::mouseMove(Table, at); }
+        // Onto the button, off the list.
+        void MoveOut() { QTest::mouseMove(Button, QPoint(5, 5)); }
+        void Press(Qt::Key key) {
+            QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : &Window;
+            QTest::keyClick(receiver, key);
+            QApplication::processEvents();
+        }
+    };
+    using TRows = std::vector<std::string>;
+};
+
+TEST_F(TableMarksTest, KeysAndRebuildsLeaveTheMarkWhereItIsTrue) {
+    for (int ppi : {96, 192}) {
+        TScreenResolutionScope scope(96, ppi / 96.0);
+        for (const TNamedStyle& style : StandardAndCriticalStyles()) {
+            const std::string name = std::string(style.Name) + "-" + std::to_string(ppi);
+            SCOPED_TRACE(name);
+            SetMainWindowColor(style.Style.Window.BackgroundColor);
+            TWindow w(style.Style.Table);
+            w.TabTo(w.Button);
+            // The pointer crosses the list and leaves it: the last row it touched stays marked.
+            w.MoveTo(w.At(0, 0));
+            w.MoveTo(w.At(0, 2));
+            EXPECT_EQ(w.MarkedRows(), TRows{"0.2"});
+            w.MoveOut();
+            EXPECT_EQ(w.MarkedRows(), TRows{"0.2"});
+
+            // Tab into the list: the focus shows on the first caption, the hover mark is gone;
+            // each Down moves the mark with the focus.
+            w.Press(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), w.Table);
+            EXPECT_TRUE(w.Marked(0, -1));
+            EXPECT_EQ(w.MarkedRows(), TRows{});
+            w.Press(Qt::Key_Down);
+            EXPECT_EQ(w.MarkedRows(), TRows{"0.0"});
+            w.Press(Qt::Key_Down);
+            EXPECT_EQ(w.MarkedRows(), TRows{"0.1"});
+            SaveShot(RenderControlImage(w.Window), "table-marks-keys-" + name + ".png");
+
+            // The pointer's next move brings the hover back, where the pointer is; the next key
+            // takes it away again.
+            w.MoveTo(w.At(1, 1));
+            EXPECT_EQ(w.MarkedRows(), TRows{"1.1"});
+            w.Press(Qt::Key_Down);
+            EXPECT_EQ(w.MarkedRows(), TRows{"0.2"});
+            SaveShot(RenderControlImage(w.Window), "table-marks-mouse-then-key-" + name + ".png");
+
+            // Rebuilt while the pointer rests on the list: the mark is on the row under it.
+            w.Press(Qt::Key_Tab); // the focus leaves for the button
+            ASSERT_EQ(QApplication::focusWidget(), w.Button);
+            w.MoveTo(w.At(1, 2));
+            w.Rebuild({"g", "h"}, {"i", "j", "k"});
+            const QPoint pointer = w.Table->mapFromGlobal(QCursor::pos());
+            TRows under;
+            for (int32_t c = 0; c < 2; ++c)
+                for (int32_t e = 0; e < w.Table->Data().GetCategory(c)->Count(); ++e) {
+                    const QPoint p = w.At(c, e);
+                    if (std::abs(p.y() - pointer.y()) * w.Table->RendererScale() <
+                        w.Table->DesignSettings().RowEntryHeightPixels() / 2)
+                        under.push_back(std::to_string(c) + "." + std::to_string(e));
+                }
+            EXPECT_EQ(w.MarkedRows(), under);
+            // Rebuilt after the pointer left: no row is marked, not the one the index stood for.
+            w.MoveTo(w.At(0, 1));
+            EXPECT_EQ(w.MarkedRows(), TRows{"0.1"});
+            w.MoveOut();
+            w.Rebuild({"x", "y", "z"}, {"u"});
+            EXPECT_EQ(w.MarkedRows(), TRows{});
+            // Shown again after being hidden, with the pointer elsewhere: no mark from before.
+            w.MoveTo(w.At(0, 2));
+            w.MoveOut();
+            w.Table->hide();
+            w.Table->show();
+            EXPECT_EQ(w.MarkedRows(), TRows{});
+        }
+    }
+}
+
+TEST_F(TableMarksTest, ClosingAGroupByKeyNeverLeavesTheFocusOnAHiddenRow) {
+    for (const TNamedStyle& style : StandardAndCriticalStyles()) {
+        for (int captionMode : {2, 1, 0}) {
+            SCOPED_TRACE(std::string(style.Name) + " caption mode " + std::to_string(captionMode));
+            TBrelvoTableDesignSettings design = style.Style.Table;
+            design.CategoryFocusMode = captionMode;
+            SetMainWindowColor(style.Style.Window.BackgroundColor);
+            TWindow w(design);
+            w.TabTo(w.Button);
+            w.Press(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), w.Table);
+            // To the second row of the first group, then Left.
+            if (captionMode != 0)
+                w.Press(Qt::Key_Down);
+            w.Press(Qt::Key_Down);
+            EXPECT_EQ(w.MarkedRows(), TRows{"0.1"});
+            w.Press(Qt::Key_Left);
+            const bool closed = !w.Table->Data().GetCategory(0)->Opened();
+            if (captionMode == 0) {
+                // No caption can show the focus: the group stays open, the focus on its row.
+                EXPECT_FALSE(closed);
+                EXPECT_EQ(w.MarkedRows(), TRows{"0.1"});
+            } else {
+                // The group closes and the focus is on its caption; Right opens it again.
+                EXPECT_TRUE(closed);
+                EXPECT_TRUE(w.Table->Renderer().FocusSelection.SameAs({tskCategory, 0, -1, 0}));
+                if (captionMode == 2) {
+                    EXPECT_TRUE(w.Marked(0, -1));
+                }
+                EXPECT_EQ(w.MarkedRows(), TRows{});
+                SaveShot(RenderControlImage(w.Window), std::string("table-marks-closed-") +
+                                                           style.Name + "-mode-" +
+                                                           std::to_string(captionMode) + ".png");
+                w.Press(Qt::Key_Right);
+                EXPECT_TRUE(w.Table->Data().GetCategory(0)->Opened());
+            }
+            // The list keeps its Tab stop: away to the button and back.
+            w.Press(Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), w.Button);
+            w.Press(Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), w.Table);
+            EXPECT_FALSE(w.MarkedRows().empty());
+        }
+    }
+}

@@ -12,12 +12,15 @@
 #include "Helmvane.UI.Frame.Accounts.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Helmvane.UI.Frame.TakeAction.h"
+#include "Platform.Gui.Colors.h"
 #include "Platform.Gui.Screen.h"
 #include "ProgramTestSupport.h"
 #include "TestSupport.GuiRender.h"
 
+#include <QCursor>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -80,6 +83,101 @@ protected:
         const QRect bar = Window->ButtonBar()->geometry();
         return window.copy(QRect(QPoint(0, static_cast<int>(bar.top() * ratio)),
                                  QSize(window.width(), static_cast<int>(bar.height() * ratio))));
+    }
+
+    // The places of `table` (rows "c.e", captions "c") that the window's picture draws in the
+    // style's mark colour, among those in view above the bottom bar.
+    std::vector<std::string> MarkedPlaces(TBrelvo3Table& table, const QImage& window) const {
+        const double ratio = ScreenDevicePixelRatio();
+        const TBrelvo3TableBitmapCreator& r = table.Renderer();
+        const TBrelvoTableDesignSettings& d = table.DesignSettings();
+        const QPoint origin = table.mapTo(Window.get(), QPoint(0, 0));
+        const int scroll = table.ScrollBar() && table.ScrollBar()->isVisible()
+                               ? static_cast<int>(table.ScrollBar()->value() * ratio)
+                               : 0;
+        const int viewTop = static_cast<int>(std::max(0, origin.y()) * ratio);
+        const int viewBottom = static_cast<int>(Window->ButtonBar()->y() * ratio);
+        auto marked = [&](const TRect& rect, TColor colour) {
+            const QColor mark = ColorToQColor(colour);
+            const int dx = static_cast<int>(origin.x() * ratio);
+            const int dy = static_cast<int>(origin.y() * ratio) - scroll;
+            if (rect.Top + dy < viewTop || rect.Bottom + dy > viewBottom)
+                return false;
+            int count = 0;
+            for (int y = rect.Top + dy; y < rect.Bottom + dy; ++y)
+                for (int x = rect.Left + dx; x < std::min(window.width(), rect.Right + dx); ++x) {
+                    const QColor c = window.pixelColor(x, y);
+                    if (std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) +
+                            std::abs(c.blue() - mark.blue()) <
+                        40)
+                        ++count;
+                }
+            return count >= 4;
+        };
+        std::vector<std::string> places;
+        for (int32_t c = 0; c < table.Data().Count(); ++c) {
+            const TBrelvo3TableDataCategory* category = table.Data().GetCategory(c);
+            if (category->ShowCategoryCaption() &&
+                c < static_cast<int32_t>(r.CaptionRects.size()) &&
+                marked(r.CaptionRects[c], d.TableCategoryFont.FontFocusedColor))
+                places.push_back(std::to_string(c));
+            if (!category->Opened() || c >= static_cast<int32_t>(r.EntryRects.size()))
+                continue;
+            for (int32_t e = 0; e < static_cast<int32_t>(r.EntryRects[c].size()); ++e)
+                if (marked(r.EntryRects[c][e], d.TableDataFont.FontFocusedColor))
+                    places.push_back(std::to_string(c) + "." + std::to_string(e));
+        }
+        return places;
+    }
+
+    // Whether the window's picture draws the header action `caption` of `table` in the mark
+    // colour.
+    bool ActionMarked(TBrelvo3Table& table, const std::string& caption,
+                      const QImage& window) const {
+        const double ratio = ScreenDevicePixelRatio();
+        const TBrelvo3TableBitmapCreator& r = table.Renderer();
+        const QColor mark =
+            ColorToQColor(table.DesignSettings().Header.ActionFont.FontFocusedColor);
+        const QPoint origin = table.mapTo(Window.get(), QPoint(0, 0));
+        const auto& actions = table.Header().Actions();
+        for (qsizetype k = 0; k < actions.size(); ++k) {
+            if (!actions[k] || actions[k]->text().toStdString() != caption)
+                continue;
+            const TRect& rect = r.ActionTextRects[k];
+            int count = 0;
+            for (int y = rect.Top; y < rect.Bottom; ++y)
+                for (int x = rect.Left; x < rect.Right; ++x) {
+                    const QColor c = window.pixelColor(x + static_cast<int>(origin.x() * ratio),
+                                                       y + static_cast<int>(origin.y() * ratio));
+                    if (std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) +
+                            std::abs(c.blue() - mark.blue()) <
+                        40)
+                        ++count;
+                }
+            return count >= 4;
+        }
+        ADD_FAILURE() << "no action " << caption;
+        return false;
+    }
+
+    // The focused place of `table` as MarkedPlaces names it.
+    static std::string FocusedPlace(const TBrelvo3Table& table) {
+        const TBrelvoTableSelection& s = table.Renderer().FocusSelection;
+        return s.Kind == tskCategory ? std::to_string(s.Category)
+                                     : std::to_string(s.Category) + "." + std::to_string(s.Entry);
+    }
+
+    // The pointer onto a row of `table`, as a user moves it (every row it crosses on the way).
+    static void PointAt(TBrelvo3Table& table, int32_t category, int32_t entry) {
+        const TBrelvo3TableBitmapCreator& r = table.Renderer();
+        const TRect& row = r.EntryRects[category][entry];
+        const double ratio = table.RendererScale();
+        const int scroll =
+            table.ScrollBar() && table.ScrollBar()->isVisible() ? table.ScrollBar()->value() : 0;
+        const QPoint to(static_cast<int>((row.Left + 40) / ratio),
+                        static_cast<int>((row.Top + row.Bottom) / 2 / ratio) - scroll);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(&table, QPoint(to.x(), to.y() * step / 4));
     }
 
     void AddAccount(const std::string& identifier) {
@@ -236,6 +334,111 @@ TEST_F(KeyboardTest, DocumentScreensTakeTheFocusAndScrollAtOnce) {
         Settle();
     }
     EXPECT_TRUE(scrolledOne);
+}
+
+TEST_F(KeyboardTest, AfterTheMouseTheKeysShowWhereTheFocusIsAndGoingBackGivesItBack) {
+    Start();
+    AddAccount("jane.doe@example.org");
+    AddAccount(Many);
+    Quit();
+    ForBothStylesAtTwoResolutions([this](bool critical, const std::string& suffix) {
+        Start();
+        UseStyle(*Window, critical);
+        Activate();
+        Settle();
+
+        // The pointer rests on "My Accounts" and moves on to the wheel: the action stays marked
+        // until Tab brings the keys to its list.
+        TBrelvo3Wheel* wheel = StartScreen()->Wheel();
+        TBrelvo3Table& status = *StartScreen()->GetStatusTable();
+        {
+            const TRect& r = status.Renderer().ActionRects[1];
+            ASSERT_EQ(status.Header().Actions()[1]->text().toStdString(), "My Accounts");
+            QTest::mouseMove(
+                &status, QPoint(static_cast<int>((r.Left + r.Right) / 2 / status.RendererScale()),
+                                static_cast<int>((r.Top + r.Bottom) / 2 / status.RendererScale())));
+        }
+        QTest::mouseMove(wheel, wheel->rect().center());
+        EXPECT_TRUE(ActionMarked(status, "My Accounts", Shot()));
+        while (QApplication::focusWidget() != &status) {
+            Press(Qt::Key_Tab);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+        }
+        EXPECT_FALSE(ActionMarked(status, "My Accounts", Shot()));
+        SaveShot(Shot(), "start-mouse-then-tab-" + suffix + ".png");
+
+        // The wheel takes Return; the accounts screen opens and Escape comes back to the start
+        // screen with the focus on the wheel again, so Return works at once.
+        while (QApplication::focusWidget() != wheel) {
+            Press(Qt::Key_Tab);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+        }
+        Press(Qt::Key_Return);
+        auto* accounts = Current<TFrameHelmvaneAccounts>();
+        ASSERT_NE(accounts, nullptr);
+        Press(Qt::Key_Escape);
+        ASSERT_EQ(Window->CurrentFrame(), StartScreen());
+        EXPECT_EQ(QApplication::focusWidget(), wheel);
+        SaveShot(Shot(), "back-start-" + suffix + ".png");
+        Press(Qt::Key_Return);
+        ASSERT_EQ(Window->CurrentFrame(), accounts);
+
+        // The pointer crosses the accounts list and clicks the second account: its overview.
+        TBrelvo3Table& list = *accounts->GetMainTable();
+        PointAt(list, 0, 1);
+        EXPECT_EQ(MarkedPlaces(list, Shot()), std::vector<std::string>{"0.1"});
+        QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier,
+                          list.mapFromGlobal(QCursor::pos()));
+        Settle();
+        auto* overview = Current<TFrameHelmvaneAccountDetails>();
+        ASSERT_NE(overview, nullptr);
+        TBrelvo3Table& breaches = *overview->GetMainTable();
+
+        // There the keys take the list; the pointer then rests on the fourth breach and leaves
+        // the list, which keeps that row marked. The next key moves the focus and the hover mark
+        // goes, so the focus shows at once.
+        while (QApplication::focusWidget() != &breaches) {
+            Press(Qt::Key_Tab);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+        }
+        PointAt(breaches, 0, 3);
+        QTest::mouseMove(Window->ButtonBar(), QPoint(5, 5));
+        EXPECT_EQ(MarkedPlaces(breaches, Shot()), std::vector<std::string>{"0.3"});
+        Press(Qt::Key_Down);
+        Press(Qt::Key_Down);
+        EXPECT_EQ(MarkedPlaces(breaches, Shot()), std::vector<std::string>{FocusedPlace(breaches)});
+        SaveShot(Shot(), "mouse-then-keys-" + suffix + ".png");
+
+        // Escape: the accounts list has the focus back (the click gave it), the arrows move it
+        // and only the focused place is marked, not the row the pointer clicked.
+        Press(Qt::Key_Escape);
+        ASSERT_EQ(Window->CurrentFrame(), accounts);
+        EXPECT_EQ(QApplication::focusWidget(), &list);
+        Press(Qt::Key_Down);
+        EXPECT_EQ(MarkedPlaces(list, Shot()), std::vector<std::string>{FocusedPlace(list)});
+        SaveShot(Shot(), "back-accounts-" + suffix + ".png");
+
+        // The other account's overview, on the reused list: no mark is left from the first
+        // one; at most the row the pointer rests on now is marked.
+        PointAt(list, 0, 0);
+        QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier,
+                          list.mapFromGlobal(QCursor::pos()));
+        Settle();
+        ASSERT_EQ(Window->CurrentFrame(), overview);
+        const QPoint pointer = breaches.mapFromGlobal(QCursor::pos());
+        const double ratio = breaches.RendererScale();
+        const int scroll = breaches.ScrollBar()->isVisible() ? breaches.ScrollBar()->value() : 0;
+        const TBrelvoTableSelection under = breaches.Renderer().GetFieldAtMousePosition(
+            static_cast<int32_t>(pointer.x() * ratio),
+            static_cast<int32_t>((pointer.y() + scroll) * ratio));
+        const std::vector<std::string> marks = MarkedPlaces(breaches, Shot());
+        if (under.Kind == tskEntry)
+            EXPECT_TRUE(marks.empty() ||
+                        marks == std::vector<std::string>{"0." + std::to_string(under.Entry)});
+        else
+            EXPECT_EQ(marks, std::vector<std::string>{});
+        Quit();
+    });
 }
 
 } // namespace
