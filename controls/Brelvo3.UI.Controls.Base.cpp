@@ -501,6 +501,7 @@ void TBrelvo3ControlBitmapCreator::DrawBrelvoTextRect(const TRect& rect, const s
     }
     canvas.drawText(target, flags, qtext);
     canvas.restore();
+    FLastDrawnText = qtext;
 }
 
 QString TBrelvo3ControlBitmapCreator::ElidedText(const QFont& font, const QFontMetrics& metrics,

@@ -141,6 +141,8 @@ public:
     // cut with an ellipsis, a word wider than its rectangle, or more lines than it holds.
     bool TextCut() const { return FTextCut; }
     void ResetTextCut() { FTextCut = false; }
+    // The text the last DrawBrelvoTextRect drew, as it shows (cut with its ellipsis).
+    const QString& LastDrawnText() const { return FLastDrawnText; }
     // Replaces hue and saturation of every pixel by those of `color`, keeping lightness and alpha.
     static void ColorizeIcon(QImage& bitmap, TColor color);
     // The face and pixel height of a font record, with the given font-style bits.
@@ -239,6 +241,7 @@ private:
     std::vector<TElidedText> FElidedTexts;
     size_t FElidedTextNext = 0;
     bool FTextCut = false;
+    QString FLastDrawnText;
     // The font of the last text drawn and what it was made from.
     QFont FTextFont;
     std::string FTextFontName;

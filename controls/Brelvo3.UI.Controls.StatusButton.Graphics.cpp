@@ -71,7 +71,8 @@ TColor TBrelvo3StatusButtonBitmapCreator::LevelColor(double progress) const {
 }
 
 bool TBrelvo3StatusButtonBitmapCreator::ShowsCheckmark() const {
-    return FRuntimeSettings.Progress >= FDesignSettings.CheckmarkThreshold;
+    return FRuntimeSettings.AllKnown &&
+           FRuntimeSettings.Progress >= FDesignSettings.CheckmarkThreshold;
 }
 
 QPointF TBrelvo3StatusButtonBitmapCreator::SymbolPoint(int32_t dx, int32_t dy) const {

@@ -18,6 +18,9 @@ struct TBrelvoStatusButtonRuntimeSettings {
     std::string StatusTitle;
     std::string Subtitle;
     double Progress = 0; // 0..1
+    // False while some of what the button counts is not known: the symbol is then the
+    // exclamation mark whatever the progress, as a check mark would claim an all-clear.
+    bool AllKnown = true;
 };
 
 class TBrelvo3StatusButtonBitmapCreator : public TBrelvo3ControlBitmapCreator {

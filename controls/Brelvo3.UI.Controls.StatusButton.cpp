@@ -78,6 +78,13 @@ void TBrelvo3StatusButton::SetSubtitle(const std::string& value) {
     Changed();
 }
 
+void TBrelvo3StatusButton::SetAllKnown(bool value) {
+    if (value == FRuntimeSettings.AllKnown)
+        return;
+    FRuntimeSettings.AllKnown = value;
+    Changed();
+}
+
 void TBrelvo3StatusButton::RealignSize() {
     const QWidget* parent = parentWidget();
     if (!parent)

@@ -32,6 +32,9 @@ public:
     void SetStatusTitle(const std::string& value);
     const std::string& Subtitle() const { return FRuntimeSettings.Subtitle; }
     void SetSubtitle(const std::string& value);
+    // Whether everything the button counts is known; only then may it show the check mark.
+    bool AllKnown() const { return FRuntimeSettings.AllKnown; }
+    void SetAllKnown(bool value);
 
     // Size from the design settings; the panel's top alignment then decides the position.
     void RealignSize();

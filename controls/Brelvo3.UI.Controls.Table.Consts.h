@@ -107,8 +107,9 @@ using TBrelvo3TableActionList = QList<QPointer<QAction>>;
 // The table's header line as the renderer sees it.
 struct TBrelvoTableHeaderRuntimeSettings {
     bool Show = false;
-    std::string Number; // the large number at the left
-    std::string Text;   // the caption after the number
+    std::string Number;     // the large number at the left
+    std::string Text;       // the caption after the number
+    size_t TextKeptEnd = 0; // bytes at the end of Text that a cut spares while they fit
     // Borrowed from the header line; refreshed at every paint.
     const TBrelvo3TableActionList* Actions = nullptr;
 

@@ -728,8 +728,7 @@ void TBrelvo3TableBitmapCreator::DrawHeader(QPainter& canvas) {
     canvas.drawText(QPointF(HeaderTextRect.Left, baseline), ToQ(FRuntimeSettings.Header.Number));
     canvas.setFont(FFonts.Text);
     canvas.setPen(Opaque(h.TextFont.FontColor));
-    canvas.drawText(QPointF(HeaderCaptionRect.Left, baseline),
-                    Elided(FFonts.Text, FRuntimeSettings.Header.Text, HeaderCaptionRect.Width()));
+    canvas.drawText(QPointF(HeaderCaptionRect.Left, baseline), HeaderCaptionShown());
 
     if (ActionRectsMatch()) {
         for (int32_t k = 0; k < FActionCount; ++k) {
@@ -1149,6 +1148,24 @@ QString TBrelvo3TableBitmapCreator::WrappedShown(const QFont& font, const std::s
     if (!IsCut(font, text, width))
         return ToQ(text);
     return ElideLongRuns(ToQ(text), QFontMetrics(font), std::max(0, width));
+}
+
+QString TBrelvo3TableBitmapCreator::HeaderCaptionShown() const {
+    const std::string& text = FRuntimeSettings.Header.Text;
+    const int32_t width = std::max(0, HeaderCaptionRect.Width());
+    const size_t kept = std::min(FRuntimeSettings.Header.TextKeptEnd, text.size());
+    if (kept == 0 || !IsCut(FFonts.Text, text, width))
+        return Elided(FFonts.Text, text, width);
+    // The start gives way first, down to its ellipsis; then the end is cut too.
+    const QString start = ToQ(text.substr(0, text.size() - kept));
+    const QString end = ToQ(text.substr(text.size() - kept));
+    const QFontMetrics metrics(FFonts.Text);
+    const QString ellipsis(QChar(0x2026));
+    const int32_t ellipsisWidth = metrics.horizontalAdvance(ellipsis);
+    const int32_t startRoom = width - metrics.horizontalAdvance(end);
+    if (startRoom >= ellipsisWidth)
+        return metrics.elidedText(start, Qt::ElideRight, startRoom) + end;
+    return ellipsis + metrics.elidedText(end, Qt::ElideRight, std::max(0, width - ellipsisWidth));
 }
 
 bool TBrelvo3TableBitmapCreator::IsCut(const QFont& font, const std::string& text,

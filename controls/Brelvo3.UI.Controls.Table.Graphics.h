@@ -92,6 +92,8 @@ public:
     // The whole text at a point (content coordinates) when the table shows it cut with an
     // ellipsis there: the header line's caption, a category caption or a row's cell; else empty.
     std::string CutTextAt(int32_t x, int32_t y) const;
+    // The header line's caption as drawn: cut with an ellipsis to its room, its kept end whole.
+    QString HeaderCaptionShown() const;
 
     // The part of the content shown, in content coordinates; 0 height: all of it.
     void SetViewport(int32_t top, int32_t height);

@@ -44,10 +44,17 @@ void TBrelvo3TableHeader::SetNumber(const std::string& text) {
 }
 
 void TBrelvo3TableHeader::SetText(const std::string& text) {
-    std::string& current = FTable.RuntimeSettings().Header.Text;
-    if (current == text)
+    SetText(text, std::string());
+}
+
+void TBrelvo3TableHeader::SetText(const std::string& text, const std::string& end) {
+    TBrelvoTableHeaderRuntimeSettings& header = FTable.RuntimeSettings().Header;
+    if (header.TextKeptEnd == end.size() && header.Text.size() == text.size() + end.size() &&
+        header.Text.compare(0, text.size(), text) == 0 &&
+        header.Text.compare(text.size(), end.size(), end) == 0)
         return;
-    current = text;
+    header.Text = text + end;
+    header.TextKeptEnd = end.size();
     FTable.DoDataChanged(tdtHeaderText);
 }
 

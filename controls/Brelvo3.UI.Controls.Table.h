@@ -55,6 +55,9 @@ public:
 
     void SetNumber(const std::string& text);
     void SetText(const std::string& text);
+    // The caption `text` + `end`; where the line is too narrow, `text` is cut first and `end`
+    // stays whole as long as it fits at all.
+    void SetText(const std::string& text, const std::string& end);
     void SetShow(bool value);
     const std::string& Number() const;
     const std::string& Text() const;

@@ -209,7 +209,8 @@ void THelmvaneAccountDetailTable::Refresh() {
     }
     const THelmvaneAccount& account = *ref.Account;
     const std::string name = CutWithEllipsis(SiteName, MaxValueBytes);
-    Header().SetText(account.Identifier + " - " + name);
+    // A long identifier gives way to the breach's name: the header says which breach this is.
+    Header().SetText(account.Identifier, " - " + name);
     TBrelvo3TableDataCategory* category = Data().AddCategory(name);
     category->SetCollapsible(true);
     category->SetOpened(true);

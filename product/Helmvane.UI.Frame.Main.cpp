@@ -47,6 +47,8 @@ FRAME_MAIN_RS(rsActionServices, "Services")
 FRAME_MAIN_RS(rsActionMyAccounts, "My Accounts")
 FRAME_MAIN_RS(rsLookupError, "Error:")
 FRAME_MAIN_RS(rsStatusUnknown, "Breaches unknown.")
+// Unchecked accounts first: where the line is cut, they are what stays in sight.
+FRAME_MAIN_RS(rsStatusSubtitleNotChecked, "%3:d not checked, %2:d breaches in %0:d accounts.")
 FRAME_MAIN_RS(rsSettingsUnreadable,
               "The settings file \"%0:s\" cannot be read (%1:s). Your accounts cannot be shown, "
               "and nothing you change can be saved.")
@@ -54,11 +56,12 @@ FRAME_MAIN_RS(rsSettingsUnreadable,
 #undef FRAME_MAIN_RS
 
 void RegisterTexts() {
-    for (auto text : {rsSourcesChecked, rsLatestBreachUsed, rsSourcesCheckedValue,
-                      rsLatestBreachValue, rsNotAvailable, rsTranslationIssue,
-                      rsStatusEmailAddresses, rsStatusUsernames, rsStatusSubtitle,
-                      rsWheelNoBreaches, rsWheelBreachesFound, rsWheelNewBreaches, rsActionServices,
-                      rsActionMyAccounts, rsLookupError, rsStatusUnknown, rsSettingsUnreadable})
+    for (auto text :
+         {rsSourcesChecked, rsLatestBreachUsed, rsSourcesCheckedValue, rsLatestBreachValue,
+          rsNotAvailable, rsTranslationIssue, rsStatusEmailAddresses, rsStatusUsernames,
+          rsStatusSubtitle, rsWheelNoBreaches, rsWheelBreachesFound, rsWheelNewBreaches,
+          rsActionServices, rsActionMyAccounts, rsLookupError, rsStatusUnknown,
+          rsStatusSubtitleNotChecked, rsSettingsUnreadable})
         text();
 }
 
@@ -409,13 +412,18 @@ THelmvaneIdentityStatus GetIdentityStatus(const THelmvaneAccounts& accounts,
     status.Title = FormatOrIssue(accountType == hvatEmailAddress ? rsStatusEmailAddresses()
                                                                  : rsStatusUsernames(),
                                  {b, n, s});
-    status.Subtitle = FormatOrIssue(rsStatusSubtitle(), {b, n, s});
+    // The counts are those of the accounts with an answer; the rest are said to be unchecked.
+    status.Subtitle = unknown == 0
+                          ? FormatOrIssue(rsStatusSubtitle(), {b, n, s})
+                          : FormatOrIssue(rsStatusSubtitleNotChecked(), {b, n, s, unknown});
     // The share of accounts known to be without breaches: one never answered for is not.
     status.Progress = n == 0 ? 1.0 : static_cast<double>(std::max<int64_t>(n - b - unknown, 0)) / n;
+    status.AllKnown = unknown == 0;
     // Nothing known at all: no count beside an empty ring.
     if ((n > 0 && unknown == n) || SettingsUnreadable()) {
         status.Subtitle = rsStatusUnknown().Text();
         status.Progress = 0.0;
+        status.AllKnown = false;
     }
     return status;
 }
@@ -428,6 +436,7 @@ void UpdateIdentityStatusButton(TBrelvo3StatusButton* button, const THelmvaneAcc
     button->SetStatusTitle(status.Title);
     button->SetSubtitle(status.Subtitle);
     button->SetProgress(status.Progress);
+    button->SetAllKnown(status.AllKnown);
 }
 
 void InitializeHelmvaneUIFrameMain() {

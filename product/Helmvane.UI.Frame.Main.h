@@ -103,6 +103,8 @@ struct THelmvaneIdentityStatus {
     std::string Title;
     std::string Subtitle;
     double Progress = 1.0;
+    // Every account of the type has an answer; without one the button shows no check mark.
+    bool AllKnown = true;
 };
 THelmvaneIdentityStatus GetIdentityStatus(const THelmvaneAccounts& accounts,
                                           THelmvaneAccountType accountType);

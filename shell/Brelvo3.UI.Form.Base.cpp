@@ -18,6 +18,7 @@
 #include "Platform.Gui.DarkMode.h"
 #include "Platform.Gui.Screen.h"
 #include "Platform.Gui.SingleInstance.h"
+#include "Platform.Gui.TextFit.h"
 #include "Platform.OpenURL.h"
 #include "Platform.Process.h"
 #include "Platform.Registry.h"
@@ -463,8 +464,7 @@ void TBrelvo3FramesForm::DoUpdateCheckResult(int32_t result, const std::string& 
         button.SetProgress(0);
         button.OnClick = nullptr;
         // The button cuts the reason to its width; the tooltip has it whole.
-        button.setToolTip(Qt::convertFromPlainText(
-            QString::fromStdString(rsStatusButtonUpgradeUnableTo().Text() + "\n" + changeLog)));
+        button.setToolTip(ToolTipText(rsStatusButtonUpgradeUnableTo().Text() + "\n" + changeLog));
         break;
     case 1:
         button.setToolTip(QString());

@@ -7,8 +7,9 @@
 
 class QFontMetrics;
 
-// The text as a tooltip: plain text (never mark-up), bidirectional controls written out, and
-// breakable, so a name without blanks wraps within the screen instead of running off it.
+// The text as a tooltip: plain text (never mark-up), bidirectional controls written out, broken
+// into lines of at most about 450 logical pixels at 96 dpi (narrower on a narrower screen) in the
+// tooltip's font; a run without blanks breaks anywhere. A shorter text keeps its own width.
 QString ToolTipText(const std::string& text);
 
 // The text with every run without blanks that is wider than `width` pixels cut with an ellipsis

@@ -6,7 +6,10 @@
 #include "Platform.Gui.Classes.h"
 #include "Platform.Gui.Dialogs.h"
 #include "Platform.Gui.Ownership.h"
+#include "Platform.Gui.TextFit.h"
 #include "TestSupport.GuiDialogs.h"
+#include "TestSupport.GuiRender.h"
+#include "TestSupport.GuiToolTip.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +18,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -271,6 +276,64 @@ TEST(OwnershipTest, AWidgetFreedElsewhereIsNotFreedTwice) {
     released.release()->setParent(parent.get());
     parent.reset();
     EXPECT_TRUE(watch.isNull());
+}
+
+// Tooltips as Qt shows them: lines of a readable width (a shorter text keeps its own), the text
+// as plain text whatever it holds, at 96 and 192 pixels per inch.
+TEST(ToolTipTextTest, ShownAtAReadableWidthAsPlainText) {
+    std::string sentence;
+    while (sentence.size() < 600)
+        sentence += "The service could not be reached in time, so nothing was changed. ";
+    sentence.pop_back();
+    const std::string run(480, 'w');
+    struct TCase {
+        const char* Name;
+        std::string Text, Shown;
+        bool Wrapped;
+    } cases[] = {
+        {"short", "jdoe - Dropbox", "jdoe - Dropbox", false},
+        {"sentence", sentence, sentence, true},
+        {"run", run, run, true},
+        {"lines", "Unable to check for updates.\nHTTP 503",
+         "Unable to check for updates.\nHTTP 503", false},
+        {"mark-up", "<b>bold</b> & <i>more", "<b>bold</b> & <i>more", false},
+        {"bidi", "abc\u202Edef", "abc<U+202E>def", false},
+    };
+    QWidget widget;
+    widget.resize(200, 100);
+    widget.show();
+    const QFontMetrics metrics(QToolTip::font());
+    for (int ppi : {96, 192}) {
+        TScreenResolutionScope scope(96, ppi / 96.0);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(ppi));
+            QToolTip::hideText();
+            ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+            QToolTip::showText(widget.mapToGlobal(QPoint(10, 10)), ToolTipText(c.Text), &widget);
+            QWidget* tip = ShownToolTipLabel();
+            ASSERT_NE(tip, nullptr);
+            EXPECT_EQ(ShownToolTipText().toStdString(), c.Shown);
+            const int lineHeight = metrics.lineSpacing();
+            int widest = 0;
+            for (const QString& line : QString::fromStdString(c.Shown).split('\n'))
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+            if (c.Wrapped) {
+                EXPECT_GE(tip->width(), 380);
+                EXPECT_LE(tip->width(), 450 + 24);
+                EXPECT_GT(tip->height(), 2 * lineHeight);
+            } else {
+                // One line for each line of the text, as wide as the widest.
+                EXPECT_GE(tip->width(), widest);
+                EXPECT_LE(tip->width(), widest + 24);
+                const auto lines =
+                    static_cast<int>(QString::fromStdString(c.Shown).count('\n')) + 1;
+                EXPECT_LT(tip->height(), (lines + 1) * lineHeight);
+            }
+            SaveShot(RenderControlImage(*tip),
+                     "tooltip-" + std::string(c.Name) + "-" + std::to_string(ppi) + ".png");
+        }
+    }
+    QToolTip::hideText();
 }
 
 } // namespace

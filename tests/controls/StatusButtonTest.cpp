@@ -6,6 +6,7 @@
 #include "TestSupport.GuiInput.h"
 #include "TestSupport.GuiRender.h"
 #include "TestSupport.GuiScreen.h"
+#include "TestSupport.GuiToolTip.h"
 #include "TestSupport.TempHome.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
-#include <QTextDocumentFragment>
 #include <QToolTip>
 #include <cmath>
 #include <cstdlib>
@@ -293,10 +293,8 @@ TEST_F(StatusButtonPanelTest, TextsThatDoNotFitAreTheTooltip) {
         QApplication::sendEvent(button, &help);
         EXPECT_EQ(QToolTip::isVisible(), c.Tip);
         if (c.Tip) {
-            const QString shown = QTextDocumentFragment::fromHtml(QToolTip::text())
-                                      .toPlainText()
-                                      .remove(QChar(0x200B));
-            EXPECT_EQ(shown.toStdString(), c.Title + (c.Subtitle.empty() ? "" : "\n") + c.Subtitle);
+            EXPECT_EQ(ShownToolTipText().toStdString(),
+                      c.Title + (c.Subtitle.empty() ? "" : "\n") + c.Subtitle);
         }
     }
     QToolTip::hideText();

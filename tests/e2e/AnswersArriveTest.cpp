@@ -10,10 +10,11 @@
 #include "ProgramTestSupport.h"
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.GuiRender.h"
+#include "TestSupport.GuiToolTip.h"
 
+#include <QCursor>
 #include <QHelpEvent>
 #include <QScrollBar>
-#include <QTextDocumentFragment>
 #include <QToolTip>
 #include <atomic>
 #include <chrono>
@@ -150,10 +151,7 @@ protected:
                             (table.ScrollBar() ? table.ScrollBar()->value() : 0));
         QHelpEvent help(QEvent::ToolTip, at, table.mapToGlobal(at));
         QApplication::sendEvent(&table, &help);
-        const std::string text =
-            QToolTip::isVisible()
-                ? QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().toStdString()
-                : "";
+        const std::string text = ShownToolTipText().toStdString();
         QToolTip::hideText();
         return text;
     }
@@ -450,6 +448,76 @@ TEST_F(AnswersArriveTest, TheWheelGivesNoAllClearWhileAnAccountIsUnknown) {
     ClickEntry(table, 0, 0, 0);
     EXPECT_EQ(Window->CurrentFrame(), overview);
     SaveShot(Window->grab().toImage(), "answers-overview-failed.png");
+}
+
+// The symbol a status button draws inside its ring, read from its pixels: the exclamation mark's
+// stroke runs down through the centre to its dot, the check mark's first stroke left of it.
+std::string DrawnSymbol(TBrelvo3StatusButton& button) {
+    const QImage image = RenderControlImage(button).convertToFormat(QImage::Format_RGB32);
+    const auto& renderer =
+        static_cast<const TBrelvo3StatusButtonBitmapCreator&>(*button.BitmapCreator());
+    const QPointF centre = renderer.Centre();
+    const int r = renderer.OuterRadius();
+    const auto pixel = [&](int dx, int dy) {
+        return image.pixel(
+            static_cast<int>(centre.x()) + static_cast<int>(std::lround(dx * r / 15.0)),
+            static_cast<int>(centre.y()) + static_cast<int>(std::lround(dy * r / 15.0)));
+    };
+    const QRgb back = pixel(-6, -6);
+    const auto ink = [&](int dx, int dy) {
+        const QRgb p = pixel(dx, dy);
+        return std::abs(qRed(p) - qRed(back)) + std::abs(qGreen(p) - qGreen(back)) +
+                   std::abs(qBlue(p) - qBlue(back)) >
+               100;
+    };
+    if (ink(0, -3) && ink(0, 6) && !ink(-3, 2))
+        return "!";
+    if (ink(-3, 2) && !ink(0, -3) && !ink(0, 6))
+        return "check mark";
+    return "unclear";
+}
+
+// One user name answered without breaches, one the service refuses: its button gives no
+// all-clear and says one was not checked, as the wheel says "n/a". Answered in a later run, the
+// check mark comes back.
+TEST_F(AnswersArriveTest, AStatusButtonGivesNoAllClearWhileOneOfItsAccountsIsUnknown) {
+    StoreUsernames({{Jdoe, std::nullopt}, {"refused", std::nullopt}});
+    Service->Answer(JdoeSearch, 404, "");
+    Service->AnswerAccountSearchDiscontinued();
+    ForBothStylesAtTwoResolutions([this](bool critical, const std::string& suffix) {
+        Start();
+        UseStyle(*Window, critical);
+        Settle();
+        ASSERT_TRUE(Account(Jdoe)->HasAnswer());
+        TBrelvo3StatusButton& button = UsernameButton();
+        EXPECT_EQ(button.StatusTitle(), "2 user names");
+        EXPECT_EQ(button.Subtitle(), "1 not checked, 0 breaches in 0 accounts.");
+        EXPECT_EQ(StartScreen()->Wheel()->Subtitle(), "n/a");
+        EXPECT_EQ(DrawnSymbol(button), "!");
+        // Where the line is cut, the unchecked account stays in sight; resting on the button
+        // shows the whole text.
+        EXPECT_TRUE(button.BitmapCreator()->LastDrawnText().startsWith("1 not checked, 0 breaches"))
+            << button.BitmapCreator()->LastDrawnText().toStdString();
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QPoint middle = button.rect().center();
+        QCursor::setPos(button.mapToGlobal(middle));
+        QHelpEvent help(QEvent::ToolTip, middle, button.mapToGlobal(middle));
+        QApplication::sendEvent(&button, &help);
+        EXPECT_EQ(ShownToolTipText().toStdString(),
+                  "2 user names\n1 not checked, 0 breaches in 0 accounts.");
+        QToolTip::hideText();
+        // No e-mail addresses: nothing there is unknown.
+        EXPECT_EQ(EmailButton().Subtitle(), "0 breaches in 0 accounts.");
+        EXPECT_EQ(DrawnSymbol(EmailButton()), "check mark");
+        SaveShot(RenderControlImage(*Window), "answers-status-unknown-" + suffix + ".png");
+        Quit();
+    });
+    Service->Answer("/api/v2/breachedaccount/refused", 404, "");
+    Start();
+    EXPECT_EQ(UsernameButton().Subtitle(), "0 breaches in 0 accounts.");
+    EXPECT_EQ(DrawnSymbol(UsernameButton()), "check mark");
+    EXPECT_EQ(StartScreen()->Wheel()->Subtitle(), "No breaches found.");
 }
 
 // Two runs: the first ends with one account unanswered; the second asks the service for that one

@@ -12,12 +12,13 @@
 #include "Platform.Gui.Screen.h"
 #include "ProgramTestSupport.h"
 #include "TestSupport.GuiRender.h"
+#include "TestSupport.GuiToolTip.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
-#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolTip>
 
@@ -32,31 +33,41 @@ std::string LongName() {
     return name;
 }
 
-QString PlainToolTip() {
-    return QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().remove(QChar(0x200B));
-}
+// A tooltip's lines: at most this wide (logical pixels, text only), and at least the lower bound
+// when the text is wider than that.
+constexpr int ReadableWidth = 450, ReadableWidthAtLeast = 380;
+// What the tip's frame and margins add to its text.
+constexpr int TipFrame = 24;
 
 QRect AvailableArea(const QWidget& widget) {
     return widget.screen()->availableGeometry();
 }
 
-// The tooltip shown at `at` (logical, in the widget), or empty; a shown one must lie on the screen.
-QString ToolTipAt(QWidget& widget, const QPoint& at) {
+// The tooltip shown at `at` (logical, in the widget), or empty; a shown one must lie on the screen
+// and be as wide as its text's longest line up to a readable width, whatever the style and
+// resolution. Drawn into `shot` when given.
+QString ToolTipAt(QWidget& widget, const QPoint& at, const std::string& shot = {}) {
     // A tooltip goes after a short delay; the next one must not find the last one still there.
     QToolTip::hideText();
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    QCursor::setPos(widget.mapToGlobal(at));
     QHelpEvent help(QEvent::ToolTip, at, widget.mapToGlobal(at));
     QApplication::sendEvent(&widget, &help);
-    if (!QToolTip::isVisible())
+    QWidget* tip = ShownToolTipLabel();
+    if (!tip)
         return {};
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->inherits("QTipLabel") || !top->isVisible())
-            continue;
-        EXPECT_TRUE(AvailableArea(widget).contains(top->frameGeometry()))
-            << "tooltip at " << top->x() << "," << top->y() << " " << top->width() << "x"
-            << top->height();
-    }
-    const QString text = PlainToolTip();
+    const QString text = ShownToolTipText();
+    EXPECT_TRUE(AvailableArea(widget).contains(tip->frameGeometry()))
+        << "tooltip at " << tip->x() << "," << tip->y() << " " << tip->width() << "x"
+        << tip->height();
+    const QFontMetrics metrics(QToolTip::font());
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    EXPECT_GE(tip->width(), std::min(widest, ReadableWidthAtLeast)) << text.toStdString();
+    EXPECT_LE(tip->width(), std::min(widest, ReadableWidth) + TipFrame) << text.toStdString();
+    if (!shot.empty())
+        SaveShot(RenderControlImage(*tip), shot);
     QToolTip::hideText();
     return text;
 }
@@ -162,8 +173,10 @@ protected:
         // The list's cell is cut; resting on it shows it whole.
         ASSERT_EQ(list.Data().GetCategory(1)->Count(), 1);
         const TRect& row = list.Renderer().EntryRects[1][0];
-        EXPECT_EQ(ToolTipAt(list, Logical(list, list.Headers().GetHeader(0)->Left + 20,
-                                          (row.Top + row.Bottom) / 2))
+        EXPECT_EQ(ToolTipAt(list,
+                            Logical(list, list.Headers().GetHeader(0)->Left + 20,
+                                    (row.Top + row.Bottom) / 2),
+                            "fit-long-name-tooltip-" + suffix + ".png")
                       .toStdString(),
                   LongName());
         EXPECT_EQ(ToolTipAt(list, Logical(list, list.Headers().GetHeader(1)->Left + 20,
@@ -189,6 +202,10 @@ protected:
         ASSERT_NE(details, nullptr);
         SaveShot(RenderControlImage(*Window), "fit-long-name-details-" + suffix + ".png");
         ExpectHeaderCutBeforeActions(*details->GetMainTable(), LongName() + " - Apollo");
+        // The name gives way: the breach stands whole after its ellipsis.
+        const QString drawn = details->GetMainTable()->Renderer().HeaderCaptionShown();
+        EXPECT_TRUE(drawn.startsWith(QString::fromStdString(LongName().substr(0, 8))));
+        EXPECT_TRUE(drawn.endsWith(QChar(0x2026) + QString(" - Apollo"))) << drawn.toStdString();
         PressEscape();
         PressEscape();
         Settle();
@@ -285,7 +302,7 @@ TEST_F(FitTest, TheUpdateCheckFailureFitsItsButtonWithItsFocusFrameWhole) {
                     ink += window.pixelColor(x, y) != back;
             EXPECT_EQ(ink, 0);
             // Resting on it shows the whole reason.
-            EXPECT_TRUE(ToolTipAt(*button, button->rect().center())
+            EXPECT_TRUE(ToolTipAt(*button, button->rect().center(), name + "-tooltip.png")
                             .contains(QString::fromStdString(reason)));
         }
         Quit();

@@ -138,7 +138,8 @@ TEST_F(ShotsTest, EveryScreenInBothStylesAtTwoResolutions) {
 }
 
 // Each screen a user reaches from the window, in English and German at both resolutions: no
-// column caption is cut, nor a text of a table fitted to its texts.
+// column caption is cut, nor a text of a table fitted to its texts; the e-mail button shows its
+// unchecked address.
 TEST_F(ShotsTest, EveryCaptionFitsInBothLanguagesAtTwoResolutions) {
     PrepareAccounts();
     const QLocale previousLocale;
@@ -168,6 +169,17 @@ TEST_F(ShotsTest, EveryCaptionFitsInBothLanguagesAtTwoResolutions) {
                         continue;
                     for (const std::string& text : table->Renderer().ClippedTexts())
                         ADD_FAILURE() << "\"" << text << "\" is cut on " << name;
+                }
+                // The e-mail button keeps its unchecked address in sight, whatever is cut.
+                if (!screen.Class) {
+                    const TBrelvo3StatusButton& button = *Window->StatusButtonEmailAddresses;
+                    const std::string subtitle = button.Subtitle();
+                    const QString unchecked =
+                        QString::fromStdString(subtitle.substr(0, subtitle.find(',') + 1));
+                    EXPECT_TRUE(unchecked.startsWith(german ? "1 nicht gepr" : "1 not checked"))
+                        << subtitle;
+                    EXPECT_TRUE(button.BitmapCreator()->LastDrawnText().startsWith(unchecked))
+                        << button.BitmapCreator()->LastDrawnText().toStdString();
                 }
             }
             Quit();

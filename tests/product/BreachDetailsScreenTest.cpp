@@ -1,6 +1,7 @@
 #include "Platform.CommaText.h"
 #include "Platform.Gui.DateFormat.h"
 #include "ScreensTestSupport.h"
+#include "TestSupport.GuiRender.h"
 
 #include <QAction>
 #include <QLocale>
@@ -111,6 +112,44 @@ TEST_F(BreachDetailsScreenTest, PositionsWithoutABreachShowNothing) {
         THelmvaneAccountDetailTable& table = OpenDetails(account, site);
         EXPECT_EQ(table.Data().Count(), 0);
         EXPECT_EQ(table.AcknowledgedEntry, nullptr);
+    }
+}
+
+// The header line as drawn: a long account name gives way to " - <breach>", which stays whole
+// after the name's ellipsis; a breach name too long for the line follows an ellipsis that stands
+// for the account. Bidi controls in names are written out. The whole text stays the header's.
+TEST_F(BreachDetailsScreenTest, TheHeaderKeepsTheBreachWholeAfterALongName) {
+    std::string longName;
+    while (longName.size() < 480)
+        longName += "eszyjjspqms";
+    longName.resize(480);
+    const std::string longBreach(300, 'B');
+    const std::string tricky = "evil\u202Eeman-" + longName;
+    StoreAccounts({{hvatUsername, "jdoe", Answer({Breach("Dropbox", "2012-07-01")})},
+                   {hvatUsername, longName, Answer({Breach("Dropbox", "2012-07-01")})},
+                   {hvatUsername, "ann", Answer({Breach(longBreach, "2012-07-01")})},
+                   {hvatUsername, tricky, Answer({Breach("Dropbox", "2012-07-01")})}});
+    const QString ellipsis(QChar(0x2026));
+    struct TCase {
+        int32_t Account;
+        std::string Whole;
+        QString Start, End; // of the drawn text
+        bool Cut;
+    } cases[] = {
+        {0, "jdoe - Dropbox", "jdoe - Dropbox", "jdoe - Dropbox", false},
+        {1, longName + " - Dropbox", "eszyjjspqms", ellipsis + " - Dropbox", true},
+        {2, "ann - " + longBreach, ellipsis + " - BBBB", "BBB" + ellipsis, true},
+        {3, tricky + " - Dropbox", "evil<U+202E>eman-", ellipsis + " - Dropbox", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Account);
+        THelmvaneAccountDetailTable& table = OpenDetails(c.Account, 0);
+        EXPECT_EQ(table.Header().Text(), c.Whole);
+        RenderControlImage(table);
+        const QString shown = table.Renderer().HeaderCaptionShown();
+        EXPECT_TRUE(shown.startsWith(c.Start)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.End)) << shown.toStdString();
+        EXPECT_EQ(shown.contains(ellipsis), c.Cut) << shown.toStdString();
     }
 }
 

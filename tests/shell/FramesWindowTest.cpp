@@ -27,6 +27,7 @@
 #include "TestSupport.GuiImage.h"
 #include "TestSupport.GuiInput.h"
 #include "TestSupport.GuiRender.h"
+#include "TestSupport.GuiToolTip.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -38,7 +39,6 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTimer>
 #include <QToolTip>
@@ -620,9 +620,7 @@ TEST_F(FramesWindowTest, UpdateCheckShowsOnItsStatusButton) {
     QHelpEvent help(QEvent::ToolTip, middle, button->mapToGlobal(middle));
     QApplication::sendEvent(button, &help);
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_TRUE(QTextDocumentFragment::fromHtml(QToolTip::text())
-                    .toPlainText()
-                    .contains(QString::fromStdString(button->Subtitle())))
+    EXPECT_TRUE(ShownToolTipText().contains(QString::fromStdString(button->Subtitle())))
         << QToolTip::text().toStdString();
     QToolTip::hideText();
 
