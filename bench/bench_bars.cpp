@@ -73,6 +73,7 @@ void RunCollapseSteps(benchmark::State& state, bool withItems, bool fromSubMenu)
     bar.Collapse();
     QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
     int step = 0;
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         bar.Clock = start + (10 + (step++ % 8) * 10) * Millisecond;
         bar.AnimateButtonBar();
@@ -106,6 +107,7 @@ void BM_ButtonBarPageViewRefresh(benchmark::State& state) {
     bar.ShowPageView("Brelvo Helmvane - Breached services");
     bar.Clock += 200 * Millisecond;
     QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         bar.AnimateButtonBar();
         bar.PaintTo(screen);
@@ -122,6 +124,7 @@ void BM_MenuBarHoverRepaint(benchmark::State& state) {
     QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
     bar.PaintTo(screen);
     int step = 0;
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         bar.SetItemIndexHovered(step++ % 2);
         bar.PaintTo(screen);
@@ -141,6 +144,7 @@ void BM_FloorDrawBar(benchmark::State& state) {
     const QImage* glyph = Brelvo3IconCache().GetBitmap(siActionStart);
     QImage screen(1760, height, QImage::Format_ARGB32_Premultiplied);
     int step = 0;
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         QPainter canvas(&screen);
         canvas.setRenderHint(QPainter::Antialiasing);
