@@ -29,8 +29,8 @@
 #include <fstream>
 #include <simdjson.h>
 #include <sstream>
-#include <sys/resource.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +87,8 @@ private:
 inline int RunGuiBenchmarks(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // As the program does at its start.
+    KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     InitializeBrelvo3UIResources();
     InitializeBrelvo3UIStyleFontHelper();
@@ -110,9 +112,8 @@ class TBenchPageFaults {
 public:
     explicit TBenchPageFaults(benchmark::State& state) : FState(state), FStart(MinorPageFaults()) {}
     ~TBenchPageFaults() {
-        FState.counters[BenchPageFaultsCounter] =
-            benchmark::Counter(static_cast<double>(MinorPageFaults() - FStart),
-                               benchmark::Counter::kAvgIterations);
+        FState.counters[BenchPageFaultsCounter] = benchmark::Counter(
+            static_cast<double>(MinorPageFaults() - FStart), benchmark::Counter::kAvgIterations);
     }
     TBenchPageFaults(const TBenchPageFaults&) = delete;
     TBenchPageFaults& operator=(const TBenchPageFaults&) = delete;
