@@ -69,9 +69,12 @@ void RunCollapseSteps(benchmark::State& state, bool withItems, bool fromSubMenu)
         bar.Expand();
     bar.Clock += 200 * Millisecond;
     bar.AnimateButtonBar();
+    // The bar as it showed before it collapses: its state painted once onto the screen, so the
+    // steps measure what a collapse costs, not the first paint of a new bar onto a new screen.
+    QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    bar.PaintTo(screen);
     const TDateTime start = bar.Clock;
     bar.Collapse();
-    QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
     int step = 0;
     TBenchPageFaults faults(state);
     for (auto _ : state) {

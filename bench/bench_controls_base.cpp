@@ -128,6 +128,9 @@ BENCHMARK(BM_PaintWithCachedBaseLayer)->Arg(1)->Arg(2)->Unit(benchmark::kMicrose
 void BM_PaintWithBaseLayerRedrawn(benchmark::State& state) {
     QImage screen = ScreenFor(RatioOf(state));
     TBenchControl control;
+    // Shown once, as a control is before its base is invalidated: the loop measures redraws,
+    // not the first paint of a new control onto a new screen.
+    control.PaintTo(screen);
     TBenchPageFaults faults(state);
     for (auto _ : state) {
         control.InvalidateBaseBitmap();
