@@ -30,6 +30,7 @@
 #include <simdjson.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -86,6 +87,8 @@ private:
 inline int RunGuiBenchmarks(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // As the program does at its start.
+    KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     InitializeBrelvo3UIResources();
     InitializeBrelvo3UIStyleFontHelper();
@@ -95,11 +98,37 @@ inline int RunGuiBenchmarks(int argc, char** argv) {
     return status;
 }
 
+// Minor page faults of the process so far: each is a page of memory touched for the first time
+// since it was mapped, the cost of layers allocated anew rather than kept.
+inline long MinorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Counts the page faults of a benchmark's timed loop: made before the loop, reported after it as
+// the counter BenchPageFaultsCounter, per iteration, which the TARGET lines print.
+class TBenchPageFaults {
+public:
+    explicit TBenchPageFaults(benchmark::State& state) : FState(state), FStart(MinorPageFaults()) {}
+    ~TBenchPageFaults() {
+        FState.counters[BenchPageFaultsCounter] = benchmark::Counter(
+            static_cast<double>(MinorPageFaults() - FStart), benchmark::Counter::kAvgIterations);
+    }
+    TBenchPageFaults(const TBenchPageFaults&) = delete;
+    TBenchPageFaults& operator=(const TBenchPageFaults&) = delete;
+
+private:
+    benchmark::State& FState;
+    long FStart;
+};
+
 // The floor of any repaint of a layered control: fill a layer of the screen's size and copy it to
 // the screen.
 inline void MeasureFillAndCopy(benchmark::State& state, QImage& screen) {
     QImage layer(screen.size(), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(screen.devicePixelRatio());
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         layer.fill(QColor(0xF0, 0xF5, 0xF5));
         QPainter canvas(&screen);

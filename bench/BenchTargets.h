@@ -103,6 +103,23 @@ inline bool ReportBenchTarget(const TBenchTarget& target, const TBenchSamples& m
     return met;
 }
 
+// The counter in which a benchmark that draws layers reports its minor page faults per
+// iteration (TBenchPageFaults in BenchSupport.h).
+inline constexpr const char* BenchPageFaultsCounter = "faults";
+
+// Prints the page faults per iteration of a target's run and of its floor, when they were counted.
+inline void ReportBenchPageFaults(const TBenchSamples& measured, const TBenchSamples& floor) {
+    if (measured.Empty())
+        return;
+    if (floor.Empty())
+        std::printf("  page faults per iteration: %.4g (%.4g-%.4g)\n", measured.Median(),
+                    measured.Min(), measured.Max());
+    else
+        std::printf("  page faults per iteration: %.4g (%.4g-%.4g), floor %.4g\n",
+                    measured.Median(), measured.Min(), measured.Max(), floor.Median());
+    std::fflush(stdout);
+}
+
 inline std::vector<TBenchTarget>& BenchTargets() {
     static std::vector<TBenchTarget> targets;
     return targets;
@@ -212,10 +229,13 @@ inline int RunBenchmarksWithTargets(int argc, char** argv) {
         const TBenchSamples floor = reporter.Samples(
             target.Floor, target.FloorCounter.empty() ? target.Counter : target.FloorCounter,
             target.Unit);
-        if (reporter.Failed(target.Measured) || reporter.Failed(target.Floor))
+        if (reporter.Failed(target.Measured) || reporter.Failed(target.Floor)) {
             ReportBenchTarget(target, {}, {}); // a failed run misses its target
-        else if (!measured.Empty() && !floor.Empty())
+        } else if (!measured.Empty() && !floor.Empty()) {
             ReportBenchTarget(target, measured, floor);
+            ReportBenchPageFaults(reporter.Samples(target.Measured, BenchPageFaultsCounter, ""),
+                                  reporter.Samples(target.Floor, BenchPageFaultsCounter, ""));
+        }
         // else filtered out on the command line
     }
     return 0;

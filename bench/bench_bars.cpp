@@ -69,10 +69,14 @@ void RunCollapseSteps(benchmark::State& state, bool withItems, bool fromSubMenu)
         bar.Expand();
     bar.Clock += 200 * Millisecond;
     bar.AnimateButtonBar();
+    // The bar as it showed before it collapses: its state painted once onto the screen, so the
+    // steps measure what a collapse costs, not the first paint of a new bar onto a new screen.
+    QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    bar.PaintTo(screen);
     const TDateTime start = bar.Clock;
     bar.Collapse();
-    QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
     int step = 0;
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         bar.Clock = start + (10 + (step++ % 8) * 10) * Millisecond;
         bar.AnimateButtonBar();
@@ -106,6 +110,7 @@ void BM_ButtonBarPageViewRefresh(benchmark::State& state) {
     bar.ShowPageView("Brelvo Helmvane - Breached services");
     bar.Clock += 200 * Millisecond;
     QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         bar.AnimateButtonBar();
         bar.PaintTo(screen);
@@ -122,6 +127,7 @@ void BM_MenuBarHoverRepaint(benchmark::State& state) {
     QImage screen(bar.size(), QImage::Format_ARGB32_Premultiplied);
     bar.PaintTo(screen);
     int step = 0;
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         bar.SetItemIndexHovered(step++ % 2);
         bar.PaintTo(screen);
@@ -141,6 +147,7 @@ void BM_FloorDrawBar(benchmark::State& state) {
     const QImage* glyph = Brelvo3IconCache().GetBitmap(siActionStart);
     QImage screen(1760, height, QImage::Format_ARGB32_Premultiplied);
     int step = 0;
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         QPainter canvas(&screen);
         canvas.setRenderHint(QPainter::Antialiasing);

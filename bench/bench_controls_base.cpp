@@ -88,6 +88,7 @@ void BM_FloorDrawTexts(benchmark::State& state) {
     design.FontName = "Work Sans";
     design.FontSize = 12;
     const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(design);
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         screen.setDevicePixelRatio(1);
         QPainter canvas(&screen);
@@ -116,6 +117,7 @@ void BM_PaintWithCachedBaseLayer(benchmark::State& state) {
     QImage screen = ScreenFor(RatioOf(state));
     TBenchControl control;
     control.PaintTo(screen);
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         control.PaintTo(screen);
         benchmark::DoNotOptimize(screen.constBits());
@@ -126,6 +128,10 @@ BENCHMARK(BM_PaintWithCachedBaseLayer)->Arg(1)->Arg(2)->Unit(benchmark::kMicrose
 void BM_PaintWithBaseLayerRedrawn(benchmark::State& state) {
     QImage screen = ScreenFor(RatioOf(state));
     TBenchControl control;
+    // Shown once, as a control is before its base is invalidated: the loop measures redraws,
+    // not the first paint of a new control onto a new screen.
+    control.PaintTo(screen);
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         control.InvalidateBaseBitmap();
         control.PaintTo(screen);
@@ -140,6 +146,7 @@ void BM_DrawCachedIcon(benchmark::State& state) {
     QPainter canvas(&target);
     canvas.setRenderHint(QPainter::Antialiasing);
     Brelvo3IconCache().GetIcon(siActionDelete);
+    TBenchPageFaults faults(state);
     for (auto _ : state)
         Brelvo3IconCache().Draw(siActionDelete, canvas, Rect(12, 12, 36, 36));
 }
@@ -148,6 +155,7 @@ BENCHMARK(BM_DrawCachedIcon)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_ColorizeIcon(benchmark::State& state) {
     RatioOf(state);
     const QImage icon = *Brelvo3IconCache().GetBitmap(siActionStart);
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         QImage copy = icon.copy();
         TBrelvo3ControlBitmapCreator::ColorizeIcon(copy, 0xFFC800);
@@ -164,6 +172,7 @@ void BM_FloorRenderParsedSvg(benchmark::State& state) {
     QSvgRenderer renderer(LoadResourceData("SVGICONS", SBrelvo3IconResourceNames[siActionDelete]));
     QPainter canvas(&target);
     canvas.setRenderHint(QPainter::Antialiasing);
+    TBenchPageFaults faults(state);
     for (auto _ : state)
         renderer.render(&canvas, QRectF(12, 12, 24, 24));
 }
@@ -175,6 +184,7 @@ void BM_FloorRecolourPixelsInHsl(benchmark::State& state) {
     RatioOf(state);
     const QImage icon = *Brelvo3IconCache().GetBitmap(siActionStart);
     const QColor target = QColor(0x00, 0xC8, 0xFF).toHsl();
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         QImage copy = icon.copy();
         for (int y = 0; y < copy.height(); ++y) {

@@ -29,6 +29,7 @@ void RunFrames(benchmark::State& state, TBrelvo3WheelTickMode tickMode) {
     renderer.SetControl(size, size);
     QImage screen(size, size, QImage::Format_ARGB32_Premultiplied);
     int frame = 0;
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         // Each frame moves the ring on, as the animation does.
         runtime.OuterProgress = (frame % 100) / 100.0 * 0.75 + 0.01;
@@ -65,6 +66,7 @@ void BM_WheelFirstFrame(benchmark::State& state) {
     runtime.TickMode = tmContinuous;
     const int size = design.DiameterPixels();
     QImage screen(size, size, QImage::Format_ARGB32_Premultiplied);
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         TBrelvo3WheelBitmapCreator renderer;
         renderer.SetRuntimeSettings(runtime);
@@ -98,6 +100,7 @@ void BM_FloorGradientRing(benchmark::State& state) {
     QImage layer(size, size, QImage::Format_ARGB32_Premultiplied);
     QImage screen(size, size, QImage::Format_ARGB32_Premultiplied);
     int frame = 0;
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         const double progress = (frame % 100) / 100.0 * 0.75 + 0.01;
         ++frame;

@@ -40,10 +40,9 @@ QColor TowardsContrast(const QColor& color, double share) {
     return QColor(mix(color.red()), mix(color.green()), mix(color.blue()));
 }
 
-void CreateLayer(QImage& layer, int32_t width, int32_t height) {
-    layer = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (!layer.isNull())
-        layer.fill(Qt::transparent);
+// The image's memory is released with the last image that shows it.
+void ReleaseLayerStore(void* store) {
+    delete static_cast<std::shared_ptr<void>*>(store);
 }
 
 // Each channel of premultiplied `x` times `a` / 255, rounded as the painter does.
@@ -76,6 +75,29 @@ QRgb FillPixel(const QColor& color) {
     return pixel.pixel(0, 0);
 }
 
+// Draws `source` of `image` (device pixels) at the painter's origin, in bands of whole logical
+// rows. One draw of a large layer is spread over Qt's worker threads, and on a busy machine
+// handing the rows over costs more than copying them; bands below Qt's threshold (96 rows) are
+// copied at once. Without a band that ends on a whole device row at this ratio it is one draw.
+void DrawLayerInBands(QPainter& canvas, const QImage& image, const QRectF& source) {
+    constexpr int MaxBandRows = 64;
+    const double ratio = image.devicePixelRatio();
+    int logicalRows = static_cast<int>(MaxBandRows / ratio);
+    while (logicalRows > 0 && logicalRows * ratio != std::floor(logicalRows * ratio))
+        --logicalRows;
+    const double bandRows = logicalRows * ratio;
+    if (logicalRows <= 0 || source.height() <= bandRows) {
+        canvas.drawImage(QPointF(0, 0), image, source);
+        return;
+    }
+    for (int band = 0; band * bandRows < source.height(); ++band) {
+        const double top = band * bandRows;
+        const double rows = std::min(bandRows, source.height() - top);
+        canvas.drawImage(QPointF(0, band * logicalRows), image,
+                         QRectF(source.x(), source.y() + top, source.width(), rows));
+    }
+}
+
 TScrollCode ScrollCodeOf(int action) {
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd:
@@ -98,6 +120,22 @@ TScrollCode ScrollCodeOf(int action) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TLayerBuffer
+
+void TLayerBuffer::Resize(QImage& image, int32_t width, int32_t height) {
+    // Dropped first: its memory is free for the new size unless a copy of it lives on.
+    image = QImage();
+    if (width <= 0 || height <= 0)
+        return;
+    const qsizetype stride = static_cast<qsizetype>(width) * sizeof(QRgb);
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    if (!FStore || FStore.use_count() > 1 || FStore->Capacity < bytes)
+        FStore = std::make_shared<TStore>(bytes);
+    image = QImage(FStore->Data.get(), width, height, stride, QImage::Format_ARGB32_Premultiplied,
+                   ReleaseLayerStore, new std::shared_ptr<void>(FStore));
+}
 
 // ---------------------------------------------------------------------------------------------
 // TBrelvo3ControlBitmapCreator
@@ -125,12 +163,17 @@ void TBrelvo3ControlBitmapCreator::SetControl(int32_t width, int32_t height) {
 
 void TBrelvo3ControlBitmapCreator::DoSizeChanged() {
     EndCanvases();
-    CreateLayer(FBitmap, FWidth, FHeight);
-    if (UsesOverlay())
-        CreateLayer(FOverlayBitmap, FWidth, FHeight);
-    else
+    FBitmapBuffer.Resize(FBitmap, FWidth, FHeight);
+    if (!FBitmap.isNull())
+        FBitmap.fill(Qt::transparent);
+    if (UsesOverlay()) {
+        FOverlayBuffer.Resize(FOverlayBitmap, FWidth, FHeight);
+        if (!FOverlayBitmap.isNull())
+            FOverlayBitmap.fill(Qt::transparent);
+    } else {
         FOverlayBitmap = QImage();
-    // Made when first needed: an opaque base is its own combined layer.
+    }
+    // Sized when first needed: an opaque base is its own combined layer.
     FCombinedBitmap = QImage();
     FOverlayArea = QRect();
     FOverlayKnownKey = FOverlayBitmap.cacheKey();
@@ -315,7 +358,7 @@ void TBrelvo3ControlBitmapCreator::CombineIntoOwnLayer(const QRect& overlayArea,
         FCombinedIsBase = false;
     }
     if (FCombinedBitmap.size() != FBitmap.size()) {
-        FCombinedBitmap = QImage(FBitmap.size(), QImage::Format_ARGB32_Premultiplied);
+        SizeCombinedBitmap();
         FCombinedValid = false;
     }
     const bool baseKept = FCombinedValid && !baseWritten &&
@@ -340,6 +383,10 @@ void TBrelvo3ControlBitmapCreator::CombineIntoOwnLayer(const QRect& overlayArea,
     FCombinedValid = true;
     FCombinedKey = FCombinedBitmap.cacheKey();
     FCombinedOverlayArea = overlayArea;
+}
+
+void TBrelvo3ControlBitmapCreator::SizeCombinedBitmap() {
+    FCombinedBuffer.Resize(FCombinedBitmap, FBitmap.width(), FBitmap.height());
 }
 
 void TBrelvo3ControlBitmapCreator::CombineBitmaps() {
@@ -1071,7 +1118,7 @@ void TCustomBrelvoBGRAControl::Paint(QPainter& canvas) {
     } else {
         canvas.fillRect(client, window);
     }
-    canvas.drawImage(QPointF(0, 0), combined, source);
+    DrawLayerInBands(canvas, combined, source);
     canvas.restore();
     FBaseBitmapInvalid = false;
 }

@@ -105,6 +105,27 @@ public:
     }
 };
 
+// The pixels of a layer, kept between sizes. Resize makes the image width x height premultiplied
+// ARGB over the memory it had while that is large enough and no other image shares it, so a
+// control that shrinks and grows again, or is redrawn at the same size, touches no fresh pages;
+// only a layer growing past what it ever held takes new memory, once. An image copied out of the
+// layer keeps the memory it shows alive, and writing to the layer then detaches as any QImage.
+class TLayerBuffer {
+public:
+    // Leaves `image` a null image when either side is 0 or less.
+    void Resize(QImage& image, int32_t width, int32_t height);
+    // Bytes held, whatever the current size.
+    size_t Capacity() const { return FStore ? FStore->Capacity : 0; }
+
+private:
+    struct TStore {
+        explicit TStore(size_t capacity) : Data(new uchar[capacity]), Capacity(capacity) {}
+        std::unique_ptr<uchar[]> Data;
+        size_t Capacity;
+    };
+    std::shared_ptr<TStore> FStore;
+};
+
 class TBrelvo3ControlBitmapCreator {
 public:
     // The descriptor of the abstract base; renderers hide it with their own.
@@ -196,9 +217,15 @@ protected:
     // null one, which CombineBitmaps skips.
     virtual bool UsesOverlay() const { return true; }
 
+    // Makes the combined layer the size of the base layer, over its kept memory.
+    void SizeCombinedBitmap();
+
     QImage FBitmap;
     QImage FOverlayBitmap;
     QImage FCombinedBitmap;
+    TLayerBuffer FBitmapBuffer;
+    TLayerBuffer FOverlayBuffer;
+    TLayerBuffer FCombinedBuffer;
     // Set by a renderer whose drawing on the base painter never lowers a pixel's opacity (no
     // composition modes but source-over), so a base it draws after ClearBitmap is known opaque
     // without looking at its pixels.

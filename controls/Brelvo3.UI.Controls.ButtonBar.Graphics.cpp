@@ -313,30 +313,47 @@ void TBrelvo3ButtonBarBitmapCreator::DrawIcon(TBrelvo3Icon icon, const TRect& sq
     }
     if (!bitmap || bitmap->isNull())
         return;
-    QImage copy = bitmap->copy();
     TRect fitted = square;
-    const int32_t dx = (copy.width() - square.Width()) / 2;
+    const int32_t dx = (bitmap->width() - square.Width()) / 2;
     fitted.Left -= dx;
     fitted.Right += dx;
-    fitted.Top -= copy.height() - square.Height();
+    fitted.Top -= bitmap->height() - square.Height();
 
-    if (focused && Focused())
-        ColorizeIcon(copy, FDesignSettings.FocusColor);
-    else if (hovered && Hovered())
-        ColorizeIcon(copy, FDesignSettings.HoverColor);
-
-    if (FRuntime.AnimationOffset > 0) {
-        // Nothing shows above the moving shadow band.
-        const int32_t cut = std::min<int32_t>(
-            copy.height(), std::max(0, FDesignSettings.ShadowHeightPixels() +
-                                           FRuntime.AnimationOffset - fitted.Top));
-        if (cut > 0) {
-            QPainter mask(&copy);
-            mask.setCompositionMode(QPainter::CompositionMode_Source);
-            mask.fillRect(QRect(0, 0, copy.width(), cut), Qt::transparent);
-        }
+    // Only a coloured icon needs a copy; the cache's own is drawn as it is.
+    QImage coloured;
+    if (focused && Focused()) {
+        coloured = bitmap->copy();
+        ColorizeIcon(coloured, FDesignSettings.FocusColor);
+    } else if (hovered && Hovered()) {
+        coloured = bitmap->copy();
+        ColorizeIcon(coloured, FDesignSettings.HoverColor);
     }
-    Canvas(lyBase).drawImage(fitted.ToQRect(), copy);
+    const QImage& shown = coloured.isNull() ? *bitmap : coloured;
+
+    QPainter& canvas = Canvas(lyBase);
+    // Nothing shows above the moving shadow band: the rows above it are left out of the draw.
+    const int32_t cut =
+        FRuntime.AnimationOffset > 0
+            ? std::min<int32_t>(shown.height(),
+                                std::max(0, FDesignSettings.ShadowHeightPixels() +
+                                                FRuntime.AnimationOffset - fitted.Top))
+            : 0;
+    if (cut >= shown.height())
+        return;
+    const QRect target = fitted.ToQRect();
+    if (cut > 0 && target.size() == shown.size()) {
+        canvas.drawImage(target.adjusted(0, cut, 0, 0), shown,
+                         QRect(0, cut, shown.width(), shown.height() - cut));
+    } else if (cut > 0) {
+        QImage masked = shown.copy();
+        QPainter mask(&masked);
+        mask.setCompositionMode(QPainter::CompositionMode_Source);
+        mask.fillRect(QRect(0, 0, masked.width(), cut), Qt::transparent);
+        mask.end();
+        canvas.drawImage(target, masked);
+    } else {
+        canvas.drawImage(target, shown);
+    }
 }
 
 void TBrelvo3ButtonBarBitmapCreator::DrawJumper() {

@@ -500,7 +500,7 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     // The wheel before it is masked is drawn in the combined layer: the base is rewritten below,
     // so CombineBitmaps makes that layer afresh (or, the base being opaque, does not use it).
     if (FCombinedBitmap.size() != FBitmap.size())
-        FCombinedBitmap = QImage(FBitmap.size(), QImage::Format_ARGB32_Premultiplied);
+        SizeCombinedBitmap();
     QImage& image = FCombinedBitmap;
     image.setDevicePixelRatio(1.0); // drawn in device pixels
     image.fill(Qt::transparent);

@@ -181,6 +181,45 @@ TEST_F(ControlBaseTest, LayersFollowTheSizeAndTheBaseLayerIsACache) {
     EXPECT_EQ(qAlpha(renderer.OverlayBitmap().pixel(3, 3)), 0);
 }
 
+// A control that shrinks and grows again within the largest size it had draws into the same
+// memory; a copy of a layer taken out keeps its pixels while the control draws and resizes on.
+TEST_F(ControlBaseTest, ResizedLayersKeepTheirMemoryAndCopiesKeepTheirPixels) {
+    TTestControl control;
+    control.SetBounds(0, 0, 120, 60);
+    QImage canvas(200, 120, QImage::Format_ARGB32_Premultiplied);
+    TTestRenderer& renderer = control.Renderer();
+    renderer.Font.FontName = "Work Sans";
+    renderer.Font.FontSize = 14;
+    control.PaintTo(canvas);
+    const uchar* base = renderer.Bitmap().constBits();
+    const uchar* overlay = renderer.OverlayBitmap().constBits();
+    for (const QSize size : {QSize(100, 50), QSize(60, 30), QSize(30, 120), QSize(120, 60)}) {
+        control.SetBounds(0, 0, size.width(), size.height());
+        control.PaintTo(canvas);
+        EXPECT_EQ(renderer.Bitmap().size(), size);
+        EXPECT_EQ(renderer.Bitmap().constBits(), base) << size.width() << "x" << size.height();
+        EXPECT_EQ(renderer.OverlayBitmap().constBits(), overlay);
+    }
+
+    const QImage taken = renderer.Bitmap();
+    const QImage pixels = taken.copy();
+    renderer.Text = "Hello";
+    control.InvalidateBaseBitmap();
+    control.PaintTo(canvas);
+    EXPECT_TRUE(taken == pixels);
+    EXPECT_FALSE(renderer.Bitmap() == pixels);
+    control.SetBounds(0, 0, 60, 30);
+    control.PaintTo(canvas);
+    EXPECT_TRUE(taken == pixels);
+    EXPECT_NE(renderer.Bitmap().constBits(), taken.constBits());
+
+    // Larger than ever: new memory, drawn whole.
+    control.SetBounds(0, 0, 160, 100);
+    control.PaintTo(canvas);
+    EXPECT_EQ(renderer.Bitmap().size(), QSize(160, 100));
+    EXPECT_EQ(renderer.CombinedBitmap().pixel(155, 95), qRgb(0xF0, 0xF5, 0xF5));
+}
+
 // The combined layer is kept between paints and composed again only where needed; whatever
 // changes, it shows what composing the layers afresh shows: the window's colour, the base and
 // the overlay blended over it. A twin renderer gets the same updates but is never combined.
