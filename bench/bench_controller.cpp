@@ -1,16 +1,22 @@
 // Start-up of the accounts controller with 100 cached accounts of 30 breaches each, and the
 // count of new breaches over those 3,000 pairs with 1,500 of them acknowledged.
 //
-// The cold case builds the controller once in a fresh process, as the program does at start,
-// where nothing allocated earlier can be reused; its floor is reading and parsing the same 100
-// cache files with one parser, also first thing in a fresh process. The two run one sample per
-// repetition, the repetitions of both randomly interleaved.
+// The cold case builds the controller once in a fresh process, as the program does at start
+// (with its look-up worker, which fetches the list of all breaches meanwhile), where nothing
+// allocated earlier can be reused; its floor is reading and parsing the same 100 cache files
+// with one parser, also first thing in a fresh process. The two run one sample per repetition,
+// the repetitions of both randomly interleaved. Beside the time, the page faults of the main
+// thread ("faults"): on a virtual machine a fault costs many times what it costs on bare metal,
+// and their count does not vary between machines. The same construction with an empty
+// libcurl.so.4 first on the library path shows whether loading the HTTP library on the worker
+// slows it.
 
 #include "BenchSupport.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Platform.CommaText.h"
 #include "Platform.Files.h"
+#include "Platform.MainThread.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -20,6 +26,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -166,6 +174,13 @@ BENCHMARK(BM_FloorCountInKeySet)->Unit(benchmark::kMillisecond);
 
 using TClock = std::chrono::steady_clock;
 
+// Page faults of the calling thread so far.
+long ThreadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 double MillisecondsSince(TClock::time_point start) {
     return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
 }
@@ -182,10 +197,16 @@ int RunColdChild(const std::string& what) {
     InitializeHelmvaneControllerDirect();
     double ms = 0;
     size_t count = 0;
+    long faults = 0;
     if (what == "controller") {
+        // As under the window: answers would be handed to the main thread, so the controller
+        // asks on its worker. They are not taken over here.
+        SetPostToMainThreadHook([](std::function<void()>) {});
+        const long faultsBefore = ThreadPageFaults();
         const auto start = TClock::now();
         auto* controller = new TBrelvo3HelmvaneController();
         ms = MillisecondsSince(start);
+        faults = ThreadPageFaults() - faultsBefore;
         count = controller->Accounts->Count();
     } else if (what == "memory-controller") {
         const double before = ResidentMegabytes();
@@ -224,25 +245,44 @@ int RunColdChild(const std::string& what) {
         benchmark::DoNotOptimize(lists.data());
     } else {
         const std::string folder = GetAppConfigDir() + "storage/";
+        const long faultsBefore = ThreadPageFaults();
         const auto start = TClock::now();
         simdjson::dom::parser parser;
         count = CountBreachesInFolder(folder, parser);
         ms = MillisecondsSince(start);
+        faults = ThreadPageFaults() - faultsBefore;
     }
-    std::printf("%.4f %zu\n", ms, count);
+    std::printf("%.4f %zu %ld\n", ms, count, faults);
     std::fflush(stdout);
     _exit(0); // the dates are not stored: the parent's store stays as prepared
 }
 
-// Parent side: runs this program again as a child and reads its figure.
-double RunCold(const char* what) {
+// A folder holding an empty libcurl.so.4, which the loader takes for the library and refuses.
+std::string EmptyCurlFolder() {
+    const std::string folder = std::string(std::getenv("HOME")) + "/no-curl";
+    ForceDirectories(folder);
+    close(open((folder + "/libcurl.so.4").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    return folder;
+}
+
+struct TColdFigure {
+    double Value = -1; // milliseconds, or megabytes for the memory cases
+    double Faults = 0;
+};
+
+// Parent side: runs this program again as a child and reads its figures; `libraryPath` first on
+// the child's library path when given.
+TColdFigure RunCold(const char* what, const std::string& libraryPath = {}) {
+    TColdFigure figure;
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
-        return -1;
+        return figure;
     const pid_t child = fork();
     if (child == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
+        if (!libraryPath.empty())
+            setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
         const std::string arg = std::string("--cold-child=") + what;
         execl("/proc/self/exe", "bench_controller", arg.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -252,21 +292,33 @@ double RunCold(const char* what) {
     const ssize_t n = read(pipeFds[0], buffer, sizeof buffer - 1);
     close(pipeFds[0]);
     waitpid(child, nullptr, 0);
-    double ms = -1;
-    if (n > 0)
-        std::from_chars(buffer, buffer + n, ms);
-    return ms;
+    if (n > 0) {
+        const char* end = buffer + n;
+        const auto value = std::from_chars(buffer, end, figure.Value);
+        size_t count = 0;
+        long faults = 0;
+        const char* at = value.ptr;
+        while (at < end && *at == ' ')
+            ++at;
+        at = std::from_chars(at, end, count).ptr;
+        while (at < end && *at == ' ')
+            ++at;
+        std::from_chars(at, end, faults);
+        figure.Faults = static_cast<double>(faults);
+    }
+    return figure;
 }
 
-void ColdCase(benchmark::State& state, const char* what) {
+void ColdCase(benchmark::State& state, const char* what, const std::string& libraryPath = {}) {
     Fixture();
     for (auto _ : state) {
-        const double ms = RunCold(what);
-        if (ms < 0) {
+        const TColdFigure figure = RunCold(what, libraryPath);
+        if (figure.Value < 0) {
             state.SkipWithError("the child process failed");
             return;
         }
-        state.SetIterationTime(ms / 1000.0);
+        state.SetIterationTime(figure.Value / 1000.0);
+        state.counters["faults"] = figure.Faults;
     }
 }
 
@@ -286,11 +338,20 @@ BENCHMARK(BM_ColdFirstControllerConstruction)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The same where the HTTP library cannot be loaded: the worker's attempt ends at once.
+void BM_ColdFirstControllerConstructionWithoutCurl(benchmark::State& state) {
+    ColdCase(state, "controller", EmptyCurlFolder());
+}
+BENCHMARK(BM_ColdFirstControllerConstructionWithoutCurl)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // Resident memory added by 2,000 cached accounts, as the counter "MB".
 void ColdMemoryCase(benchmark::State& state, const char* what) {
     Fixture();
     for (auto _ : state) {
-        const double megabytes = RunCold(what);
+        const double megabytes = RunCold(what).Value;
         if (megabytes < 0) {
             state.SkipWithError("the child process failed");
             return;
@@ -318,6 +379,11 @@ BENCHMARK(BM_ColdMemoryOfController2000Accounts)->UseManualTime()->Iterations(1)
     AddBenchTarget({"controller built first thing in a fresh process",
                     "BM_ColdFirstControllerConstruction/iterations:1/manual_time",
                     "BM_ColdFloorReadAndParse100CacheFiles/iterations:1/manual_time", 0, 3});
+    AddBenchTarget({"controller built first thing in a fresh process, libcurl present against "
+                    "missing",
+                    "BM_ColdFirstControllerConstruction/iterations:1/manual_time",
+                    "BM_ColdFirstControllerConstructionWithoutCurl/iterations:1/manual_time", 0,
+                    1.2});
     AddBenchTarget({"memory added by 2,000 cached accounts of 10 breaches",
                     "BM_ColdMemoryOfController2000Accounts/iterations:1/manual_time",
                     "BM_ColdMemoryFloorRecordsOf2000CacheFiles/iterations:1/manual_time", 0, 1.1,

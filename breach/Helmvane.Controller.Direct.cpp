@@ -2,6 +2,7 @@
 
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Settings.h"
+#include "Kalvum.Downloader.Curl.h"
 #include "Kalvum.Strings.URI.h"
 #include "Platform.CommaText.h"
 #include "Platform.Exceptions.h"
@@ -439,6 +440,8 @@ TBrelvo3HelmvaneController::TBrelvo3HelmvaneController(TDeferLoading)
 }
 
 void TBrelvo3HelmvaneController::LoadAccounts() {
+    // The worker loads the HTTP library once the cached accounts are read, not meanwhile.
+    const TCurlLoadingHold hold;
     // The list of all breaches is asked for before the accounts: it decides whether their
     // cached answers are outdated, and the screens show it (or the saved one) at once.
     if (FLookups && !HasFreshBreachList())

@@ -4,8 +4,12 @@
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <dlfcn.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -51,7 +55,32 @@ template <typename T> bool Resolve(void* handle, const char* name, T& function, 
     return function != nullptr;
 }
 
+struct THolds {
+    std::mutex Lock;
+    std::condition_variable Released;
+    int Count = 0;
+    std::thread::id Holder;
+};
+
+THolds& Holds() {
+    static THolds holds;
+    return holds;
+}
+
+std::atomic<bool> GLoadTried{false};
+
+// Outside the guard of the static below: the holder may load while another thread waits here.
+void WaitWhileHeld() {
+    if (GLoadTried.load(std::memory_order_acquire))
+        return;
+    THolds& holds = Holds();
+    std::unique_lock lock(holds.Lock);
+    holds.Released.wait(
+        lock, [&holds] { return holds.Count == 0 || holds.Holder == std::this_thread::get_id(); });
+}
+
 const TLoaded& Load() {
+    WaitWhileHeld();
     static const TLoaded loaded = [] {
         TLoaded result;
         void* handle = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
@@ -95,6 +124,7 @@ const TLoaded& Load() {
         // On failure the handle stays open: nothing of it is used, and closing would save little.
         return result;
     }();
+    GLoadTried.store(true, std::memory_order_release);
     return loaded;
 }
 
@@ -115,6 +145,21 @@ CURLcode ForwardOption(CURLcode (*set)(CURL*, CURLoption, ...), CURL* handle, CU
 }
 
 } // namespace
+
+TCurlLoadingHold::TCurlLoadingHold() {
+    std::lock_guard lock(Holds().Lock);
+    if (Holds().Count++ == 0)
+        Holds().Holder = std::this_thread::get_id();
+}
+
+TCurlLoadingHold::~TCurlLoadingHold() {
+    {
+        std::lock_guard lock(Holds().Lock);
+        if (--Holds().Count == 0)
+            Holds().Holder = {};
+    }
+    Holds().Released.notify_all();
+}
 
 const std::string& CurlLibraryError() {
     static const std::string none;

@@ -8,3 +8,14 @@
 
 // Loads the library on the first call; empty when it is loaded, else why it could not be.
 const std::string& CurlLibraryError();
+
+// While one lives, other threads wait before they load the library: loading it maps and
+// relocates some thirty libraries, which slows the thread doing the start-up work that the
+// object spans (reading the cached accounts) for as long. The thread that holds it loads at once.
+class TCurlLoadingHold {
+public:
+    TCurlLoadingHold();
+    ~TCurlLoadingHold();
+    TCurlLoadingHold(const TCurlLoadingHold&) = delete;
+    TCurlLoadingHold& operator=(const TCurlLoadingHold&) = delete;
+};
