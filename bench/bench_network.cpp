@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -135,6 +136,41 @@ double InChild(const std::function<double()>& work) {
     close(pipes[0]);
     waitpid(child, nullptr, 0);
     return value;
+}
+
+// Page faults of the calling thread so far.
+long ThreadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Milliseconds `work` took in a fresh child process, and the page faults it caused there (on a
+// virtual machine each costs many times what it does on bare metal; their count does not vary
+// between machines). Negative milliseconds when the child failed.
+std::pair<double, double> TimedInChild(const std::function<void()>& work) {
+    int pipes[2];
+    if (pipe(pipes) != 0)
+        return {-1, 0};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipes[0]);
+        const long faults = ThreadPageFaults();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double figures[2] = {
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count(),
+            static_cast<double>(ThreadPageFaults() - faults)};
+        (void)!write(pipes[1], figures, sizeof figures);
+        _exit(0);
+    }
+    close(pipes[1]);
+    double figures[2] = {-1, 0};
+    (void)!read(pipes[0], figures, sizeof figures);
+    close(pipes[0]);
+    waitpid(child, nullptr, 0);
+    return {figures[0], figures[1]};
 }
 
 // How far the peak rose above the memory in use when `work` began, as a multiple of `size`.
@@ -282,25 +318,16 @@ void ColdCacheRead(benchmark::State& state) {
         ForceDirectories(ExtractFilePath(files.back()));
         WriteFileAtomic(files.back(), body + "]");
     }
-    auto elapsed = [](const std::function<void()>& work) {
-        return InChild([&] {
-            const auto start = std::chrono::steady_clock::now();
-            work();
-            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                             start)
-                .count();
-        });
-    };
-    double client = 0, floor = 0;
+    std::pair<double, double> client, floor;
     for (auto _ : state) {
-        client = elapsed([&] {
+        client = TimedInChild([&] {
             std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccounts>> accounts;
             for (const auto& file : files) {
                 accounts.push_back(std::make_unique<THaveIBeenPawnedBreachedAccounts>("x"));
                 accounts.back()->LoadFromFile(file);
             }
         });
-        floor = elapsed([&] {
+        floor = TimedInChild([&] {
             simdjson::dom::parser one;
             size_t count = 0;
             for (const auto& file : files)
@@ -324,8 +351,10 @@ void ColdCacheRead(benchmark::State& state) {
             .count();
     });
     state.counters["warm_ms"] = warm;
-    state.counters["client_ms"] = client;
-    state.counters["floor_ms"] = floor;
+    state.counters["client_ms"] = client.first;
+    state.counters["floor_ms"] = floor.first;
+    state.counters["client_faults"] = client.second;
+    state.counters["floor_faults"] = floor.second;
 }
 // One sample of each per repetition, the two in turn; the repetitions give the medians.
 BENCHMARK(ColdCacheRead)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -265,8 +265,10 @@ BENCHMARK(MemoryOfOpenSitesScreen)->Iterations(1)->Unit(benchmark::kMillisecond)
 std::unique_ptr<THaveIBeenPawnedBreachedAccount> LongBreach(size_t bytes, size_t classes) {
     auto breach = std::make_unique<THaveIBeenPawnedBreachedAccount>();
     breach->Name = "Long";
-    while (breach->Description.size() < bytes)
-        breach->Description += "<p>Some words &quot;quoted&quot; in a <a href=\"x\">link</a>.</p> ";
+    std::string description;
+    while (description.size() < bytes)
+        description += "<p>Some words &quot;quoted&quot; in a <a href=\"x\">link</a>.</p> ";
+    breach->Description = description;
     for (size_t i = 0; i < classes; ++i)
         breach->DataClasses.push_back("Data class " + std::to_string(i));
     return breach;

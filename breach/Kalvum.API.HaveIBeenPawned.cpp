@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -517,7 +518,77 @@ bool ReadElementwise(const char* text, size_t length,
     return !stopped;
 }
 
+// The texts held by records, each once; an entry leaves with the last holder of its text.
+struct TSharedTexts {
+    std::mutex Lock;
+    std::unordered_map<std::string_view, std::weak_ptr<const std::string>> Texts;
+};
+
+// Never freed: a record may outlive the units (a worker's answer at the end of the run).
+TSharedTexts& SharedTexts() {
+    static auto* texts = new TSharedTexts;
+    return *texts;
+}
+
+void ReleaseSharedText(const std::string* text) {
+    {
+        TSharedTexts& shared = SharedTexts();
+        std::lock_guard guard(shared.Lock);
+        // Only its own entry: an equal text made after it began to go may hold the key now.
+        if (const auto found = shared.Texts.find(*text);
+            found != shared.Texts.end() && found->first.data() == text->data())
+            shared.Texts.erase(found);
+    }
+    delete text;
+}
+
 } // namespace
+
+// Answer data
+
+void TAnswerData::str(std::string text) {
+    if (!FStream && text.empty())
+        return;
+    Stream().str(std::move(text));
+}
+
+std::stringstream& TAnswerData::Stream() {
+    if (!FStream)
+        FStream = std::make_unique<std::stringstream>();
+    return *FStream;
+}
+
+// Shared text
+
+TSharedText& TSharedText::operator=(std::string_view text) {
+    if (text.empty()) {
+        FText.reset();
+        return *this;
+    }
+    if (FText && *FText == text)
+        return *this;
+    TSharedTexts& shared = SharedTexts();
+    std::shared_ptr<const std::string> held;
+    {
+        std::lock_guard guard(shared.Lock);
+        const auto found = shared.Texts.find(text);
+        if (found != shared.Texts.end())
+            held = found->second.lock();
+        if (!held) {
+            held = std::shared_ptr<const std::string>(new std::string(text), &ReleaseSharedText);
+            if (found != shared.Texts.end())
+                shared.Texts.erase(found); // its text is going: the new one takes the key
+            shared.Texts.emplace(std::string_view(*held), held);
+        }
+    }
+    FText = std::move(held); // the old text may go here, outside the lock
+    return *this;
+}
+
+const std::string& TSharedText::str() const {
+    static const std::string empty;
+    return FText ? *FText : empty;
+}
 
 // Breach record
 
@@ -617,11 +688,11 @@ bool TCustomHaveIBeenPawnedQuery::Retrieve(const std::string& URL) {
 
 bool TCustomHaveIBeenPawnedQuery::ParseRecords(std::istream& Stream) {
     try {
-        if (&Stream == &Data) {
+        if (Data.Is(Stream)) {
             // Parsed in place: the downloaded body already has the room for the padding.
             std::string text = std::move(Data).str();
             struct TPutBack {
-                std::stringstream& Data;
+                TAnswerData& Data;
                 std::string& Text;
                 ~TPutBack() {
                     Data.str(std::move(Text));

@@ -15,14 +15,44 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+// A text held once however many records hold it: a breach's description comes in the answer of
+// every account it concerns and in the list of all breaches, and is by far its longest text.
+// Reads as the const std::string it holds; equal texts assigned on any thread share one copy,
+// which goes with its last holder.
+class TSharedText {
+public:
+    TSharedText() = default;
+    explicit TSharedText(std::string_view text) { *this = text; }
+    TSharedText& operator=(std::string_view text);
+    TSharedText& operator=(const std::string& text) { return *this = std::string_view(text); }
+    TSharedText& operator=(const char* text) { return *this = std::string_view(text); }
+
+    const std::string& str() const;
+    operator const std::string&() const { return str(); }
+    size_t size() const { return str().size(); }
+    bool empty() const { return str().empty(); }
+    std::string::const_iterator begin() const { return str().begin(); }
+    std::string::const_iterator end() const { return str().end(); }
+    friend bool operator==(const TSharedText& a, const TSharedText& b) {
+        return a.FText == b.FText || a.str() == b.str();
+    }
+    friend bool operator==(const TSharedText& a, std::string_view b) { return a.str() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const TSharedText& text) {
+        return out << text.str();
+    }
+
+private:
+    std::shared_ptr<const std::string> FText; // null for the empty text
+};
 
 // One breach as the service describes it; the same record serves both lists.
 class THaveIBeenPawnedBreachedAccount {
@@ -30,7 +60,7 @@ public:
     TDateTime AddedDate = 0;
     TDateTime BreachDate = 0; // whole days only
     std::vector<std::string> DataClasses;
-    std::string Description; // the service's HTML fragment
+    TSharedText Description; // the service's HTML fragment
     std::string Domain;
     bool IsFabricated = false;
     bool IsSensitive = false;
@@ -80,6 +110,27 @@ std::string_view LookupAccountStatusName(TLookupAccountStatus Status);
 // $BRELVO_BREACH_SERVICE_URL when set, else https://haveibeenpwned.com.
 std::string HaveIBeenPawnedServiceURL();
 
+// The raw answer of a request, read as a std::stringstream's text is. The stream is made only
+// when there is a text to hold: a query read from a cache file (one per monitored account)
+// never needs one.
+class TAnswerData {
+public:
+    std::string str() const& { return FStream ? FStream->str() : std::string(); }
+    std::string str() && { return FStream ? std::move(*FStream).str() : std::string(); }
+    void str(std::string text);
+    void clear() {
+        if (FStream)
+            FStream->clear();
+    }
+    // The stream itself, made when needed.
+    std::stringstream& Stream();
+    operator std::istream&() { return Stream(); }
+    bool Is(const std::istream& stream) const { return FStream && &stream == FStream.get(); }
+
+private:
+    std::unique_ptr<std::stringstream> FStream;
+};
+
 // An owning list of breach records with the raw answer, HTTP status and error text of the
 // last request (a file read leaves no raw text behind).
 class TCustomHaveIBeenPawnedQuery {
@@ -103,7 +154,7 @@ public:
     const std::string& ServiceURL() const { return FServiceURL; }
 
     std::string LastError;
-    std::stringstream Data;
+    TAnswerData Data;
     int32_t StatusCode = 0;
     // Borrowed; when it turns true, a request waiting for its turn or under way ends as failed
     // ("Aborted.") within a fraction of a second. Used from the worker thread.

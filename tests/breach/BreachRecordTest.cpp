@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -164,9 +166,9 @@ TEST(BreachRecord, ReadsTheRecordedListsWithEveryField) {
     EXPECT_EQ(first.PwnCount, 14936670);
     EXPECT_EQ(first.DataClasses.size(), 4u);
     EXPECT_TRUE(first.IsVerified);
-    EXPECT_EQ(first.Description.rfind("In approximately March 2015, the free web hosting "
-                                      "provider <a href=\"http://www.troyhunt.com/",
-                                      0),
+    EXPECT_EQ(first.Description.str().rfind("In approximately March 2015, the free web hosting "
+                                            "provider <a href=\"http://www.troyhunt.com/",
+                                            0),
               0u);
     EXPECT_EQ(escaped.GetPwndAccountCountSum(), 14945322321); // beyond 32 bits
     EXPECT_EQ(escaped.GetNewestBreach()->ModifiedDate, EncodeDateTime(2025, 2, 25, 19, 25, 18, 0));
@@ -176,6 +178,39 @@ TEST(BreachRecord, ReadsTheRecordedListsWithEveryField) {
         EXPECT_GE(r->ModifiedDate, r->AddedDate) << r->Name;
         EXPECT_EQ(r->BreachDate, std::trunc(r->BreachDate)) << r->Name;
     }
+}
+
+// Records holding equal descriptions share one copy; each still reads its own text when another
+// changes or goes, also while other threads make and drop the same texts.
+TEST(SharedTextTest, EqualTextsShareOneCopyThatGoesWithItsLastHolder) {
+    auto a = std::make_unique<TRecord>();
+    auto b = std::make_unique<TRecord>();
+    a->Description = std::string("About the breach");
+    b->Description = "About the breach";
+    EXPECT_EQ(&a->Description.str(), &b->Description.str());
+    b->Description = "Another text";
+    EXPECT_EQ(a->Description, "About the breach");
+    EXPECT_EQ(b->Description, "Another text");
+    a.reset();
+    TRecord c;
+    c.Description = "About the breach"; // made anew after its last holder went
+    EXPECT_EQ(c.Description, "About the breach");
+    c.Description = "";
+    EXPECT_TRUE(c.Description.empty());
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 2000; ++i) {
+                TRecord record, copy;
+                record.Description = "Text " + std::to_string((i + t) % 7);
+                copy = record;
+                record.Description = "Text " + std::to_string(i % 5);
+                EXPECT_EQ(copy.Description, "Text " + std::to_string((i + t) % 7));
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
 }
 
 } // namespace
