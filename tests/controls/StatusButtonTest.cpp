@@ -33,9 +33,10 @@ protected:
 
     QImage Render(const TBrelvoStatusButtonDesignSettings& design, double progress,
                   const std::string& title = "", const std::string& subtitle = "",
-                  bool focused = false, bool hovered = false) {
+                  bool focused = false, bool hovered = false, bool allKnown = true) {
         TBrelvoStatusButtonRuntimeSettings runtime;
         runtime.Progress = progress;
+        runtime.AllKnown = allKnown;
         runtime.StatusTitle = title;
         runtime.Subtitle = subtitle;
         Renderer.SetRuntimeSettings(runtime);
@@ -130,6 +131,11 @@ TEST_F(StatusButtonRenderTest, SymbolByThreshold) {
     EXPECT_FALSE(Renderer.ShowsCheckmark());
     EXPECT_EQ(pixel(image, 0, -4), ColorToRGB(design.Font.FontColor));
     EXPECT_EQ(pixel(image, 0, 6), ColorToRGB(design.Font.FontColor));
+    // Not everything known: the exclamation mark at any progress.
+    image = Render(design, 1, "", "", false, false, false);
+    EXPECT_FALSE(Renderer.ShowsCheckmark());
+    EXPECT_EQ(pixel(image, 0, -4), ColorToRGB(design.Font.FontColor));
+    EXPECT_EQ(pixel(image, 6, -3), WindowColor);
     // Mode 1 draws no symbol; mode 3 draws it as text.
     TBrelvoStatusButtonDesignSettings none = design;
     none.InnerSymbolMode = 1;
