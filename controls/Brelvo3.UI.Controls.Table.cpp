@@ -512,6 +512,9 @@ void TBrelvo3Table::FollowPointer(bool contentReplaced) {
     if (FDestroying)
         return;
     TBrelvo3TableBitmapCreator& renderer = Renderer();
+    // Without a mark there is nothing to correct: the pointer's next move marks what it is on.
+    if (renderer.HoverSelection.Kind == tskNone)
+        return;
     TBrelvoTableSelection hover;
     // The pointer is asked only of a table on screen (it costs a round trip to the display).
     const QPoint at = isVisible() ? mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);

@@ -187,7 +187,7 @@ private:
     bool StepFocus(int key, TBrelvoTableSelection& selection);
     // The focus where it shows, and a Tab stop only when there is a place to show it.
     void KeepFocusShown();
-    // The hover mark on what lies under the pointer now; with `contentReplaced`, a mark the
+    // A hover mark moves to what lies under the pointer now; with `contentReplaced`, a mark the
     // pointer is not over any more goes (it would stand for another field); otherwise it stays.
     void FollowPointer(bool contentReplaced);
     // A key shows where the focus is: the hover mark goes until the pointer moves again.
