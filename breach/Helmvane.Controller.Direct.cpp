@@ -595,17 +595,20 @@ TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
     // the worker, ahead of the fetch: whatever the file holds, the window does not wait for it.
     if (BreachedSites->Count() == 0 && !FSavedListAsked) {
         FSavedListAsked = true;
+        FSavedListPending = true;
         FLookups->EnqueueFirst([box](const std::atomic<bool>& stop) {
             auto saved = std::make_shared<std::unique_ptr<THaveIBeenPawnedBreachedSites>>(
                 std::make_unique<THaveIBeenPawnedBreachedSites>());
             (*saved)->Abort = &stop;
             (*saved)->LoadSavedList();
             (*saved)->Abort = nullptr;
-            if (stop.load() || (*saved)->Count() == 0)
+            if (stop.load())
                 return;
             TAnswerBox::Deliver(box, [saved](TBrelvo3HelmvaneController& c) {
-                // The service's list, or the saved one a failed fetch brought, came first.
-                if (c.BreachedSites->Count() > 0)
+                c.FSavedListPending = false;
+                // None to show, or the service's list (or the saved one a failed fetch brought)
+                // came first.
+                if ((*saved)->Count() == 0 || c.BreachedSites->Count() > 0)
                     return;
                 (*saved)->StatusCode = c.BreachedSites->StatusCode;
                 (*saved)->LastError = c.BreachedSites->LastError;
@@ -705,6 +708,10 @@ TBrelvo3HelmvaneController* HelmvaneController() {
         GController = new TBrelvo3HelmvaneController(TBrelvo3HelmvaneController::TDeferLoading{});
         GController->LoadAccounts();
     }
+    return GController;
+}
+
+TBrelvo3HelmvaneController* ExistingHelmvaneController() {
     return GController;
 }
 

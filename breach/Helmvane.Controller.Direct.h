@@ -202,6 +202,8 @@ public:
     bool LookupsUnderWay() const;
     // The list of all breaches is being asked for.
     bool BreachedSitesUnderWay() const { return FQueryingSites; }
+    // The saved list is being read on the worker and not yet taken over.
+    bool SavedListUnderWay() const { return FSavedListPending; }
     // Blocks until every queued look-up is answered and taken over. For tests and tools: the
     // window never waits.
     void WaitForLookups();
@@ -238,6 +240,7 @@ private:
 
     bool FQueryingSites = false;
     bool FSavedListAsked = false; // the saved list is read once per run, on the worker
+    bool FSavedListPending = false;
     bool FClosing = false;
     TLookupBreachesStatus FSitesStatus = lbsUnknown;
     // Answers of the worker waiting for the main thread; shared with the posted calls.
@@ -248,6 +251,8 @@ private:
 };
 
 TBrelvo3HelmvaneController* HelmvaneController();
+// The controller when it has been made; null before, and it is not made here.
+TBrelvo3HelmvaneController* ExistingHelmvaneController();
 
 void InitializeHelmvaneControllerDirect();
 void FinalizeHelmvaneControllerDirect();

@@ -99,6 +99,9 @@ simdjson::dom::parser& ThreadParser() {
 constexpr size_t MaxBreachRecords = 20000;
 constexpr size_t MaxElementBytes = 1024 * 1024;
 constexpr size_t MaxDataClasses = 100;
+// An account's saved answer is read while the window waits: far above a real one (an account in
+// every breach gives about 2 MB), below the cap of the list, which is read on the worker.
+constexpr size_t MaxCacheFileSize = 16 * 1024 * 1024;
 
 bool IsJSONBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -432,8 +435,8 @@ size_t ValueEnd(const char* text, size_t length, size_t at) {
 // Reads an array of breach objects one element at a time, each parsed on its own, so neither a
 // tree nor an index of the whole text is ever held: memory follows the largest element (at most
 // MaxElementBytes) and the records, of which there are at most MaxBreachRecords. As the reading
-// of one document: text that is not JSON gives no records; at an element that is not a breach
-// (or one too many) the reading stops, keeping the records before it, and the rest is only
+// of one document: text that is not JSON, or a list too long, gives no records; at an element
+// that is not a breach the reading stops, keeping the records before it, and the rest is only
 // checked. An element the parser refuses is read once more from a repaired copy. Gives up,
 // without records, when `abort` turns true.
 bool ReadElementwise(const char* text, size_t length,
@@ -464,6 +467,10 @@ bool ReadElementwise(const char* text, size_t length,
         for (size_t count = 0;; ++count) {
             if (count % 1024 == 0 && abort && abort->load())
                 return invalid("Aborted.");
+            // Checked after a stop as well, so the rest costs no more than a list may hold.
+            if (count == MaxBreachRecords)
+                return invalid("The list holds more than " + std::to_string(MaxBreachRecords) +
+                               " breaches.");
             const size_t end = ValueEnd(text, length, at);
             if (end == std::string::npos)
                 return invalid(syntax);
@@ -484,11 +491,7 @@ bool ReadElementwise(const char* text, size_t length,
             }
             if (!stopped) {
                 simdjson::dom::object fields;
-                if (items.size() - before >= MaxBreachRecords) {
-                    stopped = true;
-                    lastError = "The list holds more than " + std::to_string(MaxBreachRecords) +
-                                " breaches.";
-                } else if (element.get_object().get(fields)) {
+                if (element.get_object().get(fields)) {
                     stopped = true;
                 } else {
                     auto record = std::make_unique<THaveIBeenPawnedBreachedAccount>();
@@ -885,8 +888,8 @@ bool THaveIBeenPawnedBreachedAccounts::LoadFromFile(const std::string& FileName,
         Data.str(std::string());
         Data.clear();
         std::string content;
-        if (ReadFileContent(FileName, content, nullptr, simdjson::SIMDJSON_PADDING) !=
-            TReadResult::rrRead)
+        if (ReadFileContent(FileName, content, nullptr, simdjson::SIMDJSON_PADDING,
+                            MaxCacheFileSize) != TReadResult::rrRead)
             return false;
         if (Size)
             *Size = static_cast<int64_t>(content.size());

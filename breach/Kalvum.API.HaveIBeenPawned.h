@@ -202,7 +202,9 @@ public:
     // The list shown is the saved one, as the download failed: it tells nothing new.
     bool FromSavedList() const { return FFromSavedList; }
     // Replaces the list with the one of the last complete download, or with none when it
-    // cannot be read whole. LastError is kept.
+    // cannot be read whole; a file that is not a regular one or holds more than 64 MB is not
+    // read (the log says why). LastError is kept. Made for the look-up worker: its Abort ends
+    // the reading.
     void LoadSavedList();
 
 private:
@@ -216,7 +218,8 @@ public:
 
     // E-mail addresses and user names alike; appends to the list.
     TLookupAccountStatus LookupEmailAddress(const std::string& Account);
-    // Reads a stored answer; true only when it is an array of breach objects, all read. The
+    // Reads a stored answer (a regular file of at most 16 MB); true only when it is an array of
+    // breach objects, all read. The
     // file's text is not kept (Data is left empty). `Size` receives its size, -1 when it could
     // not be read.
     bool LoadFromFile(const std::string& FileName, int64_t* Size = nullptr);

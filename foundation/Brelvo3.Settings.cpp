@@ -72,7 +72,8 @@ TBrelvo3SettingsReadError Brelvo3SettingsReadError() {
     }
     result.FileName = Brelvo3IniFileName();
     std::string content;
-    if (ReadFileContent(result.FileName, content, &result.Reason, 0, MaxStoreFileSize) != TReadResult::rrFailed)
+    if (ReadFileContent(result.FileName, content, &result.Reason, 0, MaxStoreFileSize) !=
+        TReadResult::rrFailed)
         result.Reason.clear();
     else if (result.Reason.empty())
         result.Reason = "unknown error";

@@ -4,6 +4,7 @@
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
 #include "Brelvo3.Units.h"
+#include "Helmvane.Controller.Direct.h"
 #include "Helmvane.UI.Form.h"
 #include "Helmvane.UI.Frame.Main.h"
 #include "Kalvum.ResourceStrings.h"
@@ -63,8 +64,16 @@ protected:
     }
 
 private:
+    // The saved list of all breaches, read on the look-up worker, counts as such work.
     static void QuitAfterQueuedWork() {
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        QTimer::singleShot(0, qApp, [] {
+            const TBrelvo3HelmvaneController* controller = ExistingHelmvaneController();
+            if (controller && controller->SavedListUnderWay()) {
+                QTimer::singleShot(2, qApp, [] { QuitAfterQueuedWork(); });
+                return;
+            }
+            QCoreApplication::quit();
+        });
     }
 
 public:

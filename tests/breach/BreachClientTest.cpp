@@ -492,9 +492,9 @@ TEST_F(BreachClientTest, LoadsStoredAnswers) {
     EXPECT_TRUE(Service.RequestedTargets().empty());
 }
 
-// A list made to cost memory is bounded: at most 20,000 breaches, elements of at most 1 MB, 100
-// data classes to a breach. Beyond the first two the list is not understood; a saved one that
-// is not a regular file is not read at all.
+// A list made to cost memory or time is bounded: at most 20,000 elements, each of at most 1 MB,
+// 100 data classes to a breach. Beyond the first two the list is not understood; a saved one
+// that is not a regular file is not read at all.
 TEST_F(BreachClientTest, AHostileListIsBounded) {
     const auto repeat = [](const std::string& element, int count) {
         std::string text = "[" + element;
@@ -512,13 +512,15 @@ TEST_F(BreachClientTest, AHostileListIsBounded) {
         size_t Records; // read from the answer
     } cases[] = {
         {"20,000 breaches", repeat(R"({"Name":"A"})", 20000), lbsSuccess, 20000},
-        {"20,001 breaches", repeat(R"({"Name":"A"})", 20001), lbsParsingFailed, 20000},
-        {"a million empty objects", repeat("{}", 1000000), lbsParsingFailed, 20000},
+        {"20,001 breaches", repeat(R"({"Name":"A"})", 20001), lbsParsingFailed, 0},
+        {"a million empty objects", repeat("{}", 1000000), lbsParsingFailed, 0},
+        {"a million after one that is no breach", "[3," + repeat("{}", 1000000).substr(1),
+         lbsParsingFailed, 0},
         {"an element of 2 MB",
          R"([{"Name":"A"},{"Name":"B","Description":")" + std::string(2 << 20, 'x') + "\"}]",
          lbsParsingFailed, 0},
-        {"1,000 data classes", "[{\"Name\":\"A\",\"DataClasses\":[" + classes + "]}]",
-         lbsSuccess, 1},
+        {"1,000 data classes", "[{\"Name\":\"A\",\"DataClasses\":[" + classes + "]}]", lbsSuccess,
+         1},
     };
     const std::string saved = GetAppConfigDir() + "storage/breaches.json";
     ForceDirectories(ExtractFilePath(saved));
@@ -552,9 +554,9 @@ TEST_F(BreachClientTest, AHostileListIsBounded) {
     }
     std::string log;
     ReadFileToString(Brelvo3Logger()->LogFileName(), log);
-    EXPECT_NE(log.find("The saved list of breaches \"" + saved +
-                       "\" was not read: Not a regular file."),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("The saved list of breaches \"" + saved + "\" was not read: Not a regular file."),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find("The saved list of breaches \"" + saved +
                        "\" could not be read: The list holds more than 20000 breaches."),

@@ -544,6 +544,41 @@ TEST_F(AnswersArriveTest, TheNextStartAsksOnlyForTheAccountsLeftUnanswered) {
     EXPECT_EQ(Service->RequestCount("/api/v2/breachedaccount/bob"), 2);
 }
 
+// An answer that cannot be saved (a folder stands where its cache file goes): the run shows it,
+// the row's tooltip says it was not saved, and the next start asks for it again.
+TEST_F(AnswersArriveTest, AnAnswerThatCannotBeSavedIsShownToldAndAskedForAgain) {
+    StoreUsernames({{Jdoe, "[]"}});
+    const std::string cache = CacheFile(Jdoe, hvatUsername);
+    DeleteFile(cache);
+    ASSERT_TRUE(ForceDirectories(cache));
+    Service->Answer(JdoeSearch, 200, Answer({Breach("Alpha", "2016-01-01")}));
+    Start();
+    TFrameHelmvaneAccounts* accounts = OpenAccounts();
+    ASSERT_NE(accounts, nullptr);
+    THelmvaneAccountsTable& table = *accounts->GetMainTable();
+    EXPECT_EQ(Rows(*table.CategoryUsernames),
+              (std::vector<std::vector<std::string>>{{Jdoe, "1", "1"}}));
+    EXPECT_EQ(ToolTipAt(table, table.Renderer().EntryRects[1][0]),
+              "The last answer could not be saved; it is asked for again at the next start.");
+    Quit();
+    EXPECT_EQ(Service->RequestCount(JdoeSearch), 1);
+    EXPECT_NE(FileText(Folder() + "Brelvo3.log")
+                  .find("The answer for jdoe could not be saved; it is asked for again at the "
+                        "next start: Unable to replace"),
+              std::string::npos);
+
+    // With the old cache file back, the next run asks although the list is the same, and saves
+    // the answer; then no more.
+    ASSERT_EQ(rmdir(cache.c_str()), 0);
+    WriteFileAtomic(cache, "[]");
+    Start();
+    EXPECT_EQ(Service->RequestCount(JdoeSearch), 2);
+    EXPECT_EQ(FileText(cache), Answer({Breach("Alpha", "2016-01-01")}));
+    Quit();
+    Start();
+    EXPECT_EQ(Service->RequestCount(JdoeSearch), 2);
+}
+
 // Pictures of the accounts screen and the overview with an account waiting for its first answer
 // and one whose look-up failed, in both styles at 96 and 192 pixels per inch.
 TEST_F(AnswersArriveTest, WaitingAndFailedAccountsInBothStylesAtTwoResolutions) {

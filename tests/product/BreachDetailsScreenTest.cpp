@@ -157,7 +157,8 @@ TEST_F(BreachDetailsScreenTest, TheHeaderKeepsTheBreachWholeAfterALongName) {
 // 1,000 data classes and a row that counts the rest, long names cut.
 TEST_F(BreachDetailsScreenTest, HugeAnswersShowBounded) {
     std::string description;
-    while (description.size() < (16u << 20))
+    // As large as an element of an answer may be (1 MB); the reader keeps 100 data classes.
+    while (description.size() < (900u << 10))
         description += "<p>Some words &quot;quoted&quot; in a paragraph.</p> ";
     std::string classes;
     for (int i = 0; i < 1500; ++i)
@@ -176,9 +177,9 @@ TEST_F(BreachDetailsScreenTest, HugeAnswersShowBounded) {
     int dataClassRows = 0;
     for (int32_t i = 0; i < rows.Count(); ++i)
         dataClassRows += rows.GetEntry(i)->Items()[0] == "My breached data";
-    EXPECT_EQ(dataClassRows, 1001);
+    EXPECT_EQ(dataClassRows, 100);
     EXPECT_EQ(rows.GetEntry(3)->Items()[1], "Class 0");
-    EXPECT_EQ(rows.GetEntry(1003)->Items()[1], "\u2026 (+500)");
+    EXPECT_EQ(rows.GetEntry(102)->Items()[1], "Class 99");
     EXPECT_LE(rows.GetEntry(1)->Items()[1].size(), 1024u + 3); // the domain
     EXPECT_LE(table.Header().Text().size(), 1100u);
     // The view shows the first rows.
