@@ -284,6 +284,7 @@ struct TUniqueInstance::TChannel {
     QTimer RetryTimer; // accepts again after a failure
     int RetryMs = 0;
     std::map<int, TPeer> Peers;
+    std::vector<QByteArray> Buffers; // of peers closed while others are still there
 
     ~TChannel() {
         for (auto& [handle, peer] : Peers) {
@@ -304,8 +305,17 @@ struct TUniqueInstance::TChannel {
         // Deleting the notifier from its own signal is not allowed: disable now, delete later.
         found->second.Notifier->setEnabled(false);
         found->second.Notifier.release()->deleteLater();
+        QByteArray buffer = std::move(found->second.Data);
         Peers.erase(found);
         close(handle);
+        // While peers keep coming their buffers are reused: fresh memory for every message
+        // costs more than reading it.
+        if (Peers.empty()) {
+            Buffers.clear();
+        } else if (buffer.capacity() > 0 && Buffers.size() < MaxPeers) {
+            buffer.resize(0);
+            Buffers.push_back(std::move(buffer));
+        }
     }
 
     // Closes the peer that has been quiet the longest.
@@ -561,6 +571,10 @@ void TUniqueInstance::Accept() {
         if (channel.Peers.size() >= MaxPeers)
             channel.DropQuietest();
         auto& peer = channel.Peers[handle];
+        if (!channel.Buffers.empty()) {
+            peer.Data = std::move(channel.Buffers.back());
+            channel.Buffers.pop_back();
+        }
         peer.LastHeard = std::chrono::steady_clock::now();
         peer.Deadline = peer.LastHeard + PeerTimeout;
         peer.Notifier = std::make_unique<QSocketNotifier>(handle, QSocketNotifier::Read);
@@ -578,10 +592,14 @@ void TUniqueInstance::Read(int handle) {
     if (found == FChannel->Peers.end())
         return;
     QByteArray& data = found->second.Data;
-    // Read straight into the message, never past one byte over the limit.
+    // Read straight into the message, never past one byte over the limit. A message larger than
+    // a chunk gets room for the largest at once (the memory is used only as far as it is
+    // written), so it is never moved as it grows.
     constexpr qsizetype Chunk = 64 * 1024;
     for (;;) {
         const qsizetype had = data.size();
+        if (had >= Chunk && data.capacity() < MaxMessageSize + 1)
+            data.reserve(MaxMessageSize + 1);
         const qsizetype room = std::min<qsizetype>(Chunk, MaxMessageSize + 1 - had);
         data.resize(had + room);
         const ssize_t got = recv(handle, data.data() + had, static_cast<size_t>(room), 0);

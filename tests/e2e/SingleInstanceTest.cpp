@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -396,6 +397,7 @@ TEST_F(SingleInstanceTest, PeersSendingLargeMessagesCostLittle) {
     auto first = StartFirst("", socket);
     const qint64 pid = first->processId();
     double shares[2] = {};
+    int answered[2] = {};
     const char* kinds[2] = {"one", "empty"};
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(kinds[k]);
@@ -413,15 +415,18 @@ TEST_F(SingleInstanceTest, PeersSendingLargeMessagesCostLittle) {
                   << "; the first copy used " << 100 * shares[k] << " % of a processor"
                   << std::endl;
         // Every message came whole within its time, so each one was taken.
-        EXPECT_EQ(report.rfind("answered ", 0), 0u) << report;
+        ASSERT_EQ(report.rfind("answered ", 0), 0u) << report;
         EXPECT_NE(report.find("dropped 0"), std::string::npos) << report;
-        EXPECT_NE(report, "answered 0 dropped 0");
+        answered[k] = std::atoi(report.c_str() + std::strlen("answered "));
         EXPECT_EQ(first->state(), QProcess::Running);
     }
-    // Under the sanitizers on a busy machine the figures vary: the bounds are generous. Read
-    // anew for each piece, the empty texts kept the copy busy all the time.
+    // Under the sanitizers on a busy machine the figures vary, so the bounds are generous
+    // (a release build uses about 15 % for either). Were the message read anew for each piece,
+    // the empty texts would keep the copy busy all the time and few messages would be taken.
+    EXPECT_GT(answered[0], 0);
+    EXPECT_GE(answered[1], answered[0] / 2);
     EXPECT_LT(shares[1], 0.9);
-    EXPECT_LT(shares[1], shares[0] + 0.25);
+    EXPECT_LT(shares[1], 2 * shares[0] + 0.1);
     StopChildProgram(*first);
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
 }
