@@ -5,12 +5,14 @@
 
 #include "BenchSupport.h"
 #include "Brelvo3.UI.Controls.Base.h"
+#include "Brelvo3.UI.Form.Base.h"
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Brelvo3.UI.Style.FormHelper.h"
 #include "Brelvo3.UI.Style.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Helmvane.UI.Frame.Account.Details.h"
 #include "Helmvane.UI.Frame.Account.Overview.h"
+#include "Helmvane.UI.Frame.Accounts.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Platform.DateUtils.h"
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -201,22 +204,117 @@ std::vector<std::vector<std::string>> AddOverviewAccount(size_t rows) {
     return texts;
 }
 
+// The family's window, its start screen the accounts screen.
+class TAccountsWindow : public TBrelvo3FramesForm {
+public:
+    struct TClass : TBrelvo3FramesFormClassOf<TAccountsWindow, TBrelvo3FramesForm> {
+        const TBrelvo3FrameClass* AppMainFrame() const override {
+            return &TFrameHelmvaneAccounts::Class();
+        }
+    };
+    static const TClass& Class() {
+        static const TClass descriptor;
+        return descriptor;
+    }
+    TAccountsWindow() : TBrelvo3FramesForm(Class()) {}
+};
+
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Opening the overview in the real window, as a click on the account's row does, to the window's
+// first paint (synchronous, through its backing store). Each opening is in a new window, so the
+// overview is built anew every time.
 void OpenOverviewScreen(benchmark::State& state) {
     TScreensRun run;
+    InitializeHelmvaneUIFrameAccounts();
     InitializeHelmvaneUIFrameAccountOverview();
     AddOverviewAccount(static_cast<size_t>(state.range(0)));
     SetResolution(96);
-    MeasureOpenings(state, TFrameHelmvaneAccountDetails::Class());
+    long faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<TAccountsWindow>();
+        window->show();
+        QApplication::processEvents();
+        const long before = PageFaults();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(window->OpenBrelvo3Frame(&TFrameHelmvaneAccountDetails::Class(),
+                                                          nullptr, true, nullptr));
+        window->repaint();
+        state.PauseTiming();
+        faults += PageFaults() - before;
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
     SetResolution(0);
 }
 BENCHMARK(OpenOverviewScreen)->ArgName("rows")->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// Floor: as the services screen's, with the overview's five texts a row.
+// A bare window drawing one window of rows in its paint.
+class TRowsWindow : public QWidget {
+public:
+    std::vector<std::vector<QString>> Texts;
+    QFont Font;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setFont(Font);
+        for (int i = 0; i * 28 < height() && i < static_cast<int>(Texts.size()); ++i)
+            for (size_t c = 0; c < Texts[static_cast<size_t>(i)].size(); ++c)
+                painter.drawText(QPointF(40 + c * 160, (i + 1) * 28),
+                                 Texts[static_cast<size_t>(i)][c]);
+    }
+};
+
+// Floor: a bare window of the same size: the overview's five texts of every row made, the first
+// column measured for its fitted width, the window's first paint drawing one window of rows.
 void OpenOverviewScreenFloor(benchmark::State& state) {
     TScreensRun run;
     const auto rows = AddOverviewAccount(static_cast<size_t>(state.range(0)));
     SetResolution(96);
-    MeasureListFloor(state, rows);
+    const TBrelvoTableDesignSettings settings;
+    const QFont font = TBrelvo3ControlBitmapCreator::MakeFont(settings.TableDataFont);
+    const QFontMetricsF metrics(font);
+    QSize size;
+    {
+        TAccountsWindow sized;
+        size = sized.size();
+    }
+    long faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<TRowsWindow>();
+        window->resize(size);
+        window->Font = font;
+        window->show();
+        QApplication::processEvents();
+        const long before = PageFaults();
+        state.ResumeTiming();
+        window->Texts.reserve(rows.size());
+        qreal widest = 0;
+        for (const auto& row : rows) {
+            std::vector<QString>& line = window->Texts.emplace_back();
+            for (const std::string& text : row)
+                line.push_back(QString::fromStdString(text));
+            widest = std::max(widest, metrics.horizontalAdvance(line.front()));
+        }
+        benchmark::DoNotOptimize(widest);
+        window->repaint();
+        state.PauseTiming();
+        faults += PageFaults() - before;
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
     SetResolution(0);
 }
 BENCHMARK(OpenOverviewScreenFloor)->ArgName("rows")->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -257,19 +257,21 @@ void TBrelvo3TableBitmapCreator::EnsureLayers() {
     if (FHeight > 0)
         bandHeight = std::min(bandHeight, std::max(FHeight, viewHeight));
 
+    // A new base band is drawn whole and a new overlay cleared whole before either is read, so
+    // neither starts cleared; the combined view is made when first combined.
     auto ensure = [this](QImage& layer, int32_t height) {
         if (layer.width() == FWidth && layer.height() == height)
             return false;
         EndCanvases();
         layer = QImage(FWidth, height, QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
         return true;
     };
     if (ensure(FBitmap, bandHeight))
         FBandValid = false;
     if (ensure(FOverlayBitmap, viewHeight))
         FOverlayDirty = FOverlayBitmap.rect();
-    ensure(FCombinedBitmap, viewHeight);
+    if (FCombinedBitmap.width() != FWidth || FCombinedBitmap.height() != viewHeight)
+        FCombinedBitmap = QImage();
 }
 
 void TBrelvo3TableBitmapCreator::CalculateRectangles() {
@@ -696,8 +698,13 @@ void TBrelvo3TableBitmapCreator::DrawBand(int32_t top, int32_t bottom) {
 
 void TBrelvo3TableBitmapCreator::CombineView() {
     EndCanvases();
-    if (FCombinedBitmap.isNull() || FBitmap.isNull())
+    if (FBitmap.isNull() || FOverlayBitmap.isNull())
         return;
+    if (FCombinedBitmap.isNull()) {
+        FCombinedBitmap =
+            QImage(FWidth, FOverlayBitmap.height(), QImage::Format_ARGB32_Premultiplied);
+        FCombinedBitmap.fill(Qt::transparent);
+    }
     FCombinedBitmap.setDevicePixelRatio(1.0);
     QPainter canvas(&FCombinedBitmap);
     canvas.setCompositionMode(QPainter::CompositionMode_Source);

@@ -103,6 +103,12 @@ public:
     int32_t BandTop() const { return FBandTop; }
     // Redraws the base band even if it still covers the view.
     void InvalidateBand() { FBandValid = false; }
+    // After Update: nothing lies over the rows in the view, so the band's view part is the view.
+    bool OverlayEmpty() const { return FOverlayDirty.isEmpty(); }
+    // The view's part of the base band (device pixels of the band).
+    QRect BandViewRect() const {
+        return QRect(0, FViewTop - FBandTop, FBitmap.width(), FOverlayBitmap.height());
+    }
 
     void Update(bool baseBitmapInvalid) override;
     // Blends the base band and the overlay into the combined layer (the view), which carries

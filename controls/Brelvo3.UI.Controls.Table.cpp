@@ -373,11 +373,20 @@ void TBrelvo3Table::paintEvent(QPaintEvent* event) {
     renderer.SetHovered(Hovered());
     renderer.Update(FBaseInvalid);
     FBaseInvalid = false;
-    renderer.CombineView();
-    const QImage& view = renderer.CombinedBitmap();
     QPainter canvas(this);
     canvas.setClipRect(exposed);
-    canvas.drawImage(QPointF(0, deviceTop / ratio), view);
+    const QPointF at(0, deviceTop / ratio);
+    if (renderer.OverlayEmpty()) {
+        // Nothing over the rows: the band's part goes straight to the window, sparing a copy
+        // and, at a first paint, the fresh memory of a combined layer.
+        renderer.EndCanvases();
+        const QRect source = renderer.BandViewRect();
+        if (!renderer.Bitmap().isNull())
+            canvas.drawImage(QRectF(at, QSizeF(source.size()) / ratio), renderer.Bitmap(), source);
+        return;
+    }
+    renderer.CombineView();
+    canvas.drawImage(at, renderer.CombinedBitmap());
 }
 
 bool TBrelvo3Table::event(QEvent* event) {
