@@ -87,8 +87,6 @@ private:
 inline int RunGuiBenchmarks(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    // As the program does at its start.
-    KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     InitializeBrelvo3UIResources();
     InitializeBrelvo3UIStyleFontHelper();

@@ -214,7 +214,6 @@ void TellAlreadyRunning(std::ostream& errors) {
 }
 
 int RunBrelvo3Helmvane(int argc, char** argv) {
-    KeepFreedMemoryForReuse();
     MarkMainThread();
     SetCommandLine(argc, argv);
     // The control kit's units register fonts and read resources, which needs the application.

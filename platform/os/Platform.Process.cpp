@@ -2,9 +2,6 @@
 
 #include <climits>
 #include <cstdlib>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <mutex>
 #include <unistd.h>
 
@@ -107,14 +104,4 @@ std::string GetAppConfigDir() {
     if (!title.empty())
         root += title + '/';
     return root;
-}
-
-void KeepFreedMemoryForReuse() {
-#if defined(__GLIBC__)
-    // Blocks up to the largest the library allows (32 MiB) come from the heap, and the heap's free
-    // top is given back only beyond 64 MiB. Setting them also stops the library's own threshold
-    // from wandering with what was freed last.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-#endif
 }

@@ -19,12 +19,6 @@ void SetExecutablePathOverride(const std::string& path); // empty restores the r
 
 std::string GetEnvironmentVariable(const std::string& name);
 
-// Keeps memory that is freed in the process for the next allocation instead of handing it back
-// to the system: the C library maps a large block (a layer, a temporary image) anew for each
-// allocation and unmaps it when freed, so every page of the next one faults in again, which a
-// virtual machine pays dearly for. Called once at start, before much is allocated.
-void KeepFreedMemoryForReuse();
-
 // Vendor and title name the per-user configuration folder.
 void SetAppVendorNameHook(std::function<std::string()> hook);
 void SetApplicationTitle(const std::string& title);
