@@ -96,7 +96,7 @@ simdjson::dom::parser& ThreadParser() {
 // Bounds that keep a hostile answer or saved file from filling the memory. The service's list
 // holds under a thousand breaches of under 2 KB each with a few dozen data classes; a list
 // beyond these is not one the program understands.
-constexpr size_t MaxBreachRecords = 20000;
+constexpr size_t MaxBreachRecords = 100000;
 constexpr size_t MaxElementBytes = 1024 * 1024;
 constexpr size_t MaxDataClasses = 100;
 // An account's saved answer is read while the window waits: far above a real one (an account in

@@ -492,7 +492,7 @@ TEST_F(BreachClientTest, LoadsStoredAnswers) {
     EXPECT_TRUE(Service.RequestedTargets().empty());
 }
 
-// A list made to cost memory or time is bounded: at most 20,000 elements, each of at most 1 MB,
+// A list made to cost memory or time is bounded: at most 100,000 elements, each of at most 1 MB,
 // 100 data classes to a breach. Beyond the first two the list is not understood; a saved one
 // that is not a regular file is not read at all.
 TEST_F(BreachClientTest, AHostileListIsBounded) {
@@ -511,8 +511,8 @@ TEST_F(BreachClientTest, AHostileListIsBounded) {
         TLookupBreachesStatus Result;
         size_t Records; // read from the answer
     } cases[] = {
-        {"20,000 breaches", repeat(R"({"Name":"A"})", 20000), lbsSuccess, 20000},
-        {"20,001 breaches", repeat(R"({"Name":"A"})", 20001), lbsParsingFailed, 0},
+        {"100,000 breaches", repeat(R"({"Name":"A"})", 100000), lbsSuccess, 100000},
+        {"100,001 breaches", repeat(R"({"Name":"A"})", 100001), lbsParsingFailed, 0},
         {"a million empty objects", repeat("{}", 1000000), lbsParsingFailed, 0},
         {"a million after one that is no breach", "[3," + repeat("{}", 1000000).substr(1),
          lbsParsingFailed, 0},
@@ -559,7 +559,7 @@ TEST_F(BreachClientTest, AHostileListIsBounded) {
         std::string::npos)
         << log;
     EXPECT_NE(log.find("The saved list of breaches \"" + saved +
-                       "\" could not be read: The list holds more than 20000 breaches."),
+                       "\" could not be read: The list holds more than 100000 breaches."),
               std::string::npos)
         << log;
 }
