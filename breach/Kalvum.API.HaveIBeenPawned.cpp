@@ -99,6 +99,9 @@ simdjson::dom::parser& ThreadParser() {
 constexpr size_t MaxBreachRecords = 100000;
 constexpr size_t MaxElementBytes = 1024 * 1024;
 constexpr size_t MaxDataClasses = 100;
+// Elements parsed together: large enough to spread the cost of a parse, small beside the list.
+constexpr size_t BatchBytes = 256 * 1024;
+constexpr size_t WholeDocumentBytes = 4 * 1024 * 1024;
 // An account's saved answer is read while the window waits: far above a real one (an account in
 // every breach gives about 2 MB), below the cap of the list, which is read on the worker.
 constexpr size_t MaxCacheFileSize = 16 * 1024 * 1024;
@@ -432,13 +435,14 @@ size_t ValueEnd(const char* text, size_t length, size_t at) {
     return end;
 }
 
-// Reads an array of breach objects one element at a time, each parsed on its own, so neither a
-// tree nor an index of the whole text is ever held: memory follows the largest element (at most
-// MaxElementBytes) and the records, of which there are at most MaxBreachRecords. As the reading
-// of one document: text that is not JSON, or a list too long, gives no records; at an element
-// that is not a breach the reading stops, keeping the records before it, and the rest is only
-// checked. An element the parser refuses is read once more from a repaired copy. Gives up,
-// without records, when `abort` turns true.
+// Reads an array of breach objects. A text of up to WholeDocumentBytes is parsed whole; a larger
+// one a batch of elements at a time, so neither a tree nor an index of the whole text is ever
+// held: memory follows the batch, the largest element (at most MaxElementBytes) and the records,
+// of which there are at most MaxBreachRecords. As the reading of one document: text that is not
+// JSON, or a list too long, gives no records; at an element that is not a breach the reading
+// stops, keeping the records before it, and the rest is only checked. An element the parser
+// refuses is read once more from a repaired copy. Gives up, without records, when `abort` turns
+// true.
 bool ReadElementwise(const char* text, size_t length,
                      std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>& items,
                      const std::atomic<bool>* abort, std::string& lastError) {
@@ -461,9 +465,86 @@ bool ReadElementwise(const char* text, size_t length,
     skipBlanks(at);
     bool stopped = false;
     std::string repaired;
+    // A record from each element, until one is not a breach; the rest is only checked.
+    const auto take = [&](simdjson::dom::element element) {
+        if (stopped)
+            return;
+        simdjson::dom::object fields;
+        if (element.get_object().get(fields)) {
+            stopped = true;
+            return;
+        }
+        auto record = std::make_unique<THaveIBeenPawnedBreachedAccount>();
+        if (record->LoadFromJSON(fields))
+            items.push_back(std::move(record));
+        else
+            stopped = true;
+    };
+    // A list of the size the service sends is parsed whole: splitting it costs more than the
+    // parse, and its tree stays a few times the size of a text this small.
+    if (length <= WholeDocumentBytes) {
+        simdjson::dom::element document;
+        if (!ThreadParser().parse(text, length, false).get(document)) {
+            simdjson::dom::array elements;
+            if (document.get_array().get(elements))
+                return invalid(syntax);
+            if (elements.size() > MaxBreachRecords)
+                return invalid("The list holds more than " + std::to_string(MaxBreachRecords) +
+                               " breaches.");
+            for (simdjson::dom::element element : elements)
+                take(element);
+            return !stopped;
+        }
+        // A text the parser refuses is read element by element, each repaired on its own.
+    }
+    const auto parseOne = [&](size_t from, size_t to) -> simdjson::error_code {
+        // The element lies inside the text, which has the padding after its end.
+        simdjson::dom::element element;
+        auto error = ThreadParser().parse(text + from, to - from, false).get(element);
+        if (error) {
+            repaired.assign(text + from, to - from);
+            repaired.reserve(repaired.size() + simdjson::SIMDJSON_PADDING);
+            if (!RepairAnswerText(repaired.data(), repaired.size()))
+                return error;
+            error = ThreadParser().parse(repaired.data(), repaired.size(), false).get(element);
+            if (error)
+                return error;
+        }
+        take(element);
+        return simdjson::SUCCESS;
+    };
+    // Elements are parsed a batch at a time: one parse per element costs more than the element.
+    std::vector<std::pair<size_t, size_t>> batch;
+    std::string batchText;
+    const auto flush = [&]() -> simdjson::error_code {
+        if (batch.empty())
+            return simdjson::SUCCESS;
+        batchText.assign(1, '[');
+        for (const auto& [from, to] : batch) {
+            if (batchText.size() > 1)
+                batchText += ',';
+            batchText.append(text + from, to - from);
+        }
+        batchText += ']';
+        const size_t batchLength = batchText.size();
+        batchText.reserve(batchLength + simdjson::SIMDJSON_PADDING);
+        simdjson::dom::array elements;
+        if (!ThreadParser().parse(batchText.data(), batchLength, false).get_array().get(elements)) {
+            for (simdjson::dom::element element : elements)
+                take(element);
+        } else {
+            // Read one by one, so a refused element is repaired on its own.
+            for (const auto& [from, to] : batch)
+                if (const auto error = parseOne(from, to))
+                    return error;
+        }
+        batch.clear();
+        return simdjson::SUCCESS;
+    };
     if (at < length && text[at] == ']') {
         ++at;
     } else {
+        size_t batchBytes = 0;
         for (size_t count = 0;; ++count) {
             if (count % 1024 == 0 && abort && abort->load())
                 return invalid("Aborted.");
@@ -477,29 +558,12 @@ bool ReadElementwise(const char* text, size_t length,
             if (end - at > MaxElementBytes)
                 return invalid("An element of the list is larger than " +
                                std::to_string(MaxElementBytes / 1024) + " KB.");
-            // The element lies inside the text, which has the padding after its end.
-            simdjson::dom::element element;
-            auto error = ThreadParser().parse(text + at, end - at, false).get(element);
-            if (error) {
-                repaired.assign(text + at, end - at);
-                repaired.reserve(repaired.size() + simdjson::SIMDJSON_PADDING);
-                if (!RepairAnswerText(repaired.data(), repaired.size()))
+            batch.emplace_back(at, end);
+            batchBytes += end - at;
+            if (batchBytes >= BatchBytes) {
+                if (const auto error = flush())
                     return invalid(simdjson::error_message(error));
-                error = ThreadParser().parse(repaired.data(), repaired.size(), false).get(element);
-                if (error)
-                    return invalid(simdjson::error_message(error));
-            }
-            if (!stopped) {
-                simdjson::dom::object fields;
-                if (element.get_object().get(fields)) {
-                    stopped = true;
-                } else {
-                    auto record = std::make_unique<THaveIBeenPawnedBreachedAccount>();
-                    if (record->LoadFromJSON(fields))
-                        items.push_back(std::move(record));
-                    else
-                        stopped = true;
-                }
+                batchBytes = 0;
             }
             at = end;
             skipBlanks(at);
@@ -514,6 +578,8 @@ bool ReadElementwise(const char* text, size_t length,
             }
             return invalid(syntax);
         }
+        if (const auto error = flush())
+            return invalid(simdjson::error_message(error));
     }
     skipBlanks(at);
     if (at != length)
@@ -522,9 +588,22 @@ bool ReadElementwise(const char* text, size_t length,
 }
 
 // The texts held by records, each once; an entry leaves with the last holder of its text.
+// Hashes a long text by its length and ends only: descriptions differ there, and hashing every
+// byte of each would cost more than reading the list.
+struct TSharedTextHash {
+    size_t operator()(std::string_view text) const {
+        constexpr size_t End = 48;
+        const std::hash<std::string_view> hash;
+        if (text.size() <= 2 * End)
+            return hash(text);
+        return hash(text.substr(0, End)) ^ (hash(text.substr(text.size() - End)) * 31) ^
+               text.size();
+    }
+};
+
 struct TSharedTexts {
     std::mutex Lock;
-    std::unordered_map<std::string_view, std::weak_ptr<const std::string>> Texts;
+    std::unordered_map<std::string_view, std::weak_ptr<const std::string>, TSharedTextHash> Texts;
 };
 
 // Never freed: a record may outlive the units (a worker's answer at the end of the run).
