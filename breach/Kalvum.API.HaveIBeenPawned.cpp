@@ -99,8 +99,6 @@ simdjson::dom::parser& ThreadParser() {
 constexpr size_t MaxBreachRecords = 100000;
 constexpr size_t MaxElementBytes = 1024 * 1024;
 constexpr size_t MaxDataClasses = 100;
-// Elements parsed together: large enough to spread the cost of a parse, small beside the list.
-constexpr size_t BatchBytes = 256 * 1024;
 constexpr size_t WholeDocumentBytes = 4 * 1024 * 1024;
 // An account's saved answer is read while the window waits: far above a real one (an account in
 // every breach gives about 2 MB), below the cap of the list, which is read on the worker.
@@ -436,14 +434,14 @@ size_t ValueEnd(const char* text, size_t length, size_t at) {
 }
 
 // Reads an array of breach objects. A text of up to WholeDocumentBytes is parsed whole; a larger
-// one a batch of elements at a time, so neither a tree nor an index of the whole text is ever
-// held: memory follows the batch, the largest element (at most MaxElementBytes) and the records,
-// of which there are at most MaxBreachRecords. As the reading of one document: text that is not
-// JSON, or a list too long, gives no records; at an element that is not a breach the reading
+// one element by element, so neither a tree nor an index of the whole text is ever held: memory
+// follows the largest element (at most MaxElementBytes) and the records, of which there are at
+// most MaxBreachRecords. As the reading of one document: text that is not JSON, or a list too
+// long, gives no records; at an element that is not a breach the reading
 // stops, keeping the records before it, and the rest is only checked. An element the parser
 // refuses is read once more from a repaired copy. Gives up, without records, when `abort` turns
 // true.
-bool ReadElementwise(const char* text, size_t length,
+bool ReadBreachList(const char* text, size_t length,
                      std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>& items,
                      const std::atomic<bool>* abort, std::string& lastError) {
     const size_t before = items.size();
@@ -513,38 +511,9 @@ bool ReadElementwise(const char* text, size_t length,
         take(element);
         return simdjson::SUCCESS;
     };
-    // Elements are parsed a batch at a time: one parse per element costs more than the element.
-    std::vector<std::pair<size_t, size_t>> batch;
-    std::string batchText;
-    const auto flush = [&]() -> simdjson::error_code {
-        if (batch.empty())
-            return simdjson::SUCCESS;
-        batchText.assign(1, '[');
-        for (const auto& [from, to] : batch) {
-            if (batchText.size() > 1)
-                batchText += ',';
-            batchText.append(text + from, to - from);
-        }
-        batchText += ']';
-        const size_t batchLength = batchText.size();
-        batchText.reserve(batchLength + simdjson::SIMDJSON_PADDING);
-        simdjson::dom::array elements;
-        if (!ThreadParser().parse(batchText.data(), batchLength, false).get_array().get(elements)) {
-            for (simdjson::dom::element element : elements)
-                take(element);
-        } else {
-            // Read one by one, so a refused element is repaired on its own.
-            for (const auto& [from, to] : batch)
-                if (const auto error = parseOne(from, to))
-                    return error;
-        }
-        batch.clear();
-        return simdjson::SUCCESS;
-    };
     if (at < length && text[at] == ']') {
         ++at;
     } else {
-        size_t batchBytes = 0;
         for (size_t count = 0;; ++count) {
             if (count % 1024 == 0 && abort && abort->load())
                 return invalid("Aborted.");
@@ -558,13 +527,8 @@ bool ReadElementwise(const char* text, size_t length,
             if (end - at > MaxElementBytes)
                 return invalid("An element of the list is larger than " +
                                std::to_string(MaxElementBytes / 1024) + " KB.");
-            batch.emplace_back(at, end);
-            batchBytes += end - at;
-            if (batchBytes >= BatchBytes) {
-                if (const auto error = flush())
-                    return invalid(simdjson::error_message(error));
-                batchBytes = 0;
-            }
+            if (const auto error = parseOne(at, end))
+                return invalid(simdjson::error_message(error));
             at = end;
             skipBlanks(at);
             if (at < length && text[at] == ',') {
@@ -578,8 +542,6 @@ bool ReadElementwise(const char* text, size_t length,
             }
             return invalid(syntax);
         }
-        if (const auto error = flush())
-            return invalid(simdjson::error_message(error));
     }
     skipBlanks(at);
     if (at != length)
@@ -808,7 +770,7 @@ bool TCustomHaveIBeenPawnedQuery::ParseText(const char* Text, size_t Length) {
     struct TRelease {
         ~TRelease() { ReleaseLargeBuffers(); }
     } release;
-    return ReadElementwise(Text, Length, FItems, Abort, LastError);
+    return ReadBreachList(Text, Length, FItems, Abort, LastError);
 }
 
 // All breaches
