@@ -15,6 +15,8 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -122,6 +124,150 @@ TScrollCode ScrollCodeOf(int action) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// TKeptBlock
+
+namespace {
+
+// Smaller blocks come from the C library's own free lists, which keep their pages.
+constexpr size_t KeptBlockMinimum = 64 * 1024;
+constexpr size_t ReserveMaxBytes = 16 * 1024 * 1024;
+constexpr size_t ReserveMaxBlocks = 8;
+
+struct TBlockReserve {
+    struct TBlock {
+        uchar* Data;
+        size_t Capacity;
+    };
+    std::mutex Lock;
+    std::vector<TBlock> Blocks; // oldest first
+    size_t Bytes = 0;
+    // Once the program quits nothing is made again: blocks are freed at once.
+    bool Closing = false;
+
+    // Takes the blocks out under the lock; the caller frees them.
+    std::vector<uchar*> TakeAll() {
+        std::vector<uchar*> taken;
+        for (const TBlock& block : Blocks)
+            taken.push_back(block.Data);
+        Blocks.clear();
+        Bytes = 0;
+        return taken;
+    }
+};
+
+// Never destroyed: a layer may be freed by a static's destructor at exit.
+TBlockReserve& BlockReserve() {
+    static auto* reserve = [] {
+        auto* made = new TBlockReserve;
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, [made] {
+                std::vector<uchar*> taken;
+                {
+                    const std::lock_guard lock(made->Lock);
+                    made->Closing = true;
+                    taken = made->TakeAll();
+                }
+                for (uchar* data : taken)
+                    delete[] data;
+            });
+        return made;
+    }();
+    return *reserve;
+}
+
+} // namespace
+
+TKeptBlock::TKeptBlock(size_t bytes) {
+    if (bytes == 0)
+        return;
+    if (bytes >= KeptBlockMinimum) {
+        TBlockReserve& reserve = BlockReserve();
+        std::vector<uchar*> smaller;
+        {
+            const std::lock_guard lock(reserve.Lock);
+            // The smallest that holds `bytes`, and not a block of a much larger kind.
+            auto best = reserve.Blocks.end();
+            for (auto it = reserve.Blocks.begin(); it != reserve.Blocks.end(); ++it)
+                if (it->Capacity >= bytes && it->Capacity / 4 <= bytes &&
+                    (best == reserve.Blocks.end() || it->Capacity < best->Capacity))
+                    best = it;
+            if (best != reserve.Blocks.end()) {
+                FData = best->Data;
+                FCapacity = best->Capacity;
+                reserve.Bytes -= best->Capacity;
+                reserve.Blocks.erase(best);
+                return;
+            }
+            // Fresh memory is taken: blocks too small for it are let go first.
+            std::erase_if(reserve.Blocks, [&](const TBlockReserve::TBlock& block) {
+                if (block.Capacity >= bytes)
+                    return false;
+                smaller.push_back(block.Data);
+                reserve.Bytes -= block.Capacity;
+                return true;
+            });
+        }
+        for (uchar* data : smaller)
+            delete[] data;
+    }
+    FData = new uchar[bytes];
+    FCapacity = bytes;
+}
+
+TKeptBlock::~TKeptBlock() {
+    Reset();
+}
+
+TKeptBlock::TKeptBlock(TKeptBlock&& other) noexcept
+    : FData(std::exchange(other.FData, nullptr)), FCapacity(std::exchange(other.FCapacity, 0)) {}
+
+TKeptBlock& TKeptBlock::operator=(TKeptBlock&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        FData = std::exchange(other.FData, nullptr);
+        FCapacity = std::exchange(other.FCapacity, 0);
+    }
+    return *this;
+}
+
+void TKeptBlock::Reset() {
+    uchar* data = std::exchange(FData, nullptr);
+    const size_t capacity = std::exchange(FCapacity, 0);
+    if (!data)
+        return;
+    if (capacity < KeptBlockMinimum || capacity > ReserveMaxBytes) {
+        delete[] data;
+        return;
+    }
+    std::vector<uchar*> dropped;
+    {
+        TBlockReserve& reserve = BlockReserve();
+        const std::lock_guard lock(reserve.Lock);
+        if (reserve.Closing) {
+            delete[] data;
+            return;
+        }
+        // The oldest go first.
+        while (!reserve.Blocks.empty() && (reserve.Blocks.size() >= ReserveMaxBlocks ||
+                                           reserve.Bytes + capacity > ReserveMaxBytes)) {
+            dropped.push_back(reserve.Blocks.front().Data);
+            reserve.Bytes -= reserve.Blocks.front().Capacity;
+            reserve.Blocks.erase(reserve.Blocks.begin());
+        }
+        reserve.Blocks.push_back({data, capacity});
+        reserve.Bytes += capacity;
+    }
+    for (uchar* block : dropped)
+        delete[] block;
+}
+
+size_t TKeptBlock::ReserveBytes() {
+    TBlockReserve& reserve = BlockReserve();
+    const std::lock_guard lock(reserve.Lock);
+    return reserve.Bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
 // TLayerBuffer
 
 void TLayerBuffer::Resize(QImage& image, int32_t width, int32_t height) {
@@ -131,9 +277,12 @@ void TLayerBuffer::Resize(QImage& image, int32_t width, int32_t height) {
         return;
     const qsizetype stride = static_cast<qsizetype>(width) * sizeof(QRgb);
     const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
-    if (!FStore || FStore.use_count() > 1 || FStore->Capacity < bytes)
+    if (!FStore || FStore.use_count() > 1 || FStore->Capacity < bytes) {
+        // Let go first: a block too small for the new size is then freed, not kept aside.
+        FStore.reset();
         FStore = std::make_shared<TStore>(bytes);
-    image = QImage(FStore->Data.get(), width, height, stride, QImage::Format_ARGB32_Premultiplied,
+    }
+    image = QImage(FStore->Block.Data(), width, height, stride, QImage::Format_ARGB32_Premultiplied,
                    ReleaseLayerStore, new std::shared_ptr<void>(FStore));
 }
 

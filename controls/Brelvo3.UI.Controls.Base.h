@@ -32,6 +32,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -105,6 +106,67 @@ public:
     }
 };
 
+// A block of memory handed back to a small process-wide reserve when freed, for layers and
+// per-size scratch arrays: a control made again, or a frame's temporary image, then reuses pages
+// already mapped. The C library maps blocks this large anew on each allocation and unmaps them on
+// each free, and a page fault is dear on some machines. Only such blocks are held, at most a few
+// megabytes; the reserve's smaller blocks are let go before fresh memory is taken, so it adds
+// little to the peak.
+class TKeptBlock {
+public:
+    TKeptBlock() = default;
+    // Contents undefined.
+    explicit TKeptBlock(size_t bytes);
+    ~TKeptBlock();
+    TKeptBlock(TKeptBlock&& other) noexcept;
+    TKeptBlock& operator=(TKeptBlock&& other) noexcept;
+    TKeptBlock(const TKeptBlock&) = delete;
+    TKeptBlock& operator=(const TKeptBlock&) = delete;
+
+    uchar* Data() const { return FData; }
+    size_t Capacity() const { return FCapacity; }
+    // Gives the memory back now.
+    void Reset();
+    // Bytes waiting in the reserve.
+    static size_t ReserveBytes();
+
+private:
+    uchar* FData = nullptr;
+    size_t FCapacity = 0;
+};
+
+// An array of trivially copyable T over a kept block; resizing within what it holds reuses it.
+template <typename T> class TKeptArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    // `count` elements, each `value`.
+    void Assign(size_t count, T value) {
+        Resize(count);
+        std::fill(Data(), Data() + count, value);
+    }
+    // `count` elements left unset.
+    void Resize(size_t count) {
+        if (count * sizeof(T) > FBlock.Capacity()) {
+            FBlock.Reset();
+            FBlock = TKeptBlock(count * sizeof(T));
+        }
+        FSize = count;
+    }
+    void Clear() {
+        FBlock.Reset();
+        FSize = 0;
+    }
+    T* Data() const { return reinterpret_cast<T*>(FBlock.Data()); }
+    size_t Size() const { return FSize; }
+    bool Empty() const { return FSize == 0; }
+    T& operator[](size_t i) const { return Data()[i]; }
+
+private:
+    TKeptBlock FBlock;
+    size_t FSize = 0;
+};
+
 // The pixels of a layer, kept between sizes. Resize makes the image width x height premultiplied
 // ARGB over the memory it had while that is large enough and no other image shares it, so a
 // control that shrinks and grows again, or is redrawn at the same size, touches no fresh pages;
@@ -119,8 +181,8 @@ public:
 
 private:
     struct TStore {
-        explicit TStore(size_t capacity) : Data(new uchar[capacity]), Capacity(capacity) {}
-        std::unique_ptr<uchar[]> Data;
+        explicit TStore(size_t capacity) : Block(capacity), Capacity(capacity) {}
+        TKeptBlock Block;
         size_t Capacity;
     };
     std::shared_ptr<TStore> FStore;

@@ -416,18 +416,18 @@ void TBrelvo3WheelBitmapCreator::CalculateRectangles() {
 void TBrelvo3WheelBitmapCreator::DoSizeChanged() {
     TBrelvo3ControlBitmapCreator::DoSizeChanged();
     // Mask and shadow are built at the first paint.
-    FMask.clear();
-    FShadow.clear();
+    FMask.Clear();
+    FShadow.Clear();
     FMaskInvalid = true;
     FShadowInvalid = true;
 
-    FAngles.reset();
+    FAngles.Clear();
     FRingRows.clear();
     FAnglesInner = FAnglesOuter = -1;
 }
 
 void TBrelvo3WheelBitmapCreator::PrepareRingAngles(double inner, double outer) {
-    if (FAngles && inner == FAnglesInner && outer == FAnglesOuter)
+    if (!FAngles.Empty() && inner == FAnglesInner && outer == FAnglesOuter)
         return;
     FAnglesInner = inner;
     FAnglesOuter = outer;
@@ -449,7 +449,7 @@ void TBrelvo3WheelBitmapCreator::PrepareRingAngles(double inner, double outer) {
         });
     }
     // Entries off the band are never read, so they are left unset.
-    FAngles = std::make_unique_for_overwrite<float[]>(std::max<size_t>(total, 1));
+    FAngles.Resize(std::max<size_t>(total, 1));
     // Every pixel of the band lies in its row's spans.
     const auto slot = [&](int32_t x, int32_t y) -> float& {
         const TRingRow& row = FRingRows[y];
@@ -520,7 +520,7 @@ void TBrelvo3WheelBitmapCreator::Update(bool) {
     for (int32_t y = 0; y < FHeight; ++y) {
         auto* row = reinterpret_cast<QRgb*>(FBitmap.scanLine(y));
         const auto* wheel = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        const uint8_t* mask = FMask.data() + static_cast<size_t>(y) * FWidth;
+        const uint8_t* mask = FMask.Data() + static_cast<size_t>(y) * FWidth;
         std::fill(row, row + FWidth, window);
         ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
             for (int32_t x = x0; x <= x1; ++x) {
@@ -554,7 +554,7 @@ void TBrelvo3WheelBitmapCreator::ForEachOuterRingPixel(QImage& image, TPaint pai
     for (int32_t y = 0; y < FHeight; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         const TRingRow& span = FRingRows[y];
-        const float* angles = FAngles.get() + span.Start;
+        const float* angles = FAngles.Data() + span.Start;
         const double dy = y - FCY;
         for (int32_t k = 0; k < span.Count; ++k) {
             for (int32_t x = span.X0[k]; x <= span.X1[k]; ++x) {
@@ -642,7 +642,7 @@ void TBrelvo3WheelBitmapCreator::ForEachShadowSpan(int32_t y, TVisit visit) cons
 }
 
 void TBrelvo3WheelBitmapCreator::RebuildShadowImage(QImage& image) {
-    FShadow.assign(static_cast<size_t>(FWidth) * FHeight, 0);
+    FShadow.Assign(static_cast<size_t>(FWidth) * FHeight, 0);
     const TBrelvoWheelDesignSettings& s = FDesignSettings;
     const double diameter = s.DiameterPixels();
     const double radius = FR;
@@ -661,7 +661,7 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage(QImage& image) {
         const double limit = FR2 + diameter * s.OuterShadowSpread + 4;
         const std::array<QRgb, 256> shades = SilhouetteShades(s.OuterShadowColor);
         for (int32_t y = 0; y < FHeight; ++y) {
-            uint8_t* row = FShadow.data() + static_cast<size_t>(y) * FWidth;
+            uint8_t* row = FShadow.Data() + static_cast<size_t>(y) * FWidth;
             auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
             ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
                 for (int32_t x = x0; x <= x1; ++x) {
@@ -687,7 +687,7 @@ void TBrelvo3WheelBitmapCreator::RebuildShadowImage(QImage& image) {
     case wsmFrostyWheel: {
         const double k = s.OuterShadow == wsmFrostyWheel ? FR1 - 1.0 : -1.0;
         for (int32_t y = 0; y < FHeight; ++y) {
-            uint8_t* row = FShadow.data() + static_cast<size_t>(y) * FWidth;
+            uint8_t* row = FShadow.Data() + static_cast<size_t>(y) * FWidth;
             auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
             ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
                 for (int32_t x = x0; x <= x1; ++x) {
@@ -715,7 +715,7 @@ void TBrelvo3WheelBitmapCreator::ApplyOuterWheelShadow(QImage& image) {
         FShadowInvalid = false;
         return;
     }
-    if (FShadow.empty())
+    if (FShadow.Empty())
         return;
     // The silhouette darkens (source over, its colour at each level); the frosty modes fade the
     // fill by the level (destination in). Only the columns the mask keeps are worked.
@@ -724,7 +724,7 @@ void TBrelvo3WheelBitmapCreator::ApplyOuterWheelShadow(QImage& image) {
         silhouette ? SilhouetteShades(FDesignSettings.OuterShadowColor) : std::array<QRgb, 256>{};
     for (int32_t y = 0; y < FHeight; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const uint8_t* shadow = FShadow.data() + static_cast<size_t>(y) * FWidth;
+        const uint8_t* shadow = FShadow.Data() + static_cast<size_t>(y) * FWidth;
         ForEachShadowSpan(y, [&](int32_t x0, int32_t x1) {
             for (int32_t x = x0; x <= x1; ++x)
                 row[x] = silhouette ? SourceOverPixel(row[x], shade[shadow[x]])
@@ -756,7 +756,10 @@ void TBrelvo3WheelBitmapCreator::FillInnerWheelBackgroundImage(QImage& image) {
         break;
     }
     case wgmLinear: {
-        QImage layer(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
+        // Both temporaries come from the kept reserve, so a frame maps no fresh pages for them.
+        TLayerBuffer layerBuffer, discBuffer;
+        QImage layer, disc;
+        layerBuffer.Resize(layer, FWidth, FHeight);
         if (highlighted) {
             layer.fill(OpaqueColor(s.OneLineTextFont.FontColor));
         } else {
@@ -786,7 +789,7 @@ void TBrelvo3WheelBitmapCreator::FillInnerWheelBackgroundImage(QImage& image) {
         }
         QPainter canvas(&layer);
         canvas.setRenderHint(QPainter::Antialiasing);
-        QImage disc(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
+        discBuffer.Resize(disc, FWidth, FHeight);
         disc.fill(Qt::transparent);
         {
             QPainter discCanvas(&disc);
@@ -821,7 +824,7 @@ void TBrelvo3WheelBitmapCreator::MaskRing(double outer, double inner, bool inner
     // wheel's diagonals: a pixel of the upper left quarter (of its lower octant on a square wheel)
     // stands for its mirror images, so only its coverage is worked out.
     const bool square = FWidth == FHeight;
-    uint8_t* mask = FMask.data();
+    uint8_t* mask = FMask.Data();
     const auto compose = [&](uint8_t& level, double covOuter, double covInner) {
         const double m = level * (1 / 255.0);
         double result;
@@ -915,7 +918,7 @@ void TBrelvo3WheelBitmapCreator::CutMask(const std::vector<QLineF>& lines, int32
         const int32_t bottom =
             std::min(FHeight - 1, static_cast<int32_t>(std::ceil(std::max(p.y(), q.y()) + ey)) - 1);
         for (int32_t y = top; y <= bottom; ++y) {
-            uint8_t* row = FMask.data() + static_cast<size_t>(y) * FWidth;
+            uint8_t* row = FMask.Data() + static_cast<size_t>(y) * FWidth;
             // Pixel x's centre is (x + 0.5, y + 0.5) in Qt's coordinates.
             const double ry = y + 0.5 - p.y(), rx = 0.5 - p.x();
             int32_t x0 = left, x1 = right;
@@ -949,7 +952,7 @@ void TBrelvo3WheelBitmapCreator::UpdateMaskImage() {
     // The mask's level per pixel, worked out as the painter would compose the shapes: the outer
     // ring, its cuts taken out, the inner ring over it, its cut taken out. The painter's
     // rasteriser cost most of a new wheel's first frame.
-    FMask.assign(static_cast<size_t>(FWidth) * FHeight, 0);
+    FMask.Assign(static_cast<size_t>(FWidth) * FHeight, 0);
     MaskRing(FR, FR1, false);
     // Inside the outer ring's opening the mask is clear, which cuts may skip.
     const double hole = FR1 - 1.0;

@@ -126,14 +126,14 @@ private:
 
     // Levels 0..255 per pixel, row by row: the mask's opacity, and the shadow's (the silhouette's
     // alpha or the frosty fade). Only the ring's band is ever read.
-    std::vector<uint8_t> FMask;
-    std::vector<uint8_t> FShadow;
+    TKeptArray<uint8_t> FMask;
+    TKeptArray<uint8_t> FShadow;
     bool FMaskInvalid = true;
     bool FShadowInvalid = true;
     // Share of the circle clockwise from 6 o'clock for the pixels of the ring's band
     // (FAnglesInner to FAnglesOuter from the centre), row by row where FRingRows places them;
     // built at the first paint of a size, as only the ring's pixels are ever looked up.
-    std::unique_ptr<float[]> FAngles;
+    TKeptArray<float> FAngles;
     // Where each row's entries of FAngles lie: the columns of its spans (up to two) reaching the
     // band, stored one after the other from Start.
     struct TRingRow {

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -218,6 +219,62 @@ TEST_F(ControlBaseTest, ResizedLayersKeepTheirMemoryAndCopiesKeepTheirPixels) {
     control.PaintTo(canvas);
     EXPECT_EQ(renderer.Bitmap().size(), QSize(160, 100));
     EXPECT_EQ(renderer.CombinedBitmap().pixel(155, 95), qRgb(0xF0, 0xF5, 0xF5));
+}
+
+// A control made again draws into memory its predecessor let go, not fresh pages; the reserve
+// holds only large blocks, hands none out to a much smaller need, and lets small ones go when
+// fresh memory is taken.
+TEST_F(ControlBaseTest, LayerMemoryLetGoIsReusedByTheNextControl) {
+    constexpr size_t MB = 1024 * 1024;
+    // A block as large as the reserve holds lets every other go, and goes itself once the
+    // reserve is full.
+    { TKeptBlock flush(16 * MB); }
+    std::set<const uchar*> freed;
+    {
+        TTestControl control;
+        control.SetBounds(0, 0, 300, 200);
+        QImage canvas(300, 200, QImage::Format_ARGB32_Premultiplied);
+        control.PaintTo(canvas);
+        freed = {control.Renderer().Bitmap().constBits(),
+                 control.Renderer().OverlayBitmap().constBits(),
+                 control.Renderer().CombinedBitmap().constBits()};
+    }
+    {
+        TTestControl control;
+        control.SetBounds(0, 0, 290, 190);
+        QImage canvas(300, 200, QImage::Format_ARGB32_Premultiplied);
+        control.PaintTo(canvas);
+        EXPECT_TRUE(freed.contains(control.Renderer().Bitmap().constBits()));
+        EXPECT_TRUE(freed.contains(control.Renderer().OverlayBitmap().constBits()));
+    }
+
+    { TKeptBlock flush(16 * MB); }
+    const uchar* large = nullptr;
+    {
+        TKeptBlock block(MB);
+        large = block.Data();
+    }
+    EXPECT_EQ(TKeptBlock::ReserveBytes(), MB);
+    struct TCase {
+        size_t Bytes;
+        bool Reused;
+    };
+    for (const TCase& c : {TCase{100 * 1024, false}, TCase{600 * 1024, true}}) {
+        TKeptBlock block(c.Bytes);
+        EXPECT_EQ(block.Data() == large, c.Reused) << c.Bytes;
+    }
+    // Fresh memory larger than any kept block: the smaller ones are freed first.
+    { TKeptBlock huge(12 * MB); }
+    EXPECT_EQ(TKeptBlock::ReserveBytes(), 12 * MB);
+    // Small blocks are the C library's to keep.
+    { TKeptBlock small(4096); }
+    EXPECT_EQ(TKeptBlock::ReserveBytes(), 12 * MB);
+    // Never more than 16 MB: the oldest go.
+    {
+        TKeptBlock first(2 * MB);
+        TKeptBlock second(2 * MB + MB / 2);
+    }
+    EXPECT_EQ(TKeptBlock::ReserveBytes(), 4 * MB + MB / 2);
 }
 
 // The combined layer is kept between paints and composed again only where needed; whatever
