@@ -18,7 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -155,7 +155,10 @@ enum TField {
 // The field a key names, fCount for any other key. Sorted by length first: this runs for
 // every key of every breach.
 TField FieldOf(std::string_view key) {
-    auto is = [&](std::string_view name, TField field) { return key == name ? field : fCount; };
+    // The length is the case's: a comparison of a known length is a few instructions.
+    auto is = [&]<size_t N>(const char(&name)[N], TField field) {
+        return std::memcmp(key.data(), name, N - 1) == 0 ? field : fCount;
+    };
     switch (key.size()) {
     case 4:
         return is("Name", fName);
@@ -442,8 +445,8 @@ size_t ValueEnd(const char* text, size_t length, size_t at) {
 // refuses is read once more from a repaired copy. Gives up, without records, when `abort` turns
 // true.
 bool ReadBreachList(const char* text, size_t length,
-                     std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>& items,
-                     const std::atomic<bool>* abort, std::string& lastError) {
+                    std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>& items,
+                    const std::atomic<bool>* abort, std::string& lastError) {
     const size_t before = items.size();
     const auto invalid = [&](std::string message) {
         items.erase(items.begin() + static_cast<std::ptrdiff_t>(before), items.end());
@@ -489,6 +492,9 @@ bool ReadBreachList(const char* text, size_t length,
             if (elements.size() > MaxBreachRecords)
                 return invalid("The list holds more than " + std::to_string(MaxBreachRecords) +
                                " breaches.");
+            // Room for all of them in one piece: a list grown step by step leaves its smaller
+            // copies behind as holes among the records.
+            items.reserve(before + elements.size());
             for (simdjson::dom::element element : elements)
                 take(element);
             return !stopped;
@@ -549,23 +555,88 @@ bool ReadBreachList(const char* text, size_t length,
     return !stopped;
 }
 
-// The texts held by records, each once; an entry leaves with the last holder of its text.
-// Hashes a long text by its length and ends only: descriptions differ there, and hashing every
-// byte of each would cost more than reading the list.
-struct TSharedTextHash {
-    size_t operator()(std::string_view text) const {
-        constexpr size_t End = 48;
-        const std::hash<std::string_view> hash;
-        if (text.size() <= 2 * End)
-            return hash(text);
-        return hash(text.substr(0, End)) ^ (hash(text.substr(text.size() - End)) * 31) ^
-               text.size();
+// Hashes a text by its length and a few words spread over it: descriptions differ there, and
+// hashing every byte of each would cost more than reading the list. Texts that differ only
+// elsewhere share a hash, which the table bounds (MaxEqualHashes).
+size_t HashText(std::string_view text) {
+    const char* const data = text.data();
+    const size_t size = text.size();
+    auto word = [data](size_t at) {
+        uint64_t value;
+        std::memcpy(&value, data + at, sizeof value);
+        return value;
+    };
+    uint64_t hash = size * 0x9E3779B97F4A7C15ULL;
+    auto mix = [&hash](uint64_t value) {
+        hash = (hash ^ value) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 32;
+    };
+    if (size < 8) {
+        uint64_t value = 0;
+        std::memcpy(&value, data, size);
+        mix(value);
+    } else if (size <= 64) {
+        for (size_t at = 0; at + 8 <= size; at += 8)
+            mix(word(at));
+        mix(word(size - 8));
+    } else {
+        mix(word(0));
+        mix(word(8));
+        for (size_t part = 1; part < 6; ++part)
+            mix(word(size * part / 6));
+        mix(word(size - 16));
+        mix(word(size - 8));
     }
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
+// Texts of one hash that differ are compared this many times at most before a new one goes
+// unshared: a hostile list of texts equal where they are hashed costs no more than its size.
+constexpr size_t MaxEqualHashes = 8;
+
+} // namespace
+
+struct TSharedText::TNode {
+    std::string Text;
+    size_t Hash = 0;
+    std::atomic<size_t> Holders{1};
+    TNode* Next = nullptr; // in its bucket; guarded by the table's lock, like Listed
+    bool Listed = false;
 };
 
+namespace {
+
+// The texts held by records, each once, chained by their hashes; an entry leaves with the last
+// holder of its text.
 struct TSharedTexts {
     std::mutex Lock;
-    std::unordered_map<std::string_view, std::weak_ptr<const std::string>, TSharedTextHash> Texts;
+    std::vector<TSharedText::TNode*> Buckets; // a power of two of them
+    size_t Count = 0;
+
+    TSharedText::TNode*& Bucket(size_t hash) { return Buckets[hash & (Buckets.size() - 1)]; }
+
+    void Unlink(TSharedText::TNode* node) {
+        for (TSharedText::TNode** at = &Bucket(node->Hash); *at; at = &(*at)->Next)
+            if (*at == node) {
+                *at = node->Next;
+                node->Listed = false;
+                --Count;
+                return;
+            }
+    }
+
+    void Grow() {
+        std::vector<TSharedText::TNode*> old(Buckets.empty() ? 1024 : Buckets.size() * 2);
+        old.swap(Buckets);
+        for (TSharedText::TNode* node : old)
+            while (node) {
+                TSharedText::TNode* next = node->Next;
+                TSharedText::TNode*& bucket = Bucket(node->Hash);
+                node->Next = bucket;
+                bucket = node;
+                node = next;
+            }
+    }
 };
 
 // Never freed: a record may outlive the units (a worker's answer at the end of the run).
@@ -574,16 +645,54 @@ TSharedTexts& SharedTexts() {
     return *texts;
 }
 
-void ReleaseSharedText(const std::string* text) {
-    {
-        TSharedTexts& shared = SharedTexts();
-        std::lock_guard guard(shared.Lock);
-        // Only its own entry: an equal text made after it began to go may hold the key now.
-        if (const auto found = shared.Texts.find(*text);
-            found != shared.Texts.end() && found->first.data() == text->data())
-            shared.Texts.erase(found);
+// A holder more for a text whose holders have not all gone; false when they have.
+bool Hold(TSharedText::TNode* node) {
+    size_t holders = node->Holders.load(std::memory_order_relaxed);
+    while (holders != 0)
+        if (node->Holders.compare_exchange_weak(holders, holders + 1, std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
+// The node of an equal text, or a new one, with a holder for the caller.
+TSharedText::TNode* InternText(std::string_view text) {
+    const size_t hash = HashText(text);
+    TSharedTexts& shared = SharedTexts();
+    std::lock_guard guard(shared.Lock);
+    if (shared.Buckets.empty())
+        shared.Grow();
+    size_t equalHashes = 0;
+    bool listed = true;
+    for (TSharedText::TNode** at = &shared.Bucket(hash); *at;) {
+        TSharedText::TNode* node = *at;
+        if (node->Hash == hash) {
+            if (node->Text == text) {
+                if (Hold(node))
+                    return node;
+                // Its last holder is letting it go: the new text takes its place.
+                *at = node->Next;
+                node->Listed = false;
+                --shared.Count;
+                continue;
+            }
+            if (++equalHashes == MaxEqualHashes) {
+                listed = false;
+                break;
+            }
+        }
+        at = &node->Next;
     }
-    delete text;
+    auto* node = new TSharedText::TNode{std::string(text), hash};
+    if (!listed)
+        return node;
+    if (shared.Count >= shared.Buckets.size())
+        shared.Grow();
+    TSharedText::TNode*& bucket = shared.Bucket(hash);
+    node->Next = bucket;
+    node->Listed = true;
+    bucket = node;
+    ++shared.Count;
+    return node;
 }
 
 } // namespace
@@ -604,34 +713,48 @@ std::stringstream& TAnswerData::Stream() {
 
 // Shared text
 
-TSharedText& TSharedText::operator=(std::string_view text) {
-    if (text.empty()) {
-        FText.reset();
-        return *this;
-    }
-    if (FText && *FText == text)
-        return *this;
-    TSharedTexts& shared = SharedTexts();
-    std::shared_ptr<const std::string> held;
-    {
-        std::lock_guard guard(shared.Lock);
-        const auto found = shared.Texts.find(text);
-        if (found != shared.Texts.end())
-            held = found->second.lock();
-        if (!held) {
-            held = std::shared_ptr<const std::string>(new std::string(text), &ReleaseSharedText);
-            if (found != shared.Texts.end())
-                shared.Texts.erase(found); // its text is going: the new one takes the key
-            shared.Texts.emplace(std::string_view(*held), held);
-        }
-    }
-    FText = std::move(held); // the old text may go here, outside the lock
+TSharedText::TSharedText(const TSharedText& other) noexcept : FNode(other.FNode) {
+    if (FNode)
+        FNode->Holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+TSharedText& TSharedText::operator=(const TSharedText& other) noexcept {
+    if (other.FNode)
+        other.FNode->Holders.fetch_add(1, std::memory_order_relaxed);
+    Release(std::exchange(FNode, other.FNode));
     return *this;
+}
+
+TSharedText& TSharedText::operator=(TSharedText&& other) noexcept {
+    if (this != &other)
+        Release(std::exchange(FNode, std::exchange(other.FNode, nullptr)));
+    return *this;
+}
+
+TSharedText& TSharedText::operator=(std::string_view text) {
+    if (FNode && FNode->Text == text)
+        return *this;
+    TNode* const node = text.empty() ? nullptr : InternText(text);
+    Release(std::exchange(FNode, node));
+    return *this;
+}
+
+void TSharedText::Release(TNode* node) noexcept {
+    if (!node || node->Holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    {
+        TSharedTexts& shared = SharedTexts();
+        std::lock_guard guard(shared.Lock);
+        // A text equal to it may have taken its place already.
+        if (node->Listed)
+            shared.Unlink(node);
+    }
+    delete node;
 }
 
 const std::string& TSharedText::str() const {
     static const std::string empty;
-    return FText ? *FText : empty;
+    return FNode ? FNode->Text : empty;
 }
 
 // Breach record

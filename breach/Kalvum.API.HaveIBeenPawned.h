@@ -32,6 +32,11 @@ class TSharedText {
 public:
     TSharedText() = default;
     explicit TSharedText(std::string_view text) { *this = text; }
+    TSharedText(const TSharedText& other) noexcept;
+    TSharedText(TSharedText&& other) noexcept : FNode(other.FNode) { other.FNode = nullptr; }
+    TSharedText& operator=(const TSharedText& other) noexcept;
+    TSharedText& operator=(TSharedText&& other) noexcept;
+    ~TSharedText() { Release(FNode); }
     TSharedText& operator=(std::string_view text);
     TSharedText& operator=(const std::string& text) { return *this = std::string_view(text); }
     TSharedText& operator=(const char* text) { return *this = std::string_view(text); }
@@ -39,19 +44,23 @@ public:
     const std::string& str() const;
     operator const std::string&() const { return str(); }
     size_t size() const { return str().size(); }
-    bool empty() const { return str().empty(); }
+    bool empty() const { return !FNode; }
     std::string::const_iterator begin() const { return str().begin(); }
     std::string::const_iterator end() const { return str().end(); }
     friend bool operator==(const TSharedText& a, const TSharedText& b) {
-        return a.FText == b.FText || a.str() == b.str();
+        return a.FNode == b.FNode || a.str() == b.str();
     }
     friend bool operator==(const TSharedText& a, std::string_view b) { return a.str() == b; }
     friend std::ostream& operator<<(std::ostream& out, const TSharedText& text) {
         return out << text.str();
     }
 
+    struct TNode;
+
 private:
-    std::shared_ptr<const std::string> FText; // null for the empty text
+    static void Release(TNode* node) noexcept;
+
+    TNode* FNode = nullptr; // null for the empty text
 };
 
 // One breach as the service describes it; the same record serves both lists.

@@ -213,4 +213,31 @@ TEST(SharedTextTest, EqualTextsShareOneCopyThatGoesWithItsLastHolder) {
         thread.join();
 }
 
+// Long texts that differ only between the places the table hashes: each record reads its own
+// text, equal ones still share, however many such texts there are; copies and moves keep it.
+TEST(SharedTextTest, TextsEqualWhereHashedStayApart) {
+    auto text = [](int i) {
+        std::string value(1000, 'x');
+        value.replace(100, 4, std::to_string(1000 + i));
+        return value;
+    };
+    std::vector<TRecord> first(40), second(40);
+    for (int i = 0; i < 40; ++i) {
+        first[static_cast<size_t>(i)].Description = text(i);
+        second[static_cast<size_t>(i)].Description = text(i);
+    }
+    for (int i = 0; i < 40; ++i) {
+        const auto at = static_cast<size_t>(i);
+        EXPECT_EQ(first[at].Description, text(i)) << i;
+        EXPECT_EQ(second[at].Description, text(i)) << i;
+    }
+    EXPECT_EQ(&first[0].Description.str(), &second[0].Description.str());
+    TRecord moved = std::move(second[39]);
+    EXPECT_EQ(moved.Description, text(39));
+    first.clear();
+    TRecord copy = moved;
+    EXPECT_EQ(copy.Description, text(39));
+    EXPECT_EQ(second[1].Description, text(1));
+}
+
 } // namespace

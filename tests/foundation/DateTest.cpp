@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 TEST(IsoDate, ReadsTheServiceDates) {
@@ -28,6 +30,22 @@ TEST(IsoDate, ReadsTheServiceDates) {
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(ISO_8601_2004_DateTime(c.Text, false), c.Expected) << '"' << c.Text << '"';
+}
+
+// Every day of a common and a leap year, and the ends of the range, read exactly as the date
+// and time the library encodes.
+TEST(IsoDate, EveryDayAsTheLibraryEncodesIt) {
+    for (const int year : {1, 1900, 2000, 2023, 2024, 9999})
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= DaysInMonth(year, month); ++day) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", year, month, day,
+                              day % 24, (day * 7) % 60, 59 - day);
+                EXPECT_EQ(ISO_8601_2004_DateTime(text, false),
+                          EncodeDate(year, month, day) +
+                              EncodeTime(day % 24, (day * 7) % 60, 59 - day, 0))
+                    << text;
+            }
 }
 
 TEST(IsoDate, ImpossibleDatesAndTimesRaise) {
