@@ -135,17 +135,22 @@ void ScrollStep(benchmark::State& state) {
     QImage screen(width, view, QImage::Format_ARGB32_Premultiplied);
     renderer.HoverSelection = {tskEntry, 0, 3, 0};
     int32_t top = 0;
-    bool first = true;
+    const auto show = [&](bool redrawBand) {
+        renderer.SetViewport(top, view);
+        renderer.Update(redrawBand);
+        renderer.CombineView();
+        QPainter canvas(&screen);
+        canvas.drawImage(0, 0, renderer.CombinedBitmap());
+    };
+    // Shown once, as a table is before it scrolls: the loop measures steps, not the first paint
+    // of a new table onto a new screen.
+    show(true);
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         top += step;
         if (top + view > height)
             top = 0;
-        renderer.SetViewport(top, view);
-        renderer.Update(first || redraw);
-        first = false;
-        renderer.CombineView();
-        QPainter canvas(&screen);
-        canvas.drawImage(0, 0, renderer.CombinedBitmap());
+        show(redraw);
     }
     SetScreenPixelsPerInchOverride(0, 0);
 }
@@ -156,6 +161,42 @@ BENCHMARK(ScrollStep)
     ->Args({96, 1})
     ->Args({192, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// One step of the window's lower edge dragged: the view loses or gains a row, so every layer
+// takes a new height and the band is drawn whole.
+void ResizeStep(benchmark::State& state) {
+    const int ppi = static_cast<int>(state.range(0));
+    SetScreenPixelsPerInchOverride(ppi, ppi);
+    TBrelvo3Table table;
+    table.resize(880, 500);
+    table.SetDesignSettings(TBrelvoTableDesignSettings());
+    Fill(table, Breaches().size());
+    table.AssignRuntimeProperties();
+    TBrelvo3TableBitmapCreator& renderer = table.Renderer();
+    const int32_t width = 880 * ppi / 96;
+    const int32_t view = 500 * ppi / 96;
+    const int32_t step = table.DesignSettings().RowEntryHeightPixels();
+    renderer.SetControl(width, renderer.GetControlHeight());
+    QImage screen(width, view, QImage::Format_ARGB32_Premultiplied);
+    renderer.HoverSelection = {tskEntry, 0, 3, 0};
+    int drag = 0;
+    const auto show = [&] {
+        // Down to eight rows shorter and back up.
+        const int32_t rows = drag % 16 < 8 ? drag % 16 : 16 - drag % 16;
+        ++drag;
+        renderer.SetViewport(0, view - rows * step);
+        renderer.Update(false);
+        renderer.CombineView();
+        QPainter canvas(&screen);
+        canvas.drawImage(0, 0, renderer.CombinedBitmap());
+    };
+    show();
+    TBenchPageFaults faults(state);
+    for (auto _ : state)
+        show();
+    SetScreenPixelsPerInchOverride(0, 0);
+}
+BENCHMARK(ResizeStep)->ArgName("dpi")->Arg(96)->Arg(192)->Unit(benchmark::kMicrosecond);
 
 // The same step through the widget's paint, the table scrolled by its own scroll bar; at 192 dpi
 // under Qt's scaling (device pixel ratio 2).
@@ -176,6 +217,7 @@ void ScrollStepWidget(benchmark::State& state) {
                   QImage::Format_ARGB32_Premultiplied);
     screen.setDevicePixelRatio(ratio);
     table.render(&screen);
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         bar->setValue(bar->value() + step >= bar->maximum() ? 0 : bar->value() + step);
         table.render(&screen, QPoint(), QRegion(), QWidget::RenderFlags());
@@ -191,6 +233,7 @@ void ScrollStepFloorCopyView(benchmark::State& state) {
     QImage view(880 * ppi / 96, 500 * ppi / 96, QImage::Format_ARGB32_Premultiplied);
     view.fill(Qt::white);
     QImage screen(view.size(), QImage::Format_ARGB32_Premultiplied);
+    TBenchPageFaults faults(state);
     for (auto _ : state) {
         QPainter canvas(&screen);
         canvas.drawImage(0, 0, view);
@@ -305,6 +348,8 @@ BENCHMARK(WrappedTextAcrossWidths)
                  floor, limit, 0, "us"});
         AddBenchTarget({"scroll step through the widget, " + std::to_string(ppi) + " dpi",
                         "ScrollStepWidget/dpi:" + std::to_string(ppi), floor, limit, 0, "us"});
+        AddBenchTarget({"window edge dragged by a row, " + std::to_string(ppi) + " dpi",
+                        "ResizeStep/dpi:" + std::to_string(ppi), floor, limit, 0, "us"});
     }
     for (const auto& [bytes, widths] : {std::pair{64 * 1024, 40}, std::pair{200 * 1024, 300}})
         AddBenchTarget({"wrapped text of " + std::to_string(bytes) + " bytes at " +

@@ -250,6 +250,8 @@ void TBrelvo3TableBitmapCreator::EnsureLayers() {
     if (FWidth <= 0 || viewHeight <= 0) {
         EndCanvases();
         FBitmap = FOverlayBitmap = FCombinedBitmap = QImage();
+        // Nothing to show: the kept memory is given back with the layers.
+        FBitmapBuffer = FOverlayBuffer = FCombinedBuffer = TLayerBuffer();
         return;
     }
     const int32_t margin = FViewHeight > 0 ? viewHeight / 4 : 0;
@@ -258,17 +260,18 @@ void TBrelvo3TableBitmapCreator::EnsureLayers() {
         bandHeight = std::min(bandHeight, std::max(FHeight, viewHeight));
 
     // A new base band is drawn whole and a new overlay cleared whole before either is read, so
-    // neither starts cleared; the combined view is made when first combined.
-    auto ensure = [this](QImage& layer, int32_t height) {
+    // neither starts cleared; the combined view is made when first combined. Each layer keeps
+    // its memory, so a view that changes its size touches no fresh pages.
+    auto ensure = [this](QImage& layer, TLayerBuffer& buffer, int32_t height) {
         if (layer.width() == FWidth && layer.height() == height)
             return false;
         EndCanvases();
-        layer = QImage(FWidth, height, QImage::Format_ARGB32_Premultiplied);
+        buffer.Resize(layer, FWidth, height);
         return true;
     };
-    if (ensure(FBitmap, bandHeight))
+    if (ensure(FBitmap, FBitmapBuffer, bandHeight))
         FBandValid = false;
-    if (ensure(FOverlayBitmap, viewHeight))
+    if (ensure(FOverlayBitmap, FOverlayBuffer, viewHeight))
         FOverlayDirty = FOverlayBitmap.rect();
     if (FCombinedBitmap.width() != FWidth || FCombinedBitmap.height() != viewHeight)
         FCombinedBitmap = QImage();
@@ -701,8 +704,7 @@ void TBrelvo3TableBitmapCreator::CombineView() {
     if (FBitmap.isNull() || FOverlayBitmap.isNull())
         return;
     if (FCombinedBitmap.isNull()) {
-        FCombinedBitmap =
-            QImage(FWidth, FOverlayBitmap.height(), QImage::Format_ARGB32_Premultiplied);
+        FCombinedBuffer.Resize(FCombinedBitmap, FWidth, FOverlayBitmap.height());
         FCombinedBitmap.fill(Qt::transparent);
     }
     FCombinedBitmap.setDevicePixelRatio(1.0);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -540,6 +541,84 @@ TEST_F(TableGraphicsTest, WidgetShots) {
                                                     (dark ? "critical-" : "standard-") +
                                                     std::to_string(int(96 * ratio)) + ".png");
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A window made shorter and taller again draws into the same layer memory what a new window of
+// that size draws; a copy of a layer taken out keeps its pixels while the table scrolls and
+// resizes on.
+TEST_F(TableGraphicsTest, ResizedWindowKeepsTheLayersMemory) {
+    for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        TScreenResolutionScope screen(96, ratio);
+        QAction add("Add");
+        QAction remove("Remove");
+        struct TWindow {
+            QWidget Parent;
+            TBrelvo3Table* Table = new TBrelvo3Table(&Parent);
+        };
+        // Shown at `size` with the pointer on the first category's caption, so a mark lies
+        // over the band.
+        const auto open = [&](TWindow& w, QSize size) {
+            w.Parent.resize(size);
+            w.Table->SetAlign(alClient);
+            FillSampleTable(*w.Table, add, remove);
+            w.Table->BeginUpdate();
+            TBrelvo3TableDataCategory* more = w.Table->Data().AddCategory("More");
+            for (int i = 0; i < 30; ++i)
+                more->AddEntry()->Items().Assign({"Row " + std::to_string(i), "x", "", "y"});
+            more->SetOpened(true);
+            w.Table->EndUpdate();
+            w.Parent.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&w.Parent));
+            QTest::mouseMove(w.Table, QPoint(200, 45));
+        };
+        const auto shown = [](TWindow& w, QSize size, int scroll) {
+            w.Parent.resize(size);
+            w.Table->ScrollBar()->setValue(scroll);
+            return RenderControlImage(*w.Table);
+        };
+        // Sizes and scroll positions in turn, the last taller than ever (new memory, drawn
+        // whole); first what a new window shows at each.
+        const std::vector<std::pair<QSize, int>> steps = {
+            {{880, 200}, 0},   {{880, 120}, 0},   {{860, 250}, 0}, {{880, 300}, 0},
+            {{880, 300}, 200}, {{880, 200}, 200}, {{880, 420}, 0}};
+        std::vector<QImage> expected;
+        for (const auto& [size, scroll] : steps) {
+            TWindow fresh;
+            open(fresh, size);
+            expected.push_back(shown(fresh, size, scroll));
+        }
+
+        TWindow w;
+        open(w, QSize(880, 300));
+        const TBrelvo3TableBitmapCreator& r = w.Table->Renderer();
+        shown(w, QSize(880, 300), 0);
+        ASSERT_FALSE(r.OverlayEmpty());
+        const uchar* band = r.Bitmap().constBits();
+        const uchar* overlay = r.OverlayBitmap().constBits();
+        const uchar* combined = r.CombinedBitmap().constBits();
+        QImage taken, pixels;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const auto [size, scroll] = steps[i];
+            if (scroll > 0 && taken.isNull()) {
+                // Scrolled past the band, which moves its kept rows: not within a copy taken out.
+                taken = r.Bitmap();
+                pixels = taken.copy();
+            }
+            EXPECT_TRUE(shown(w, size, scroll) == expected[i]) << i;
+            if (taken.isNull()) {
+                EXPECT_EQ(r.Bitmap().constBits(), band) << i;
+                EXPECT_EQ(r.OverlayBitmap().constBits(), overlay) << i;
+                EXPECT_EQ(r.CombinedBitmap().constBits(), combined) << i;
+            }
+        }
+        EXPECT_TRUE(taken == pixels);
+        EXPECT_NE(r.Bitmap().constBits(), taken.constBits());
     }
 }
 
