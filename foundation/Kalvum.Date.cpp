@@ -1,7 +1,6 @@
 #include "Kalvum.Date.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -47,23 +46,10 @@ TDateTime ISO_8601_2004_DateTime(std::string_view text, bool /*Flag*/) {
     const int hour = TakeTimeField(time);
     const int minute = TakeTimeField(time);
     const int second = time.size() >= 2 ? ReadField(time.substr(0, 2), 0) : 0;
-    // A date and time that exist, as the library computes them without its checks and its loop
-    // over the months: this runs for three dates of every breach read.
-    static constexpr int DaysBefore[13] = {0,   31,  59,  90,  120, 151, 181,
-                                           212, 243, 273, 304, 334, 365};
-    if (year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && hour >= 0 &&
-        hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59) {
-        const int leapDay = month >= 2 && IsLeapYear(year) ? 1 : 0;
-        const int monthDays =
-            DaysBefore[month] - DaysBefore[month - 1] + (month == 2 ? leapDay : 0);
-        if (day <= monthDays) {
-            const int64_t y = year - 1;
-            const int64_t days = day + DaysBefore[month - 1] + (month > 2 ? leapDay : 0) + y * 365 +
-                                 y / 4 - y / 100 + y / 400;
-            constexpr int64_t DaysTo1899 = 693594; // 0001-01-01 to 1899-12-30
-            return static_cast<double>(days - DaysTo1899) +
-                   ((hour * 60.0 + minute) * 60.0 + second) * 1000.0 / MSecsPerDay;
-        }
-    }
+    // This runs for three dates of every breach read: the checked forms, which throw, only for a
+    // date or time that does not exist.
+    TDateTime date, dayTime;
+    if (TryEncodeDate(year, month, day, date) && TryEncodeTime(hour, minute, second, 0, dayTime))
+        return date + dayTime;
     return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0);
 }

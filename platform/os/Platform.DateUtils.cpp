@@ -49,9 +49,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, month))
         return false;
-    int64_t days = day;
-    for (int m = 1; m < month; ++m)
-        days += DaysInMonth(year, m);
+    static constexpr int DaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    int64_t days = day + DaysBefore[month - 1] + (month > 2 && IsLeapYear(year) ? 1 : 0);
     const int64_t y = year - 1;
     days += y * 365 + y / 4 - y / 100 + y / 400;
     result = static_cast<double>(days - DateDelta);
