@@ -457,6 +457,10 @@ bool ReadBreachList(const char* text, size_t length,
         while (at < length && IsJSONBlank(text[at]))
             ++at;
     };
+    const auto tooMany = [&] {
+        return invalid("The list holds more than " + std::to_string(MaxBreachRecords) +
+                       " breaches.");
+    };
     const char* const syntax = simdjson::error_message(simdjson::TAPE_ERROR);
     size_t at = 0;
     skipBlanks(at);
@@ -465,7 +469,6 @@ bool ReadBreachList(const char* text, size_t length,
     ++at;
     skipBlanks(at);
     bool stopped = false;
-    std::string repaired;
     // A record from each element, until one is not a breach; the rest is only checked.
     const auto take = [&](simdjson::dom::element element) {
         if (stopped)
@@ -490,8 +493,7 @@ bool ReadBreachList(const char* text, size_t length,
             if (document.get_array().get(elements))
                 return invalid(syntax);
             if (elements.size() > MaxBreachRecords)
-                return invalid("The list holds more than " + std::to_string(MaxBreachRecords) +
-                               " breaches.");
+                return tooMany();
             // Room for all of them in one piece: a list grown step by step leaves its smaller
             // copies behind as holes among the records.
             items.reserve(before + elements.size());
@@ -501,6 +503,7 @@ bool ReadBreachList(const char* text, size_t length,
         }
         // A text the parser refuses is read element by element, each repaired on its own.
     }
+    std::string repaired;
     const auto parseOne = [&](size_t from, size_t to) -> simdjson::error_code {
         // The element lies inside the text, which has the padding after its end.
         simdjson::dom::element element;
@@ -525,8 +528,7 @@ bool ReadBreachList(const char* text, size_t length,
                 return invalid("Aborted.");
             // Checked after a stop as well, so the rest costs no more than a list may hold.
             if (count == MaxBreachRecords)
-                return invalid("The list holds more than " + std::to_string(MaxBreachRecords) +
-                               " breaches.");
+                return tooMany();
             const size_t end = ValueEnd(text, length, at);
             if (end == std::string::npos)
                 return invalid(syntax);

@@ -176,10 +176,11 @@ protected:
 
     std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>> FItems;
 
-    // `Text` is followed by simdjson's padding. Read element by element, so neither a tree nor an
-    // index of the whole text is held: memory follows the records, which are bounded. An element
-    // the parser refuses for an escaped surrogate without its other half (read as U+FFFD) or an
-    // integer beyond 64 bits is read again from a repaired copy.
+    // `Text` is followed by simdjson's padding. A text of the usual size is parsed whole, a
+    // larger one element by element, so no tree of a large text is held: memory follows the
+    // records, which are bounded. An element the parser refuses for an escaped surrogate without
+    // its other half (read as U+FFFD) or an integer beyond 64 bits is read again from a repaired
+    // copy.
     bool ParseText(const char* Text, size_t Length);
 
 private:
