@@ -225,33 +225,43 @@ long PageFaults() {
     return usage.ru_minflt;
 }
 
-// Opening the overview in the real window, as a click on the account's row does, to the window's
-// first paint (synchronous, through its backing store). Each opening is in a new window, so the
-// overview is built anew every time.
-void OpenOverviewScreen(benchmark::State& state) {
-    TScreensRun run;
-    InitializeHelmvaneUIFrameAccounts();
-    InitializeHelmvaneUIFrameAccountOverview();
-    AddOverviewAccount(static_cast<size_t>(state.range(0)));
-    SetResolution(96);
+// Each iteration in a new window, made and shown untimed: `open` and the window's first paint
+// (synchronous, through its backing store) are timed, and their page faults counted.
+template <class TMake, class TOpen>
+void MeasureInNewWindows(benchmark::State& state, TMake make, TOpen open) {
     long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<TAccountsWindow>();
+        auto window = make();
         window->show();
         QApplication::processEvents();
         const long before = PageFaults();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(window->OpenBrelvo3Frame(&TFrameHelmvaneAccountDetails::Class(),
-                                                          nullptr, true, nullptr));
+        open(*window);
         window->repaint();
         state.PauseTiming();
         faults += PageFaults() - before;
         window.reset();
         state.ResumeTiming();
     }
-    state.counters["faults"] =
+    state.counters[BenchPageFaultsCounter] =
         benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+
+// Opening the overview in the real window, as a click on the account's row does, to the window's
+// first paint. Each opening is in a new window, so the overview is built anew every time.
+void OpenOverviewScreen(benchmark::State& state) {
+    TScreensRun run;
+    InitializeHelmvaneUIFrameAccounts();
+    InitializeHelmvaneUIFrameAccountOverview();
+    AddOverviewAccount(static_cast<size_t>(state.range(0)));
+    SetResolution(96);
+    MeasureInNewWindows(
+        state, [] { return std::make_unique<TAccountsWindow>(); },
+        [](TAccountsWindow& window) {
+            benchmark::DoNotOptimize(window.OpenBrelvo3Frame(&TFrameHelmvaneAccountDetails::Class(),
+                                                             nullptr, true, nullptr));
+        });
     SetResolution(0);
 }
 BENCHMARK(OpenOverviewScreen)->ArgName("rows")->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -288,33 +298,25 @@ void OpenOverviewScreenFloor(benchmark::State& state) {
         TAccountsWindow sized;
         size = sized.size();
     }
-    long faults = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto window = std::make_unique<TRowsWindow>();
-        window->resize(size);
-        window->Font = font;
-        window->show();
-        QApplication::processEvents();
-        const long before = PageFaults();
-        state.ResumeTiming();
-        window->Texts.reserve(rows.size());
-        qreal widest = 0;
-        for (const auto& row : rows) {
-            std::vector<QString>& line = window->Texts.emplace_back();
-            for (const std::string& text : row)
-                line.push_back(QString::fromStdString(text));
-            widest = std::max(widest, metrics.horizontalAdvance(line.front()));
-        }
-        benchmark::DoNotOptimize(widest);
-        window->repaint();
-        state.PauseTiming();
-        faults += PageFaults() - before;
-        window.reset();
-        state.ResumeTiming();
-    }
-    state.counters["faults"] =
-        benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+    MeasureInNewWindows(
+        state,
+        [&] {
+            auto window = std::make_unique<TRowsWindow>();
+            window->resize(size);
+            window->Font = font;
+            return window;
+        },
+        [&](TRowsWindow& window) {
+            window.Texts.reserve(rows.size());
+            qreal widest = 0;
+            for (const auto& row : rows) {
+                std::vector<QString>& line = window.Texts.emplace_back();
+                for (const std::string& text : row)
+                    line.push_back(QString::fromStdString(text));
+                widest = std::max(widest, metrics.horizontalAdvance(line.front()));
+            }
+            benchmark::DoNotOptimize(widest);
+        });
     SetResolution(0);
 }
 BENCHMARK(OpenOverviewScreenFloor)->ArgName("rows")->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -85,6 +85,22 @@ protected:
                                  QSize(window.width(), static_cast<int>(bar.height() * ratio))));
     }
 
+    // Whether `rect` (device pixels, moved by `dx`, `dy`) of the window's picture holds a few
+    // pixels in the colour `mark`.
+    static bool DrawnIn(const QImage& window, const TRect& rect, int dx, int dy,
+                        const QColor& mark) {
+        int count = 0;
+        for (int y = rect.Top + dy; y < rect.Bottom + dy; ++y)
+            for (int x = rect.Left + dx; x < std::min(window.width(), rect.Right + dx); ++x) {
+                const QColor c = window.pixelColor(x, y);
+                if (std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) +
+                        std::abs(c.blue() - mark.blue()) <
+                    40)
+                    ++count;
+            }
+        return count >= 4;
+    }
+
     // The places of `table` (rows "c.e", captions "c") that the window's picture draws in the
     // style's mark colour, among those in view above the bottom bar.
     std::vector<std::string> MarkedPlaces(TBrelvo3Table& table, const QImage& window) const {
@@ -98,21 +114,11 @@ protected:
         const int viewTop = static_cast<int>(std::max(0, origin.y()) * ratio);
         const int viewBottom = static_cast<int>(Window->ButtonBar()->y() * ratio);
         auto marked = [&](const TRect& rect, TColor colour) {
-            const QColor mark = ColorToQColor(colour);
             const int dx = static_cast<int>(origin.x() * ratio);
             const int dy = static_cast<int>(origin.y() * ratio) - scroll;
             if (rect.Top + dy < viewTop || rect.Bottom + dy > viewBottom)
                 return false;
-            int count = 0;
-            for (int y = rect.Top + dy; y < rect.Bottom + dy; ++y)
-                for (int x = rect.Left + dx; x < std::min(window.width(), rect.Right + dx); ++x) {
-                    const QColor c = window.pixelColor(x, y);
-                    if (std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) +
-                            std::abs(c.blue() - mark.blue()) <
-                        40)
-                        ++count;
-                }
-            return count >= 4;
+            return DrawnIn(window, rect, dx, dy, ColorToQColor(colour));
         };
         std::vector<std::string> places;
         for (int32_t c = 0; c < table.Data().Count(); ++c) {
@@ -143,18 +149,8 @@ protected:
         for (qsizetype k = 0; k < actions.size(); ++k) {
             if (!actions[k] || actions[k]->text().toStdString() != caption)
                 continue;
-            const TRect& rect = r.ActionTextRects[k];
-            int count = 0;
-            for (int y = rect.Top; y < rect.Bottom; ++y)
-                for (int x = rect.Left; x < rect.Right; ++x) {
-                    const QColor c = window.pixelColor(x + static_cast<int>(origin.x() * ratio),
-                                                       y + static_cast<int>(origin.y() * ratio));
-                    if (std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) +
-                            std::abs(c.blue() - mark.blue()) <
-                        40)
-                        ++count;
-                }
-            return count >= 4;
+            return DrawnIn(window, r.ActionTextRects[k], static_cast<int>(origin.x() * ratio),
+                           static_cast<int>(origin.y() * ratio), mark);
         }
         ADD_FAILURE() << "no action " << caption;
         return false;

@@ -183,7 +183,7 @@ struct TRunFigures {
 
 // Starts a copy against an unreachable service (the saved list stays on screen for the run),
 // asks its channel every 50 ms for `duration`, and ends it with SIGTERM.
-TRunFigures RunAndProbe(SavedFilesTest& test, QProcess& copy, milliseconds duration) {
+TRunFigures RunAndProbe(QProcess& copy, milliseconds duration) {
     TRunFigures figures;
     const std::string socket = TUniqueInstance::SocketPath(Identifier);
     EXPECT_TRUE([&] {
@@ -194,7 +194,6 @@ TRunFigures RunAndProbe(SavedFilesTest& test, QProcess& copy, milliseconds durat
             std::this_thread::sleep_for(milliseconds(10));
         return lstat(socket.c_str(), &st) == 0;
     }()) << "the copy never listened";
-    (void)test;
     const auto end = steady_clock::now() + duration;
     while (steady_clock::now() < end && copy.state() == QProcess::Running) {
         const auto asked = steady_clock::now();
@@ -264,7 +263,7 @@ TEST_F(SavedFilesTest, AHostileSavedListNeitherBlocksNorStallsTheWindow) {
     TRunFigures floor;
     {
         auto copy = Start("");
-        floor = RunAndProbe(*this, *copy, seconds(4));
+        floor = RunAndProbe(*copy, seconds(4));
         Terminate(*copy);
     }
     std::cout << "[          ] the real list: longest stall " << floor.LongestStall.count()
@@ -280,7 +279,7 @@ TEST_F(SavedFilesTest, AHostileSavedListNeitherBlocksNorStallsTheWindow) {
         if (!FileExists(cache) && !DirectoryExists(cache))
             write(cache, "[]");
         auto copy = Start("");
-        const TRunFigures figures = RunAndProbe(*this, *copy, seconds(4));
+        const TRunFigures figures = RunAndProbe(*copy, seconds(4));
         Terminate(*copy);
         std::cout << "[          ] " << c.Name << ": longest stall " << figures.LongestStall.count()
                   << " ms, peak " << figures.PeakBytes / 1048576 << " MB" << std::endl;

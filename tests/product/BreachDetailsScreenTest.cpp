@@ -153,11 +153,11 @@ TEST_F(BreachDetailsScreenTest, TheHeaderKeepsTheBreachWholeAfterALongName) {
     }
 }
 
-// What the service sends is shown bounded: a 16 MB description cut at 64 KB with an ellipsis,
-// 1,000 data classes and a row that counts the rest, long names cut.
+// What the service sends is shown bounded: a description near the largest element an answer may
+// hold cut at 64 KB with an ellipsis, the first 100 data classes, long names cut.
 TEST_F(BreachDetailsScreenTest, HugeAnswersShowBounded) {
     std::string description;
-    // As large as an element of an answer may be (1 MB); the reader keeps 100 data classes.
+    // An element of an answer may be at most 1 MB; the reader keeps 100 data classes.
     while (description.size() < (900u << 10))
         description += "<p>Some words &quot;quoted&quot; in a paragraph.</p> ";
     std::string classes;
