@@ -114,45 +114,59 @@ BENCHMARK(LayoutFloorMeasureTexts)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
 
+// The breach list in an 880 x 500 table at `ppi`, laid out whole with a row marked under the
+// pointer; Show draws one view of it and copies that to the screen.
+struct TShownTable {
+    explicit TShownTable(int ppi)
+        : Ppi(ppi), Width(880 * ppi / 96), View(500 * ppi / 96),
+          Screen(Width, View, QImage::Format_ARGB32_Premultiplied) {
+        Table.resize(880, 500);
+        Table.SetDesignSettings(TBrelvoTableDesignSettings());
+        Fill(Table, Breaches().size());
+        Table.AssignRuntimeProperties();
+        Step = Table.DesignSettings().RowEntryHeightPixels();
+        Height = Renderer.GetControlHeight();
+        Renderer.SetControl(Width, Height);
+        Renderer.HoverSelection = {tskEntry, 0, 3, 0};
+    }
+
+    void Show(int32_t top, int32_t height, bool redrawBand) {
+        Renderer.SetViewport(top, height);
+        Renderer.Update(redrawBand);
+        Renderer.CombineView();
+        QPainter canvas(&Screen);
+        canvas.drawImage(0, 0, Renderer.CombinedBitmap());
+    }
+
+    // Set before the table is made and reset after it is gone.
+    struct TPpiOverride {
+        explicit TPpiOverride(int ppi) { SetScreenPixelsPerInchOverride(ppi, ppi); }
+        ~TPpiOverride() { SetScreenPixelsPerInchOverride(0, 0); }
+    } Ppi;
+    TBrelvo3Table Table;
+    TBrelvo3TableBitmapCreator& Renderer = Table.Renderer();
+    const int32_t Width, View;
+    int32_t Step = 0, Height = 0; // device pixels: one row, the whole content
+    QImage Screen;
+};
+
 // One scroll step: the view moves down by one row and is drawn and copied to the screen. Every
 // few steps the base band is redrawn; the mean includes those.
 void ScrollStep(benchmark::State& state) {
-    const int ppi = static_cast<int>(state.range(0));
+    TShownTable shown(static_cast<int>(state.range(0)));
     // 1: the base band is drawn anew on every step (the worst step).
     const bool redraw = state.range(1) != 0;
-    SetScreenPixelsPerInchOverride(ppi, ppi);
-    TBrelvo3Table table;
-    table.resize(880, 500);
-    table.SetDesignSettings(TBrelvoTableDesignSettings());
-    Fill(table, Breaches().size());
-    table.AssignRuntimeProperties();
-    TBrelvo3TableBitmapCreator& renderer = table.Renderer();
-    const int32_t width = 880 * ppi / 96;
-    const int32_t view = 500 * ppi / 96;
-    const int32_t step = table.DesignSettings().RowEntryHeightPixels();
-    const int32_t height = renderer.GetControlHeight();
-    renderer.SetControl(width, height);
-    QImage screen(width, view, QImage::Format_ARGB32_Premultiplied);
-    renderer.HoverSelection = {tskEntry, 0, 3, 0};
     int32_t top = 0;
-    const auto show = [&](bool redrawBand) {
-        renderer.SetViewport(top, view);
-        renderer.Update(redrawBand);
-        renderer.CombineView();
-        QPainter canvas(&screen);
-        canvas.drawImage(0, 0, renderer.CombinedBitmap());
-    };
     // Shown once, as a table is before it scrolls: the loop measures steps, not the first paint
     // of a new table onto a new screen.
-    show(true);
+    shown.Show(top, shown.View, true);
     TBenchPageFaults faults(state);
     for (auto _ : state) {
-        top += step;
-        if (top + view > height)
+        top += shown.Step;
+        if (top + shown.View > shown.Height)
             top = 0;
-        show(redraw);
+        shown.Show(top, shown.View, redraw);
     }
-    SetScreenPixelsPerInchOverride(0, 0);
 }
 BENCHMARK(ScrollStep)
     ->ArgNames({"dpi", "redraw"})
@@ -165,36 +179,18 @@ BENCHMARK(ScrollStep)
 // One step of the window's lower edge dragged: the view loses or gains a row, so every layer
 // takes a new height and the band is drawn whole.
 void ResizeStep(benchmark::State& state) {
-    const int ppi = static_cast<int>(state.range(0));
-    SetScreenPixelsPerInchOverride(ppi, ppi);
-    TBrelvo3Table table;
-    table.resize(880, 500);
-    table.SetDesignSettings(TBrelvoTableDesignSettings());
-    Fill(table, Breaches().size());
-    table.AssignRuntimeProperties();
-    TBrelvo3TableBitmapCreator& renderer = table.Renderer();
-    const int32_t width = 880 * ppi / 96;
-    const int32_t view = 500 * ppi / 96;
-    const int32_t step = table.DesignSettings().RowEntryHeightPixels();
-    renderer.SetControl(width, renderer.GetControlHeight());
-    QImage screen(width, view, QImage::Format_ARGB32_Premultiplied);
-    renderer.HoverSelection = {tskEntry, 0, 3, 0};
+    TShownTable shown(static_cast<int>(state.range(0)));
     int drag = 0;
     const auto show = [&] {
         // Down to eight rows shorter and back up.
         const int32_t rows = drag % 16 < 8 ? drag % 16 : 16 - drag % 16;
         ++drag;
-        renderer.SetViewport(0, view - rows * step);
-        renderer.Update(false);
-        renderer.CombineView();
-        QPainter canvas(&screen);
-        canvas.drawImage(0, 0, renderer.CombinedBitmap());
+        shown.Show(0, shown.View - rows * shown.Step, false);
     };
     show();
     TBenchPageFaults faults(state);
     for (auto _ : state)
         show();
-    SetScreenPixelsPerInchOverride(0, 0);
 }
 BENCHMARK(ResizeStep)->ArgName("dpi")->Arg(96)->Arg(192)->Unit(benchmark::kMicrosecond);
 

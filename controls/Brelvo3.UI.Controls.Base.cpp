@@ -277,12 +277,12 @@ void TLayerBuffer::Resize(QImage& image, int32_t width, int32_t height) {
         return;
     const qsizetype stride = static_cast<qsizetype>(width) * sizeof(QRgb);
     const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
-    if (!FStore || FStore.use_count() > 1 || FStore->Capacity < bytes) {
+    if (!FStore || FStore.use_count() > 1 || FStore->Capacity() < bytes) {
         // Let go first: a block too small for the new size is then freed, not kept aside.
         FStore.reset();
-        FStore = std::make_shared<TStore>(bytes);
+        FStore = std::make_shared<TKeptBlock>(bytes);
     }
-    image = QImage(FStore->Block.Data(), width, height, stride, QImage::Format_ARGB32_Premultiplied,
+    image = QImage(FStore->Data(), width, height, stride, QImage::Format_ARGB32_Premultiplied,
                    ReleaseLayerStore, new std::shared_ptr<void>(FStore));
 }
 

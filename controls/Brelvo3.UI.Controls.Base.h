@@ -177,15 +177,10 @@ public:
     // Leaves `image` a null image when either side is 0 or less.
     void Resize(QImage& image, int32_t width, int32_t height);
     // Bytes held, whatever the current size.
-    size_t Capacity() const { return FStore ? FStore->Capacity : 0; }
+    size_t Capacity() const { return FStore ? FStore->Capacity() : 0; }
 
 private:
-    struct TStore {
-        explicit TStore(size_t capacity) : Block(capacity), Capacity(capacity) {}
-        TKeptBlock Block;
-        size_t Capacity;
-    };
-    std::shared_ptr<TStore> FStore;
+    std::shared_ptr<TKeptBlock> FStore;
 };
 
 class TBrelvo3ControlBitmapCreator {

@@ -703,10 +703,9 @@ void TBrelvo3TableBitmapCreator::CombineView() {
     EndCanvases();
     if (FBitmap.isNull() || FOverlayBitmap.isNull())
         return;
-    if (FCombinedBitmap.isNull()) {
+    // Not cleared: after Update the band covers the view, and the copy below writes every pixel.
+    if (FCombinedBitmap.isNull())
         FCombinedBuffer.Resize(FCombinedBitmap, FWidth, FOverlayBitmap.height());
-        FCombinedBitmap.fill(Qt::transparent);
-    }
     FCombinedBitmap.setDevicePixelRatio(1.0);
     QPainter canvas(&FCombinedBitmap);
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
