@@ -469,13 +469,22 @@ TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
     for (size_t i = 0; i < Accounts->Count(); ++i)
         if (Accounts->GetAccount(i)->RefreshOwed() || Accounts->GetAccount(i)->LookingUp())
             unanswered.push_back(Accounts->GetAccount(i)->UnansweredKey());
+    // Named one by one up to a bound, so the end never adds much to the store; beyond it, or
+    // when the list cannot be stored, no date is kept and the next run asks every account.
+    constexpr size_t MaxUnansweredText = 64 * 1024;
+    bool askAll = WriteCommaText(unanswered).size() > MaxUnansweredText;
     try {
-        // Written first: should the dates be stored without it, every account is asked again.
-        StoreList(Stored().UnansweredAccounts, std::move(unanswered));
-        Stored().LastModifiedDate.SetValue(Stored().ThisModifiedDate.GetValue());
-        Stored().LastBreachListDigest.SetValue(Stored().ThisBreachListDigest.GetValue());
+        StoreList(Stored().UnansweredAccounts,
+                  askAll ? std::vector<std::string>() : std::move(unanswered));
     } catch (const std::exception&) {
-        // Nothing to report to at shut-down; the next run looks the accounts up again.
+        askAll = true;
+    }
+    try {
+        Stored().LastModifiedDate.SetValue(askAll ? 0 : Stored().ThisModifiedDate.GetValue());
+        if (!askAll)
+            Stored().LastBreachListDigest.SetValue(Stored().ThisBreachListDigest.GetValue());
+    } catch (const std::exception&) {
+        // Nothing to report to at shut-down.
     }
 }
 
@@ -717,8 +726,11 @@ TBrelvo3HelmvaneController* ExistingHelmvaneController() {
 
 void InitializeHelmvaneControllerDirect() {
     GController = nullptr;
-    // Temporary files of cache writes that a crash interrupted.
-    RemoveStaleTempFiles(GetAppConfigDir() + "storage/");
+    // Temporary files of cache writes that a crash interrupted; nothing else in the folder.
+    RemoveStaleTempFiles(GetAppConfigDir() + "storage/",
+                         {"breaches.json",
+                          std::string(SHelmvaneAccountTypes[hvatEmailAddress]) + "-*.json",
+                          std::string(SHelmvaneAccountTypes[hvatUsername]) + "-*.json"});
 }
 
 void FinalizeHelmvaneControllerDirect() {

@@ -243,10 +243,14 @@ void InitializeBrelvo3Settings() {
     // Damage found in the registry store goes to the application log.
     TRegistry::SetErrorReporter(
         [](const std::string& message) { Brelvo3Logger()->LogLine(message); });
-    // Temporary files of saves that a crash or a kill interrupted.
-    RemoveStaleTempFiles(GetAppConfigDir());
-    if (PortableMode())
-        RemoveStaleTempFiles(ExtractFilePath(Brelvo3IniFileName()));
+    // Temporary files of saves that a crash or a kill interrupted: of the stores' own files
+    // only, since the program folder of a portable copy may hold anything of the user's.
+    RemoveStaleTempFiles(ExtractFilePath(TRegistry::FileName()),
+                         {ExtractFileName(TRegistry::FileName())});
+    if (PortableMode()) {
+        const std::string ini = Brelvo3IniFileName();
+        RemoveStaleTempFiles(ExtractFilePath(ini), {ExtractFileName(ini)});
+    }
 }
 
 void FinalizeBrelvo3Settings() {

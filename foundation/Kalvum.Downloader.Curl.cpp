@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <dlfcn.h>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -59,8 +58,10 @@ struct THolds {
     std::mutex Lock;
     std::condition_variable Released;
     int Count = 0;
-    std::thread::id Holder;
 };
+
+// Holds of the calling thread: each holder loads at once, whoever else holds too.
+thread_local int GOwnHolds = 0;
 
 THolds& Holds() {
     static THolds holds;
@@ -75,8 +76,7 @@ void WaitWhileHeld() {
         return;
     THolds& holds = Holds();
     std::unique_lock lock(holds.Lock);
-    holds.Released.wait(
-        lock, [&holds] { return holds.Count == 0 || holds.Holder == std::this_thread::get_id(); });
+    holds.Released.wait(lock, [&holds] { return holds.Count == 0 || GOwnHolds > 0; });
 }
 
 const TLoaded& Load() {
@@ -148,15 +148,15 @@ CURLcode ForwardOption(CURLcode (*set)(CURL*, CURLoption, ...), CURL* handle, CU
 
 TCurlLoadingHold::TCurlLoadingHold() {
     std::lock_guard lock(Holds().Lock);
-    if (Holds().Count++ == 0)
-        Holds().Holder = std::this_thread::get_id();
+    ++Holds().Count;
+    ++GOwnHolds;
 }
 
 TCurlLoadingHold::~TCurlLoadingHold() {
     {
         std::lock_guard lock(Holds().Lock);
-        if (--Holds().Count == 0)
-            Holds().Holder = {};
+        --Holds().Count;
+        --GOwnHolds;
     }
     Holds().Released.notify_all();
 }

@@ -9,9 +9,10 @@
 // Loads the library on the first call; empty when it is loaded, else why it could not be.
 const std::string& CurlLibraryError();
 
-// While one lives, other threads wait before they load the library: loading it maps and
+// While one lives, threads without one wait before they load the library: loading it maps and
 // relocates some thirty libraries, which slows the thread doing the start-up work that the
-// object spans (reading the cached accounts) for as long. The thread that holds it loads at once.
+// object spans (reading the cached accounts) for as long. A thread that holds one loads at once,
+// whoever else holds one too, so no holder waits for another. Made and ended on one thread.
 class TCurlLoadingHold {
 public:
     TCurlLoadingHold();

@@ -210,19 +210,22 @@ bool IsNamed(int handle, const std::string& path) {
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// Six letters or digits, as mkostemp fills them in.
+constexpr size_t RandomLength = 6;
+
 // Creates the temporary file of a write to `path` and locks it until it is closed: a file that
 // nobody holds locked was left by a writer that is gone, which the clean-up at start may remove
 // whatever its age. Returns the handle, -1 with errno set on failure.
 int CreateTempFile(const std::string& path, std::string& temp) {
     const std::string folder = ExtractFilePath(path);
-    // The name may be cut: only the pattern tells the clean-up what the file is.
+    // The name may be cut; the marker and the random part never are.
+    const std::string marker = TempFileMarker;
     std::string name = ExtractFileName(path);
-    name.resize(std::min(name.size(), MaxFileNameLength - 8));
-    const std::string pattern = (folder.empty() ? std::string("./") : folder) + "." + name;
+    name.resize(std::min(name.size(), MaxFileNameLength - 1 - marker.size() - RandomLength));
+    const std::string pattern = (folder.empty() ? std::string("./") : folder) + "." + name + marker;
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::vector<char> templ(pattern.begin(), pattern.end());
-        for (char c : std::string(".XXXXXX"))
-            templ.push_back(c);
+        templ.insert(templ.end(), RandomLength, 'X');
         templ.push_back('\0');
         const int fd = mkostemp(templ.data(), O_CLOEXEC);
         if (fd < 0)
@@ -243,10 +246,55 @@ int CreateTempFile(const std::string& path, std::string& temp) {
     return -1;
 }
 
+bool EndsWithRandomPart(const std::string& name) {
+    return name.size() >= RandomLength &&
+           std::all_of(name.end() - RandomLength, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Whether `name` is one of `ownFiles` (entries as RemoveStaleTempFiles takes them); `cut` when
+// the temporary name was shortened, so `name` is only the start of the file's name.
+bool IsOwnFile(const std::string& name, bool cut, const std::vector<std::string>& ownFiles) {
+    if (name.empty())
+        return false;
+    for (const std::string& own : ownFiles) {
+        const size_t star = own.find('*');
+        if (star == std::string::npos) {
+            if (name == own || (cut && own.starts_with(name)))
+                return true;
+            continue;
+        }
+        const std::string prefix = own.substr(0, star), suffix = own.substr(star + 1);
+        if (cut ? name.starts_with(prefix)
+                : name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
+                      name.ends_with(suffix))
+            return true;
+    }
+    return false;
+}
+
+// Whether `entry` is a temporary file that WriteFileAtomic names for one of `ownFiles`, in the
+// present shape or the one older versions used.
+bool IsOwnTempName(const std::string& entry, const std::vector<std::string>& ownFiles) {
+    if (entry.size() < 2 || entry[0] != '.' || !EndsWithRandomPart(entry))
+        return false;
+    const bool cut = entry.size() == MaxFileNameLength;
+    const std::string stem = entry.substr(1, entry.size() - 1 - RandomLength);
+    const std::string marker = TempFileMarker;
+    if (stem.ends_with(marker))
+        return IsOwnFile(stem.substr(0, stem.size() - marker.size()), cut, ownFiles);
+    return stem.ends_with('.') && IsOwnFile(stem.substr(0, stem.size() - 1), cut, ownFiles);
+}
+
 } // namespace
 
-void WriteFileAtomic(const std::string& requested, const std::string& content) {
+void WriteFileAtomic(const std::string& requested, const std::string& content, size_t maxSize) {
     const std::string path = ResolveWriteTarget(requested);
+    // Refused like a file-size limit, before anything is written.
+    if (content.size() > maxSize)
+        throw EInOutError("Unable to write \"" + path + "\": " + std::strerror(EFBIG) + " (" +
+                          std::to_string(content.size()) + " bytes, more than the " +
+                          std::to_string(maxSize) + " it may hold)");
     std::string temp;
     const int fd = CreateTempFile(path, temp);
     if (fd < 0)
@@ -286,7 +334,7 @@ bool WriteFileIfChanged(const std::string& path, const std::string& content) {
     return true;
 }
 
-int RemoveStaleTempFiles(const std::string& folder) {
+int RemoveStaleTempFiles(const std::string& folder, const std::vector<std::string>& ownFiles) {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return 0;
@@ -294,17 +342,11 @@ int RemoveStaleTempFiles(const std::string& folder) {
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        // "." + at least one character + "." + the six characters mkostemp chose.
-        if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.')
-            continue;
-        bool random = true;
-        for (size_t i = name.size() - 6; i < name.size(); ++i)
-            random = random && std::isalnum(static_cast<unsigned char>(name[i]));
-        if (!random)
+        if (!IsOwnTempName(name, ownFiles))
             continue;
         const std::string file = base + name;
         struct stat st {};
-        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
             continue;
         const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)

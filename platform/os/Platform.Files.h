@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 bool FileExists(const std::string& path);      // a file, symbolic links followed
 bool DirectoryExists(const std::string& path); // a folder, symbolic links followed
@@ -37,11 +38,15 @@ TReadResult ReadFileContent(const std::string& path, std::string& content,
                             size_t maxSize = DefaultMaxReadSize);
 
 // Writes to a temporary file in the same folder, flushes it and renames it over `path`, so a
-// crash leaves either the old or the new file whole. The temporary file is locked until the
-// rename (see RemoveStaleTempFiles). When `path` is a symbolic link, the file it
-// points to is replaced (the temporary file goes beside that file) and the link stays. Raises
-// EInOutError on failure, also for a link that loops.
-void WriteFileAtomic(const std::string& path, const std::string& content);
+// crash leaves either the old or the new file whole. The temporary file is named
+// "." + file name + TempFileMarker + six letters or digits, and locked until the rename (see
+// RemoveStaleTempFiles). When `path` is a symbolic link, the file it points to is replaced (the
+// temporary file goes beside that file) and the link stays. Raises EInOutError on failure, also
+// for a link that loops, and, writing nothing, when `content` is longer than `maxSize` (a store
+// its reader would refuse at the next start).
+void WriteFileAtomic(const std::string& path, const std::string& content,
+                     size_t maxSize = static_cast<size_t>(-1));
+inline constexpr const char* TempFileMarker = ".brelvo3-tmp-";
 // WriteFileAtomic unless the file already holds exactly `content`, which leaves it untouched
 // (no write, no flush). True when it wrote.
 bool WriteFileIfChanged(const std::string& path, const std::string& content);
@@ -50,11 +55,14 @@ bool WriteFileIfChanged(const std::string& path, const std::string& content);
 std::string ResolveWriteTarget(const std::string& path);
 
 // Removes the temporary files that WriteFileAtomic left in `folder` when a process died before
-// renaming them: names "." + file + "." + six letters or digits that no writer holds locked.
-// WriteFileAtomic locks its temporary file from its creation to the rename, so the files of a
-// writer still at work stay, whatever their age, and those of a writer that is gone (killed, or
-// crashed) go, also when they are only a moment old. Returns how many were removed.
-int RemoveStaleTempFiles(const std::string& folder);
+// renaming them, for the files named in `ownFiles` only: any other file stays, whatever its name.
+// An entry of `ownFiles` is a file name, or a pattern with one "*" standing for any text
+// ("email-*.json"). Also recognised is the shape older versions used, "." + file + "." + six
+// letters or digits, for those names alone. WriteFileAtomic locks its temporary file from its
+// creation to the rename, so the files of a writer still at work stay, whatever their age, and
+// those of a writer that is gone (killed, or crashed) go, also when they are only a moment old.
+// Returns how many were removed.
+int RemoveStaleTempFiles(const std::string& folder, const std::vector<std::string>& ownFiles);
 
 // Identity of a file's current content: changes on every replace or write, and on a change of
 // its permissions.

@@ -333,7 +333,8 @@ void TMemIniFile::UpdateFile() {
     // Values written as they were leave an existing file alone: no write, no flush.
     const std::string text = fresh->Serialize();
     if (GetFileStamp(FFileName).Size < 0 || text != current->Serialize()) {
-        WriteFileAtomic(FFileName, text);
+        // Never larger than the next start reads: refused, the file stays as it was.
+        WriteFileAtomic(FFileName, text, MaxStoreFileSize);
         Remember(FFileName, fresh);
     }
     FContent = fresh;

@@ -14,7 +14,8 @@
 // made in between survive. Every line that the writes did not touch is written back exactly as
 // it was read (comments, blank lines, odd lines such as "=[x]", line ends). UpdateFile raises
 // EInOutError, writing nothing, when the lock cannot be taken within a few seconds or when the
-// file is there but cannot be read.
+// file is there but cannot be read, and when the file would grow longer than the reader accepts
+// (MaxStoreFileSize; EFBIG, as a file-size limit does).
 
 #include "Platform.DateUtils.h"
 

@@ -232,7 +232,13 @@ std::string Serialize(const TRegistryTree& tree) {
     }
     std::ostringstream out;
     doc.save(out, "  ");
-    return out.str();
+    // Indenting a store of many small values adds a fifth; near the size the reader accepts,
+    // the file goes without it rather than past that size.
+    if (out.view().size() > MaxStoreFileSize) {
+        out.str(std::string());
+        doc.save(out, "", pugi::format_raw);
+    }
+    return std::move(out).str();
 }
 
 void Report(const std::string& message) {
@@ -352,7 +358,8 @@ template <typename F> bool Transaction(F&& change) {
     auto copy = std::make_shared<TRegistryTree>(*current);
     if (!change(*copy))
         return false;
-    WriteFileAtomic(file, Serialize(*copy));
+    // Never larger than the next start reads: refused, the file stays as it was.
+    WriteFileAtomic(file, Serialize(*copy), MaxStoreFileSize);
     std::lock_guard guard(Cache().Lock);
     Cache().File = file;
     Cache().Stamp = GetFileStamp(file);

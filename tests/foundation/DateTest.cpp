@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -32,20 +34,30 @@ TEST(IsoDate, ReadsTheServiceDates) {
         EXPECT_DOUBLE_EQ(ISO_8601_2004_DateTime(c.Text, false), c.Expected) << '"' << c.Text << '"';
 }
 
-// Every day of a common and a leap year, and the ends of the range, read exactly as the date
-// and time the library encodes.
-TEST(IsoDate, EveryDayAsTheLibraryEncodesIt) {
-    for (const int year : {1, 1900, 2000, 2023, 2024, 9999})
-        for (int month = 1; month <= 12; ++month)
-            for (int day = 1; day <= DaysInMonth(year, month); ++day) {
-                char text[32];
-                std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", year, month, day,
-                              day % 24, (day * 7) % 60, 59 - day);
-                EXPECT_EQ(ISO_8601_2004_DateTime(text, false),
-                          EncodeDate(year, month, day) +
-                              EncodeTime(day % 24, (day * 7) % 60, 59 - day, 0))
-                    << text;
-            }
+// Every day of every year the reader accepts, against the standard library's own calendar: the
+// day count since 1899-12-30 and the time of day, each from arithmetic the reader does not share.
+TEST(IsoDate, EveryDayOfEveryYearAsTheCalendarCountsIt) {
+    using namespace std::chrono;
+    const sys_days epoch = sys_days(1899y / December / 30);
+    const sys_days last = sys_days(year(9999) / December / 31);
+    int mismatches = 0;
+    int64_t checked = 0;
+    for (sys_days d = sys_days(year(1) / January / 1); d <= last; d += days(1), ++checked) {
+        const year_month_day date(d);
+        const int hour = static_cast<int>(checked % 24),
+                  minute = static_cast<int>(checked * 7 % 60),
+                  second = static_cast<int>(59 - checked % 60);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(date.year()),
+                      unsigned(date.month()), unsigned(date.day()), hour, minute, second);
+        const double expected = static_cast<double>((d - epoch).count()) +
+                                (hour * 3600 + minute * 60 + second) / 86400.0;
+        const TDateTime read = ISO_8601_2004_DateTime(text, false);
+        if (std::fabs(read - expected) > 1e-6 && ++mismatches <= 10)
+            ADD_FAILURE() << text << " read as " << read << ", the calendar says " << expected;
+    }
+    EXPECT_EQ(checked, 3652059);
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(IsoDate, ImpossibleDatesAndTimesRaise) {

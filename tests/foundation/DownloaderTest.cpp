@@ -1,3 +1,4 @@
+#include "Kalvum.Downloader.Curl.h"
 #include "Kalvum.Downloader.h"
 
 #include "Platform.MainThread.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -316,6 +319,41 @@ TEST(DownloaderLibraryTest, AnUnloadableLibraryFailsTheRequestAndSaysWhy) {
     else
         unsetenv("LD_LIBRARY_PATH");
     std::filesystem::remove_all(folder);
+}
+
+// Two threads that each hold back the library's loading and load it while the other still
+// holds; ends the process with 0 when both have loaded, 1 when one waited for the other.
+[[noreturn]] void LoadFromTwoHoldingThreads() {
+    std::atomic<int> holding{0}, loaded{0};
+    const auto holder = [&] {
+        const TCurlLoadingHold hold;
+        ++holding;
+        while (holding < 2)
+            std::this_thread::yield();
+        CurlLibraryError();
+        ++loaded;
+        // Released only once the other has loaded as well.
+        while (loaded < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::thread first(holder), second(holder);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (loaded < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (loaded < 2) {
+        std::fputs("a holding thread waited for the other's release\n", stderr);
+        std::_Exit(1);
+    }
+    first.join();
+    second.join();
+    std::_Exit(0);
+}
+
+// No holder waits for another's release (the child is this test program started afresh, so the
+// library is not loaded yet).
+TEST(DownloaderLibraryTest, EachOfTwoHoldingThreadsLoadsWhileTheOtherHolds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LoadFromTwoHoldingThreads(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

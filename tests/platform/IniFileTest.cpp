@@ -5,6 +5,7 @@
 #include "Unprivileged.h"
 
 #include <clocale>
+#include <cstring>
 #include <sys/stat.h>
 
 #include <sys/wait.h>
@@ -210,3 +211,28 @@ TEST_F(IniFileTest, NumbersIgnoreTheLocale) {
 }
 
 } // namespace
+
+// A write that would make the file longer than the next start reads is refused like a full
+// disk, and the file stays as it was.
+TEST_F(IniFileTest, TheFileIsNeverWrittenPastWhatItReadsBack) {
+    const std::string file = TempDir() + "capped.ini";
+    const std::string filler(MaxStoreFileSize - 100, 'x');
+    {
+        TMemIniFile ini(file);
+        ini.WriteString("Section", "Filler", filler);
+        ini.UpdateFile();
+    }
+    const TFileStamp before = GetFileStamp(file);
+    TMemIniFile ini(file);
+    ini.WriteString("Section", "More", std::string(200, 'y'));
+    try {
+        ini.UpdateFile();
+        ADD_FAILURE() << "a file past the size was written";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(GetFileStamp(file), before);
+    TMemIniFile again(file);
+    EXPECT_EQ(again.ReadString("Section", "Filler", "").size(), filler.size());
+    EXPECT_FALSE(again.ValueExists("Section", "More"));
+}

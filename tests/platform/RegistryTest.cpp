@@ -375,3 +375,61 @@ TEST_F(RegistryTest, WriteFailsWhenTheLockStaysTaken) {
 }
 
 } // namespace
+
+namespace {
+
+// A store of many small values written without indentation, `size` bytes long: indenting it as
+// a plain rewrite does makes it a fifth longer.
+std::string CompactStore(size_t size) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><registry version=\"1\">"
+                      "<root name=\"HKEY_CURRENT_USER\"><key name=\"SOFTWARE\">"
+                      "<key name=\"Bulk\"><key name=\"Of\"><key name=\"Values\">";
+    const std::string end = "</key></key></key></key></root></registry>";
+    for (int i = 0; xml.size() + end.size() + 64 < size; ++i)
+        xml += "<value name=\"v" + std::to_string(i) + "\" type=\"string\">" +
+               std::string(200, 'a' + i % 26) + "</value>";
+    xml += end;
+    xml.insert(xml.size() - end.size(), size - xml.size(), ' ');
+    return xml;
+}
+
+} // namespace
+
+// The store is never written longer than the next start reads: near that size it goes without
+// indentation, and a write that would still not fit is refused like a full disk, the file left
+// as it was.
+TEST_F(RegistryTest, TheStoreIsNeverWrittenPastWhatItReadsBack) {
+    const std::string file = TRegistry::FileName();
+    ForceDirectories(ExtractFilePath(file));
+    WriteFileAtomic(file, CompactStore(MaxStoreFileSize - 4096));
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brelvo", true));
+        reg.WriteString("Added", "a value");
+    }
+    EXPECT_LE(FileSize(file), static_cast<int64_t>(MaxStoreFileSize));
+    TRegistry::FlushCache();
+    EXPECT_TRUE(TRegistry::ReadError().empty()) << TRegistry::ReadError();
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKeyReadOnly("\\SOFTWARE\\Brelvo"));
+        EXPECT_EQ(reg.ReadString("Added"), "a value");
+        ASSERT_TRUE(reg.OpenKeyReadOnly("\\SOFTWARE\\Bulk\\Of\\Values"));
+        EXPECT_EQ(reg.ReadString("v0"), std::string(200, 'a'));
+        EXPECT_EQ(reg.ReadString("v12345"), std::string(200, 'a' + 12345 % 26));
+    }
+
+    const TFileStamp before = GetFileStamp(file);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brelvo", true));
+        try {
+            reg.WriteString("TooMuch", std::string(8192, 'x'));
+            ADD_FAILURE() << "a store past the size was written";
+        } catch (const EInOutError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(GetFileStamp(file), before);
+}
