@@ -14,13 +14,17 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -82,7 +86,8 @@ protected:
 
     // A copy sharing this test's per-user folder; `prepare` runs in the child before the program.
     std::unique_ptr<QProcess> Start(const std::string& serviceURL,
-                                    const std::function<void()>& prepare = {}) {
+                                    const std::function<void()>& prepare = {},
+                                    const std::string& executable = BRELVO_EXECUTABLE) {
         QProcessEnvironment environment =
             ChildProgramEnvironment(std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME"));
         if (!serviceURL.empty())
@@ -94,7 +99,7 @@ protected:
         copy->setProcessEnvironment(environment);
         if (prepare)
             copy->setChildProcessModifier(prepare);
-        copy->start(BRELVO_EXECUTABLE, {});
+        copy->start(QString::fromStdString(executable), {});
         EXPECT_TRUE(copy->waitForStarted(10000));
         return copy;
     }
@@ -115,6 +120,26 @@ protected:
             StopChildProgram(copy);
         EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(copy.exitCode(), 0) << copy.readAllStandardError().toStdString();
+    }
+
+    // A portable copy of the program in a folder of its own ("portable.ini" beside it); returns
+    // the executable's path. Its settings and log are in that folder.
+    std::string PortableCopy() {
+        const std::string folder = TempDir() + "portable/";
+        ForceDirectories(folder);
+        const std::string executable = folder + "Brelvo3Helmvane";
+        if (link(BRELVO_EXECUTABLE, executable.c_str()) != 0)
+            std::filesystem::copy_file(BRELVO_EXECUTABLE, executable);
+        WriteFileAtomic(folder + "portable.ini", "");
+        return executable;
+    }
+
+    // Waits until the copy listens on its channel: its units, the settings' and the
+    // controller's included, have started.
+    static bool WaitUntilListening(QProcess& copy) {
+        const std::string socket = TUniqueInstance::SocketPath(Identifier);
+        struct stat st {};
+        return WaitFor(copy, [&] { return lstat(socket.c_str(), &st) == 0; });
     }
 
 private:
@@ -257,34 +282,51 @@ TEST_F(SavedFilesTest, AHostileSavedListNeitherBlocksNorStallsTheWindow) {
          0, false},
     };
 
-    // The real list first: what the others are measured against.
-    write(SavedList(), real);
-    write(cache, "[]");
-    TRunFigures floor;
-    {
-        auto copy = Start("");
-        floor = RunAndProbe(*copy, seconds(4));
-        Terminate(*copy);
-    }
-    std::cout << "[          ] the real list: longest stall " << floor.LongestStall.count()
-              << " ms, peak " << floor.PeakBytes / 1048576 << " MB" << std::endl;
-    EXPECT_EQ(floor.Unanswered, 0);
-
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
+    // The real list: what the others are measured against.
+    const auto runFloor = [&] {
         DeleteFile(SavedList());
         DeleteFile(cache);
-        DeleteFile(Log());
-        c.Make();
-        if (!FileExists(cache) && !DirectoryExists(cache))
-            write(cache, "[]");
+        write(SavedList(), real);
+        write(cache, "[]");
         auto copy = Start("");
         const TRunFigures figures = RunAndProbe(*copy, seconds(4));
         Terminate(*copy);
-        std::cout << "[          ] " << c.Name << ": longest stall " << figures.LongestStall.count()
+        std::cout << "[          ] the real list: longest stall " << figures.LongestStall.count()
                   << " ms, peak " << figures.PeakBytes / 1048576 << " MB" << std::endl;
         EXPECT_EQ(figures.Unanswered, 0);
-        EXPECT_LE(figures.LongestStall, floor.LongestStall + milliseconds(500));
+        return figures;
+    };
+    TRunFigures floor = runFloor();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The window stalls at most 0.1 s longer than with the real list in the same run. One
+        // run of a busy machine may stall longer, so a case that misses is measured again
+        // against a floor taken anew; a list read on the main thread misses every time.
+        TRunFigures figures;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0)
+                floor = runFloor();
+            DeleteFile(SavedList());
+            DeleteFile(cache);
+            DeleteFile(Log());
+            c.Make();
+            if (!FileExists(cache) && !DirectoryExists(cache))
+                write(cache, "[]");
+            auto copy = Start("");
+            figures = RunAndProbe(*copy, seconds(4));
+            Terminate(*copy);
+            std::cout << "[          ] " << c.Name << ": longest stall "
+                      << figures.LongestStall.count() << " ms ("
+                      << double(figures.LongestStall.count()) /
+                             double(std::max<int64_t>(floor.LongestStall.count(), 1))
+                      << " x the floor), peak " << figures.PeakBytes / 1048576 << " MB"
+                      << std::endl;
+            if (figures.LongestStall <= floor.LongestStall + milliseconds(100))
+                break;
+        }
+        EXPECT_EQ(figures.Unanswered, 0);
+        EXPECT_LE(figures.LongestStall, floor.LongestStall + milliseconds(100));
         EXPECT_LE(figures.PeakBytes, 4 * floor.PeakBytes + c.Size);
         if (c.Skipped) {
             EXPECT_NE(Text(Log()).find("The saved list of breaches \"" + SavedList() +
@@ -294,6 +336,255 @@ TEST_F(SavedFilesTest, AHostileSavedListNeitherBlocksNorStallsTheWindow) {
     }
     DeleteFile(cache);
     DeleteFile(SavedList());
+}
+
+// The clean-up at start removes the temporary files of the program's own files, in the current
+// and in the older shape, and nothing else: beside a portable copy (a home folder, a stick) and
+// in the per-user folder every other file stays, whatever its name.
+TEST_F(SavedFilesTest, TheCleanUpAtStartRemovesOnlyTheProgramsOwnTemporaryFiles) {
+    const std::string executable = PortableCopy();
+    const std::string program = ExtractFilePath(executable), user = GetAppConfigDir();
+    const std::string marker = TempFileMarker;
+    const std::vector<std::string> othersFiles = {
+        ".bashrc.backup", ".notes.draft1",  ".profile.v2copy", ".vimrc.old123",
+        ".notes.backup",  ".mylist.202401", ".x.AbC123", // another program's mktemp, mid-write
+    };
+    const struct {
+        std::string Folder;
+        std::vector<std::string> Kept, Removed;
+    } folders[] = {
+        {program,
+         // Only the settings file's own go beside the program.
+         {".reg.xml" + marker + "Ab3xYz", ".breaches.json.Q1w2E3"},
+         {".Brelvo3.ini" + marker + "Ab3xYz", ".Brelvo3.ini.Q1w2E3"}},
+        {user, {".thesis.draft1"}, {".reg.xml" + marker + "Ab3xYz", ".reg.xml.Q1w2E3"}},
+        {Storage(),
+         {".thesis.draft1", ".email-notes.txt.Q1w2E3"},
+         {".breaches.json" + marker + "Ab3xYz", ".email-" + Alice + ".json.Q1w2E3"}},
+    };
+    for (const auto& folder : folders) {
+        for (const auto& name : othersFiles)
+            WriteFileAtomic(folder.Folder + name, "the user's");
+        for (const auto& name : folder.Kept)
+            WriteFileAtomic(folder.Folder + name, "kept");
+        for (const auto& name : folder.Removed)
+            WriteFileAtomic(folder.Folder + name, "half a sa");
+    }
+
+    auto copy = Start("", {}, executable);
+    EXPECT_TRUE(WaitUntilListening(*copy)) << copy->readAllStandardError().toStdString();
+    Terminate(*copy);
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.Folder);
+        for (const auto& name : othersFiles)
+            EXPECT_EQ(Text(folder.Folder + name), "the user's") << name;
+        for (const auto& name : folder.Kept)
+            EXPECT_EQ(Text(folder.Folder + name), "kept") << name;
+        for (const auto& name : folder.Removed)
+            EXPECT_FALSE(FileExists(folder.Folder + name)) << name;
+    }
+}
+
+// With a file-size limit (ulimit -f 32) and SIGXFSZ at its default, the saves past the limit fail
+// like saves on a full disk, without a temporary file left: the program runs on and ends with 0,
+// the answer it could not save is still owed, and the next start without the limit saves both.
+TEST_F(SavedFilesTest, AFileSizeLimitFailsTheSavesNotTheProgram) {
+    const std::string five = ReadTestData("hibp/breachedaccount_derived_5.json");
+    const std::string inner = five.substr(five.find('[') + 1, five.rfind(']') - five.find('[') - 1);
+    std::string answer = "[" + inner;
+    for (int i = 1; i < 10; ++i)
+        answer += "," + inner;
+    answer += "]";
+    const std::string list = ReadTestData(RealList);
+    constexpr rlim_t Limit = 32 * 1024;
+    ASSERT_GT(answer.size(), Limit);
+    ASSERT_GT(list.size(), Limit);
+    TFakeService service;
+    service.Answer(AllBreaches, 200, list, {}, "application/octet-stream");
+    service.Answer(AliceSearch, 200, answer);
+    Stored().AccountsEmailAddresses.SetValue(Alice);
+    const std::string cache = THelmvaneAccount(Alice, hvatEmailAddress).LookupDataFileName();
+
+    {
+        auto copy = Start(service.BaseUrl(), [] {
+            signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{Limit, Limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        EXPECT_TRUE(WaitFor(*copy, [] {
+            return Text(Log()).find("could not be saved") != std::string::npos;
+        })) << copy->readAllStandardError().toStdString();
+        EXPECT_EQ(copy->state(), QProcess::Running);
+        Terminate(*copy);
+    }
+    EXPECT_NE(Text(Log()).find(std::strerror(EFBIG)), std::string::npos) << Text(Log());
+    EXPECT_FALSE(FileExists(SavedList()));
+    EXPECT_FALSE(FileExists(cache));
+    EXPECT_EQ(StoredText("UnansweredAccounts"), "email:" + Alice);
+    for (const auto& entry : std::filesystem::directory_iterator(Storage()))
+        ADD_FAILURE() << "left in storage/: " << entry.path();
+
+    {
+        auto copy = Start(service.BaseUrl());
+        EXPECT_TRUE(WaitFor(*copy, [&] {
+            return Text(SavedList()) == list && Text(cache) == answer;
+        })) << copy->readAllStandardError().toStdString();
+        Terminate(*copy);
+    }
+    EXPECT_EQ(StoredText("UnansweredAccounts"), "");
+}
+
+// A writer blocked in opening a FIFO for writing: it goes on only when someone opens the FIFO for
+// reading.
+class TBlockedWriter {
+public:
+    explicit TBlockedWriter(std::string path) : FPath(std::move(path)) {
+        EXPECT_EQ(mkfifo(FPath.c_str(), 0600), 0) << FPath;
+        FThread = std::thread([this] {
+            const int fd = open(FPath.c_str(), O_WRONLY | O_CLOEXEC);
+            FReleased = true;
+            if (fd >= 0)
+                close(fd);
+        });
+    }
+    ~TBlockedWriter() {
+        // Opened here for reading, which lets the writer go.
+        const int fd = open(FPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        FThread.join();
+        if (fd >= 0)
+            close(fd);
+        unlink(FPath.c_str());
+    }
+    bool Released() const { return FReleased; }
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+    std::atomic<bool> FReleased{false};
+    std::thread FThread;
+};
+
+// Every file read at start that is a FIFO is never opened, not even without waiting: a writer
+// blocked in opening it stays blocked for the whole run.
+TEST_F(SavedFilesTest, AFifoInPlaceOfAFileReadAtStartIsNeverOpened) {
+    const std::string executable = PortableCopy();
+    const std::string program = ExtractFilePath(executable);
+    const std::string ini = program + "Brelvo3.ini", log = program + "Brelvo3.log";
+    const std::string cache = THelmvaneAccount(Alice, hvatEmailAddress).LookupDataFileName();
+    const auto logSays = [&log](const std::string& text) {
+        return [&log, text] { return Text(log).find(text) != std::string::npos; };
+    };
+    // First the stores and the style file; then the saved list and the account cache, which
+    // are read once the settings can be read.
+    const struct {
+        std::vector<std::string> Fifos;
+        std::function<bool()> Read; // the run has come past the reading
+    } runs[] = {
+        {{TRegistry::FileName(), ini, program + "style\\Feldrane.xml"},
+         logSays("Unable to log style from XML file")},
+        {{SavedList(), cache},
+         [&] {
+             return logSays("The saved list of breaches \"" + SavedList() + "\" was not read:")() &&
+                    logSays("Queryied " + Alice)();
+         }},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.Fifos.front());
+        DeleteFile(log);
+        WriteFileAtomic(ini, "[Helmvane]\nAccountsEmailAddresses=" + Alice + "\n");
+        std::vector<std::unique_ptr<TBlockedWriter>> writers;
+        for (const auto& path : run.Fifos) {
+            DeleteFile(path);
+            writers.push_back(std::make_unique<TBlockedWriter>(path));
+        }
+        auto copy = Start("", {}, executable);
+        EXPECT_TRUE(WaitUntilListening(*copy));
+        EXPECT_TRUE(WaitFor(*copy, run.Read)) << Text(log);
+        // Time for a late reader too.
+        std::this_thread::sleep_for(milliseconds(500));
+        for (const auto& writer : writers)
+            EXPECT_FALSE(writer->Released()) << writer->Path() << " was opened";
+        Terminate(*copy);
+    }
+}
+
+// A store of many small values just under the size the next start reads: the program's own
+// writes keep it readable (without indentation where that would not fit), and the next start
+// reads it with the account in it.
+TEST_F(SavedFilesTest, AStoreJustUnderTheCapIsWrittenBackAndReadAgain) {
+    const std::string file = TRegistry::FileName();
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><registry version=\"1\">"
+                      "<root name=\"HKEY_CURRENT_USER\"><key name=\"SOFTWARE\">"
+                      "<key name=\"Feldrane Ltd.\"><key name=\"Brelvo 3\"><key name=\"Helmvane\">"
+                      "<value name=\"AccountsEmailAddresses\" type=\"string\">" +
+                      Alice + "</value></key><key name=\"Tessmar\"><key name=\"Notes\">";
+    const std::string end = "</key></key></key></key></key></root></registry>";
+    const size_t size = MaxStoreFileSize - 64 * 1024;
+    const std::string note(200, 'n');
+    int notes = 0;
+    for (; xml.size() + end.size() + 300 < size; ++notes)
+        xml +=
+            "<value name=\"n" + std::to_string(notes) + "\" type=\"string\">" + note + "</value>";
+    xml += end;
+    WriteFileAtomic(file, xml);
+    TRegistry::FlushCache();
+    WriteFileAtomic(THelmvaneAccount(Alice, hvatEmailAddress).LookupDataFileName(), "[]");
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        DeleteFile(Log());
+        auto copy = Start("");
+        // Asked for online (the store names no list date): the account list was read.
+        EXPECT_TRUE(WaitFor(*copy, [] {
+            return Text(Log()).find("Queryied " + Alice) != std::string::npos;
+        })) << Text(Log());
+        Terminate(*copy);
+        EXPECT_EQ(Text(Log()).find("cannot be read"), std::string::npos) << Text(Log());
+        EXPECT_LE(FileSize(file), static_cast<int64_t>(MaxStoreFileSize));
+        // The end's own writes landed.
+        EXPECT_EQ(StoredText("UnansweredAccounts"), "email:" + Alice);
+    }
+    TRegistry::FlushCache();
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKeyReadOnly("\\SOFTWARE\\Feldrane Ltd.\\Brelvo 3\\Tessmar\\Notes"));
+    EXPECT_EQ(registry.GetValueNames().size(), static_cast<size_t>(notes));
+    EXPECT_EQ(registry.ReadString("n" + std::to_string(notes - 1)), note);
+}
+
+// What the end names on its own is bounded: with thousands of accounts owed an answer the store
+// grows by little, and the next run still asks for them.
+TEST_F(SavedFilesTest, TheAccountsOwedAnAnswerAddLittleToTheStore) {
+    std::vector<std::string> accounts;
+    for (int i = 0; i < 3000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "user%04d@example.org", i);
+        accounts.push_back(name);
+    }
+    std::string list;
+    for (const auto& account : accounts)
+        list += (list.empty() ? "" : ",") + account;
+    Stored().AccountsEmailAddresses.SetValue(list);
+    const std::string first = accounts.front();
+    WriteFileAtomic(THelmvaneAccount(first, hvatEmailAddress).LookupDataFileName(), "[]");
+    const int64_t before = FileSize(TRegistry::FileName());
+
+    {
+        auto copy = Start("");
+        EXPECT_TRUE(WaitFor(*copy, [&] {
+            return Text(Log()).find("Queryied " + first) != std::string::npos;
+        })) << Text(Log());
+        Terminate(*copy);
+    }
+    EXPECT_LE(FileSize(TRegistry::FileName()), before + 4096);
+
+    TFakeService service;
+    const std::string search = "/api/v2/breachedaccount/user0000%40example.org";
+    service.Answer(search, 200, "[]");
+    {
+        auto copy = Start(service.BaseUrl());
+        EXPECT_TRUE(WaitFor(*copy, [&] { return service.RequestCount(search) > 0; }));
+        Terminate(*copy);
+    }
 }
 
 } // namespace
