@@ -1,10 +1,13 @@
 #include "Brelvo3.UI.Controls.Checkbox.Consts.h"
 #include "SettingScreenTestSupport.h"
+#include "TestSupport.GuiDialogs.h"
 #include "TestSupport.GuiRender.h"
 
 #include <QMenu>
 #include <QScrollBar>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -158,7 +161,8 @@ TEST_P(SettingScreen, AClickOnTheSwitchFlipsTheStoredValueAndTheSwitchAtOnce) {
     EXPECT_EQ(Stored("Tessmar\\Updates", "AutoCheck"), "0");
 }
 
-TEST_P(SettingScreen, AFailedStoreIsAbsorbedAndTheSwitchShowsWhatIsKept) {
+TEST_P(SettingScreen, AFailedStoreIsToldAndTheSwitchShowsWhatIsKept) {
+    TFakeDialogs dialogs;
     TFrameBrelvo3Setting::AddSetting(TFailingRow::Class());
     TStandInWindow window;
     TBrelvo3SettingsTable& table = *OpenScreen(window)->GetMainTable();
@@ -167,6 +171,38 @@ TEST_P(SettingScreen, AFailedStoreIsAbsorbedAndTheSwitchShowsWhatIsKept) {
     EXPECT_FALSE(failing.SetEnabled(true));
     EXPECT_NO_THROW(ReleaseOver(table, row, 1));
     EXPECT_EQ(row.Items().Text(1), "{checkbox:false}");
+    // Not kept in memory either.
+    EXPECT_FALSE(failing.Setting.Value);
+    ASSERT_EQ(dialogs.Calls.size(), 2u);
+    for (const auto& call : dialogs.Calls) {
+        EXPECT_EQ(call.Message, "Saving failed: disk full. The setting was not changed.");
+        EXPECT_EQ(call.Type, mtError);
+    }
+}
+
+TEST(DescribeSaveFailure, NamesTheCommonCausesInTheUsersLanguage) {
+    const std::string file = "\"/home/me/.config/reg.xml\"";
+    const struct {
+        std::string Message;
+        std::string Reason;
+    } cases[] = {
+        {"Unable to write " + file + ": " + std::strerror(ENOSPC), "the disk is full"},
+        {"Unable to flush " + file + ": " + std::strerror(EDQUOT), "the disk is full"},
+        {"Unable to write " + file + ": " + std::strerror(EFBIG),
+         "the settings file would grow larger than allowed"},
+        {"Unable to create a temporary file for " + file + ": " + std::strerror(EACCES),
+         "you have no permission to write the settings file"},
+        {"Unable to replace " + file + ": " + std::strerror(EROFS),
+         "you have no permission to write the settings file"},
+        {"The registry file " + file + " cannot be read (" + std::strerror(EFBIG) +
+             "); nothing was written to it.",
+         "the settings file cannot be read"},
+        {"Unable to lock the INI file " + file + "; nothing was written to it.",
+         "another copy of the program keeps the settings file locked"},
+        {"Something else", "Something else"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescribeSaveFailure(EInOutError(c.Message)), c.Reason) << c.Message;
 }
 
 TEST_P(SettingScreen, ColumnTextsOfBothRowKinds) {
