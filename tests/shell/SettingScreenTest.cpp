@@ -1,4 +1,5 @@
 #include "Brelvo3.UI.Controls.Checkbox.Consts.h"
+#include "Platform.Files.h"
 #include "SettingScreenTestSupport.h"
 #include "TestSupport.GuiDialogs.h"
 #include "TestSupport.GuiRender.h"
@@ -6,6 +7,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -345,6 +347,48 @@ TEST_P(SettingScreen, ChoosingAlwaysOnRestylesTheWindowBeforeTheMenuHandlerRetur
     EXPECT_EQ(Stored("UI", "DarkMode"), "1");
     EXPECT_EQ(table.DesignSettings().TableDataFont.FontColor,
               Brelvo3Style.Table.TableDataFont.FontColor);
+    SetSystemDarkModeOverride(std::nullopt);
+}
+
+TEST_P(SettingScreen, AChoiceThatCannotBeSavedIsToldAndTheWindowKeepsWhatIsStored) {
+    TFakeDialogs dialogs;
+    TFrameBrelvo3Setting::AddSetting(TBrelvo3TableDataEntrySettingsDarkMode::Class());
+    SetSystemDarkModeOverride(false);
+    TSettingsWindow window;
+    SetApplicationMainForm(&window);
+    window.show();
+    QApplication::processEvents();
+    auto* frame = static_cast<TFrameBrelvo3Setting*>(window.MainFrame());
+    ASSERT_NE(frame, nullptr);
+    TBrelvo3SettingsTable& table = *frame->GetMainTable();
+    TBrelvo3TableDataEntry& row = *table.UserInterfaceCategory()->GetEntry(0);
+    ReleaseOver(table, row, 1);
+    QMenu& menu =
+        *static_cast<TBrelvo3TableDataEntrySettingsDarkMode*>(row.DataObject())->PopupMenu();
+    ASSERT_EQ(menu.actions().size(), 3);
+    menu.hide();
+
+    // Another copy holds the store: "Always on" cannot be saved.
+    TFileLock::SetTimeout(std::chrono::milliseconds(100));
+    {
+        TFileLock held(Portable() ? Brelvo3IniFileName() : TRegistry::FileName());
+        menu.actions()[2]->trigger();
+    }
+    TFileLock::SetTimeout(std::chrono::seconds(5));
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Message, "Saving failed: another copy of the program keeps the "
+                                        "settings file locked. The setting was not changed.");
+    EXPECT_EQ(dialogs.Calls[0].Type, mtError);
+    EXPECT_EQ(Stored("UI", "DarkMode"), "");
+    EXPECT_EQ(row.Items().Text(1), "Based on global system setting" + Arrow);
+    EXPECT_EQ(table.DesignSettings().TableDataFont.FontColor,
+              Brelvo3Style.Table.TableDataFont.FontColor);
+
+    // Free again, the same choice is saved.
+    menu.actions()[2]->trigger();
+    EXPECT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(Stored("UI", "DarkMode"), "4");
+    EXPECT_EQ(row.Items().Text(1), "Always on" + Arrow);
     SetSystemDarkModeOverride(std::nullopt);
 }
 
