@@ -325,6 +325,21 @@ void THelmvaneAccounts::Delete(size_t index) {
         FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+void THelmvaneAccounts::Remove(size_t index) {
+    if (index >= FItems.size())
+        return;
+    // Only its own list changes: one value written whole, or nothing.
+    const THelmvaneAccountType type = FItems[index]->AccountType;
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (i != index && FItems[i]->AccountType == type)
+            kept.push_back(FItems[i]->Identifier);
+    StoreList(type == hvatEmailAddress ? Stored().AccountsEmailAddresses
+                                       : Stored().AccountsUsernames,
+              std::move(kept));
+    Delete(index);
+}
+
 void THelmvaneAccounts::LoadAccounts() {
     struct TLoadingGuard {
         bool& Flag;

@@ -134,6 +134,9 @@ public:
                                   THelmvaneAccountType accountType) const;
     // Frees the account at `index`; the caller saves the lists.
     void Delete(size_t index);
+    // Stores the list of its type without the account at `index`, then frees it. When the list
+    // cannot be stored the account stays, nothing is written and the error is raised.
+    void Remove(size_t index);
     void Clear() { FItems.clear(); }
     void LoadAccounts();
     void SaveAccounts();

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TRegistry;
@@ -92,9 +93,16 @@ public:
     T DefaultValue;
 
     T GetValue() { return Load() ? Value : DefaultValue; }
+    // A value that cannot be stored is not kept either: Value goes back to what it held.
     void SetValue(const T& value) {
+        T previous = std::move(Value);
         Value = value;
-        Save();
+        try {
+            Save();
+        } catch (...) {
+            Value = std::move(previous);
+            throw;
+        }
     }
 
     bool LoadFromRegistryKey(TRegistry& registry) override {

@@ -1,6 +1,7 @@
 #include "Helmvane.UI.Frame.Account.Details.h"
 
 #include "Brelvo3.UI.Controls.Consts.h"
+#include "Brelvo3.UI.Frame.Setting.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Helmvane.UI.ColumnWidths.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
@@ -9,6 +10,7 @@
 #include "Kalvum.ResourceStrings.h"
 #include "Platform.DateUtils.h"
 #include "Platform.Gui.DateFormat.h"
+#include "Platform.Gui.Dialogs.h"
 #include "Platform.StrUtils.h"
 
 #include <QAction>
@@ -40,13 +42,14 @@ HELMVANE_RS(rsModifiedDate, "Breach information updated")
 HELMVANE_RS(rsSource, "Source of information")
 HELMVANE_RS(rsSourceName, "Have I Been Pawned")
 HELMVANE_RS(rsBreachGone, "The service no longer lists this breach for the account.")
+HELMVANE_RS(rsAcknowledgeFailed, "Saving failed: %0:s. The acknowledgement was not changed.")
 
 #undef HELMVANE_RS
 
 void RegisterTexts() {
     for (auto text : {rsFrameCaptionBreachDetails, rsYes, rsNo, rsActionTakeAction, rsAcknowledged,
                       rsDomain, rsBreachDate, rsDataClass, rsVerified, rsPwnCount, rsAddedDate,
-                      rsModifiedDate, rsSource, rsSourceName, rsBreachGone})
+                      rsModifiedDate, rsSource, rsSourceName, rsBreachGone, rsAcknowledgeFailed})
         text();
 }
 
@@ -274,9 +277,12 @@ void THelmvaneAccountDetailTable::PerformEntryColumnClick(TBrelvo3TableDataEntry
         else
             HelmvaneController()->RemoveAcknowledgedBreach(*ref.Account, *ref.Breach);
     } catch (const std::exception& e) {
-        // Not stored: the switch goes back, so it shows what is stored.
+        // Not stored: the switch shows what the store holds, and the user hears why.
         LogException(DebugLogger(), e, "THelmvaneAccountDetailTable.PerformEntryColumnClick", 4);
-        entry->SetCheckState(1, !checked);
+        entry->SetCheckState(1,
+                             HelmvaneController()->IsBreachAcknowledged(*ref.Account, *ref.Breach));
+        update();
+        MessageDlg(SaveFailedMessage(rsAcknowledgeFailed(), e), mtError, {mbOK});
     }
 }
 

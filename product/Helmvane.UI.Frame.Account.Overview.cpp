@@ -1,6 +1,7 @@
 #include "Helmvane.UI.Frame.Account.Overview.h"
 
 #include "Brelvo3.UI.Controls.Consts.h"
+#include "Brelvo3.UI.Frame.Setting.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Helmvane.UI.AccountState.h"
 #include "Helmvane.UI.ColumnWidths.h"
@@ -43,14 +44,16 @@ HELMVANE_RS(rsBreachesForAccount, "breaches for account %0:s")
 HELMVANE_RS(rsConfirmRemovalCaption, "Please confirm removal!")
 HELMVANE_RS(rsConfirmRemoval,
             "Are you sure you want to remove the account %0:s from further monitoring?")
+HELMVANE_RS(rsRemoveFailed, "Saving failed: %0:s. The account was not removed.")
 
 #undef HELMVANE_RS
 
 void RegisterTexts() {
-    for (auto text : {rsFrameCaptionAccountDetails, rsColumnService, rsColumnDomain,
-                      rsColumnAcknowledged, rsColumnBreachDate, rsColumnInformationUpdate, rsYes,
-                      rsNo, rsActionRemove, rsActionTakeAction, rsCategorySites,
-                      rsBreachesForAccount, rsConfirmRemovalCaption, rsConfirmRemoval})
+    for (auto text :
+         {rsFrameCaptionAccountDetails, rsColumnService, rsColumnDomain, rsColumnAcknowledged,
+          rsColumnBreachDate, rsColumnInformationUpdate, rsYes, rsNo, rsActionRemove,
+          rsActionTakeAction, rsCategorySites, rsBreachesForAccount, rsConfirmRemovalCaption,
+          rsConfirmRemoval, rsRemoveFailed})
         text();
 }
 
@@ -250,11 +253,13 @@ void THelmvaneAccountDetailsTable::DoRemove() {
     if (AccountAt(AccountIndex) != account)
         return;
     // The cache file and the acknowledgement keys stay: adding the account again finds them.
-    accounts.Delete(static_cast<size_t>(AccountIndex));
     try {
-        accounts.SaveAccounts();
+        accounts.Remove(static_cast<size_t>(AccountIndex));
     } catch (const std::exception& e) {
+        // Still monitored, in the list and in the store: the screen stays on it.
         LogException(DebugLogger(), e, "THelmvaneAccountDetailsTable.DoRemove", 4);
+        MessageDlg(SaveFailedMessage(rsRemoveFailed(), e), mtError, {mbOK});
+        return;
     }
     if (Frame)
         Frame->CloseFrame();

@@ -1,6 +1,7 @@
 #include "Helmvane.UI.Frame.Accounts.h"
 
 #include "Brelvo3.UI.Controls.Consts.h"
+#include "Brelvo3.UI.Frame.Setting.h"
 #include "Helmvane.UI.AccountState.h"
 #include "Helmvane.UI.ColumnWidths.h"
 #include "Helmvane.UI.Frame.Account.Overview.h"
@@ -11,8 +12,6 @@
 #include "Platform.Gui.Dialogs.h"
 
 #include <QAction>
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -43,36 +42,16 @@ HELMVANE_RS(rsInvalidUsername,
             "That does not look like a valid user name! Do you want to try again?")
 HELMVANE_RS(rsAlreadyMonitored, "\"%0:s\" is already monitored. Do you want to enter another one?")
 HELMVANE_RS(rsSaveFailed, "Saving failed: %0:s. The account was not added.")
-HELMVANE_RS(rsReasonDiskFull, "the disk is full")
-HELMVANE_RS(rsReasonNoPermission, "you have no permission to write the settings file")
-HELMVANE_RS(rsReasonUnreadable, "the settings file cannot be read")
-HELMVANE_RS(rsReasonLocked, "another copy of the program keeps the settings file locked")
 
 #undef HELMVANE_RS
 
 void RegisterTexts() {
-    for (auto text : {rsFrameCaptionAccounts,
-                      rsAccountsHeader,
-                      rsColumnIdentity,
-                      rsColumnBreaches,
-                      rsColumnNew,
-                      rsCategoryEmailAddresses,
-                      rsCategoryUsernames,
-                      rsActionAddEmailAddress,
-                      rsActionAddUsername,
-                      rsActionTakeAction,
-                      rsAddEmailCaption,
-                      rsAddEmailPrompt,
-                      rsAddUsernameCaption,
-                      rsAddUsernamePrompt,
-                      rsInvalidEmailAddress,
-                      rsInvalidUsername,
-                      rsAlreadyMonitored,
-                      rsSaveFailed,
-                      rsReasonDiskFull,
-                      rsReasonNoPermission,
-                      rsReasonUnreadable,
-                      rsReasonLocked})
+    for (auto text :
+         {rsFrameCaptionAccounts, rsAccountsHeader, rsColumnIdentity, rsColumnBreaches, rsColumnNew,
+          rsCategoryEmailAddresses, rsCategoryUsernames, rsActionAddEmailAddress,
+          rsActionAddUsername, rsActionTakeAction, rsAddEmailCaption, rsAddEmailPrompt,
+          rsAddUsernameCaption, rsAddUsernamePrompt, rsInvalidEmailAddress, rsInvalidUsername,
+          rsAlreadyMonitored, rsSaveFailed})
         text();
 }
 
@@ -87,23 +66,6 @@ std::string FormatText(const TResourceString& text, std::initializer_list<TForma
 }
 
 } // namespace
-
-std::string DescribeSaveFailure(const std::exception& error) {
-    const std::string message = error.what();
-    const auto says = [&message](const char* text) {
-        return message.find(text) != std::string::npos;
-    };
-    // The store's own refusals first: their messages quote the system's reason too.
-    if (says("cannot be read"))
-        return rsReasonUnreadable().Text();
-    if (says("Unable to lock"))
-        return rsReasonLocked().Text();
-    if (says(std::strerror(ENOSPC)) || says(std::strerror(EDQUOT)))
-        return rsReasonDiskFull().Text();
-    if (says(std::strerror(EACCES)) || says(std::strerror(EPERM)) || says(std::strerror(EROFS)))
-        return rsReasonNoPermission().Text();
-    return message;
-}
 
 constexpr int32_t CountColumnWidth = 96;
 constexpr int32_t FixedWidths[] = {0, CountColumnWidth, CountColumnWidth};
@@ -217,7 +179,7 @@ std::string THelmvaneAccountsTable::AddAccount(const std::string& identifier,
         // The lists cannot be saved: another name would fail the same way.
         LogException(DebugLogger(), e, "THelmvaneAccountsTable.AddAccount", 4);
         again = false;
-        return FormatText(rsSaveFailed(), {DescribeSaveFailure(e)});
+        return SaveFailedMessage(rsSaveFailed(), e);
     }
 }
 

@@ -71,9 +71,5 @@ public:
     void DoShow() override;
 };
 
-// Why the account lists could not be saved, in the user's language for the common causes (full
-// disk, no permission, a store that cannot be read or is locked), else the error's own text.
-std::string DescribeSaveFailure(const std::exception& error);
-
 void InitializeHelmvaneUIFrameAccounts();
 void FinalizeHelmvaneUIFrameAccounts();

@@ -5,6 +5,7 @@
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Controls.Table.h"
 #include "Brelvo3.UI.Frame.Setting.Classes.h"
+#include "Brelvo3.UI.Frame.Setting.h"
 
 #include <QAction>
 #include <QMenu>
@@ -47,13 +48,20 @@ public:
 
     // The value shown and changed; owned by the settings object.
     virtual T& BrelvoSetting() = 0;
-    // Stores the value whose ordinal is the item's tag, then refreshes the row.
+    // Stores the value whose ordinal is the item's tag, then refreshes the row. A value that
+    // cannot be stored is told, and the row shows what the store holds.
     virtual void MenuClick(QObject* sender) {
         auto* item = qobject_cast<QAction*>(sender);
         if (!item)
             return;
         using TEnum = decltype(BrelvoSetting().Value);
-        BrelvoSetting().SetValue(static_cast<TEnum>(item->data().toInt()));
+        try {
+            BrelvoSetting().SetValue(static_cast<TEnum>(item->data().toInt()));
+        } catch (const std::exception& e) {
+            RefreshColumns();
+            ShowSettingSaveFailed(e);
+            return;
+        }
         RefreshColumns();
     }
     // The text shown for an enumeration value name; the base shows the name.

@@ -1,6 +1,7 @@
 #include "Brelvo3.UI.Frame.Setting.Classes.h"
 
 #include "Brelvo3.Settings.h"
+#include "Brelvo3.UI.Frame.Setting.h"
 
 #include <exception>
 
@@ -35,8 +36,10 @@ bool TBrelvo3TableDataEntrySettingsBoolean::SetEnabled(bool value) {
     try {
         BrelvoSetting().SetValue(value);
         return true;
-    } catch (const std::exception&) {
-        // The row is refreshed from the store afterwards, so the switch shows what was kept.
+    } catch (const std::exception& e) {
+        // Told at once; the row is refreshed from the store afterwards, so the switch shows
+        // what was kept.
+        ShowSettingSaveFailed(e);
         return false;
     }
 }

@@ -3,7 +3,12 @@
 #include "Brelvo3.UI.Style.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
+#include "Platform.Format.h"
+#include "Platform.Gui.Dialogs.h"
 #include "Platform.Process.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +29,21 @@ const TResourceString& rsUserInterface() {
         ResourceString("Brelvo3.UI.Frame.Setting.rsUserInterface", "User Interface");
     return s;
 }
+
+#define BRELVO3_RS(name, text)                                                                     \
+    const TResourceString& name() {                                                                \
+        static const TResourceString& s = ResourceString("Brelvo3.UI.Frame.Setting." #name, text); \
+        return s;                                                                                  \
+    }
+
+BRELVO3_RS(rsSettingSaveFailed, "Saving failed: %0:s. The setting was not changed.")
+BRELVO3_RS(rsReasonDiskFull, "the disk is full")
+BRELVO3_RS(rsReasonTooLarge, "the settings file would grow larger than allowed")
+BRELVO3_RS(rsReasonNoPermission, "you have no permission to write the settings file")
+BRELVO3_RS(rsReasonUnreadable, "the settings file cannot be read")
+BRELVO3_RS(rsReasonLocked, "another copy of the program keeps the settings file locked")
+
+#undef BRELVO3_RS
 
 TBrelvo3TableDataEntrySettingsClassArray GSettingAutomationClasses;
 
@@ -117,6 +137,43 @@ const TFrameBrelvo3Setting::TClass& TFrameBrelvo3Setting::Class() {
     return descriptor;
 }
 
+// ---- failed saves --------------------------------------------------------------------------
+
+std::string DescribeSaveFailure(const std::exception& error) {
+    const std::string message = error.what();
+    const auto says = [&message](const char* text) {
+        return message.find(text) != std::string::npos;
+    };
+    // The store's own refusals first: their messages quote the system's reason too.
+    if (says("cannot be read"))
+        return rsReasonUnreadable().Text();
+    if (says("Unable to lock"))
+        return rsReasonLocked().Text();
+    if (says(std::strerror(ENOSPC)) || says(std::strerror(EDQUOT)))
+        return rsReasonDiskFull().Text();
+    if (says(std::strerror(EFBIG)))
+        return rsReasonTooLarge().Text();
+    if (says(std::strerror(EACCES)) || says(std::strerror(EPERM)) || says(std::strerror(EROFS)))
+        return rsReasonNoPermission().Text();
+    return message;
+}
+
+std::string SaveFailedMessage(const TResourceString& text, const std::exception& error) {
+    const std::string reason = DescribeSaveFailure(error);
+    try {
+        return Format(text.Text(), {reason});
+    } catch (const std::exception&) {
+        return Format(text.Default(), {reason});
+    }
+}
+
+void ShowSettingSaveFailed(const std::exception& error) {
+    LogException(DebugLogger(), error, "ShowSettingSaveFailed", 4);
+    MessageDlg(SaveFailedMessage(rsSettingSaveFailed(), error), mtError, {mbOK});
+}
+
+// ---- registration ----------------------------------------------------------------------------
+
 int TFrameBrelvo3Setting::AddSetting(const TBrelvo3TableDataEntrySettingsClass& rowClass) {
     GSettingAutomationClasses.push_back(&rowClass);
     return static_cast<int>(GSettingAutomationClasses.size()) - 1;
@@ -131,6 +188,9 @@ void InitializeBrelvo3UIFrameSetting() {
     rsFrameNameSettings();
     rsAutomation();
     rsUserInterface();
+    for (auto text : {rsSettingSaveFailed, rsReasonDiskFull, rsReasonTooLarge, rsReasonNoPermission,
+                      rsReasonUnreadable, rsReasonLocked})
+        text();
     GSettingAutomationClasses.clear();
     AddBrelvo3FrameClass(TFrameBrelvo3Setting::Class());
     LogLeaveUnitInitialization(DebugLogger(), "Brelvo3.UI.Frame.Setting");

@@ -6,6 +6,11 @@
 #include "Brelvo3.UI.Frame.Base.h"
 #include "Brelvo3.UI.Frame.Setting.Classes.h"
 
+#include <exception>
+#include <string>
+
+class TResourceString;
+
 class TBrelvo3SettingsTable : public TBrelvo3FrameTable {
     Q_OBJECT
 
@@ -51,6 +56,16 @@ public:
     static int AddSetting(const TBrelvo3TableDataEntrySettingsClass& rowClass);
     static const TBrelvo3TableDataEntrySettingsClassArray& SettingAutomationClasses();
 };
+
+// Why a change could not be saved to the settings store: the common causes (full disk, a file
+// that may not grow that large, no permission, a store that cannot be read or is locked) in the
+// user's language, else the error's own text.
+std::string DescribeSaveFailure(const std::exception& error);
+// `text`, a "Saving failed: %0:s. ..." message, with that reason; its English text where a
+// translation does not fit the placeholder.
+std::string SaveFailedMessage(const TResourceString& text, const std::exception& error);
+// Tells the user at once that a setting was not changed because it could not be saved.
+void ShowSettingSaveFailed(const std::exception& error);
 
 void InitializeBrelvo3UIFrameSetting();
 void FinalizeBrelvo3UIFrameSetting();

@@ -4,8 +4,6 @@
 #include "ScreensTestSupport.h"
 
 #include <QAction>
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -209,29 +207,6 @@ TEST_F(AccountsScreenTest, AnAccountAlreadyMonitoredOrAFailedSaveIsToldAndNothin
         EXPECT_EQ(table.Header().Number(), "2");
     }
     TFileLock::SetTimeout(std::chrono::seconds(5));
-}
-
-TEST(DescribeSaveFailure, NamesTheCommonCausesInTheUsersLanguage) {
-    const std::string file = "\"/home/me/.config/reg.xml\"";
-    const struct {
-        std::string Message;
-        std::string Reason;
-    } cases[] = {
-        {"Unable to write " + file + ": " + std::strerror(ENOSPC), "the disk is full"},
-        {"Unable to flush " + file + ": " + std::strerror(EDQUOT), "the disk is full"},
-        {"Unable to create a temporary file for " + file + ": " + std::strerror(EACCES),
-         "you have no permission to write the settings file"},
-        {"Unable to replace " + file + ": " + std::strerror(EROFS),
-         "you have no permission to write the settings file"},
-        {"The registry file " + file + " cannot be read (" + std::strerror(EACCES) +
-             "); nothing was written to it.",
-         "the settings file cannot be read"},
-        {"Unable to lock the INI file " + file + "; nothing was written to it.",
-         "another copy of the program keeps the settings file locked"},
-        {"Something else", "Something else"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DescribeSaveFailure(EInOutError(c.Message)), c.Reason) << c.Message;
 }
 
 TEST_F(AccountsScreenTest, AnAddressAddedAfterUserNamesStandsUnderItsTypeWithItsListPosition) {

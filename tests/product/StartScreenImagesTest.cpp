@@ -122,6 +122,10 @@ TEST_F(StartScreenImagesTest, UnknownCountsAndTheNewMessagesInBothLanguages) {
             "you change can be saved.",
         "\"Alice@Example.com\" is already monitored. Do you want to enter another one?",
         "Saving failed: the disk is full. The account was not added.",
+        "Saving failed: the disk is full. The account was not removed.",
+        "Saving failed: the settings file would grow larger than allowed. The acknowledgement was "
+        "not changed.",
+        "Saving failed: the disk is full. The setting was not changed.",
     };
     for (const bool german : {false, true}) {
         const std::string language = german ? "de" : "en";
@@ -155,13 +159,26 @@ TEST_F(StartScreenImagesTest, UnknownCountsAndTheNewMessagesInBothLanguages) {
             }
         }
         // The new texts of the messages, as the user's language gives them.
+        const std::string diskFull =
+            ResourceString("Brelvo3.UI.Frame.Setting.rsReasonDiskFull", "the disk is full").Text();
         const std::string translated[] = {
             Format(ResourceString("Helmvane.UI.Frame.Main.rsSettingsUnreadable", "").Text(),
                    {store, std::string("Permission denied")}),
             Format(ResourceString("Helmvane.UI.Frame.Accounts.rsAlreadyMonitored", "").Text(),
                    {std::string("Alice@Example.com")}),
             Format(ResourceString("Helmvane.UI.Frame.Accounts.rsSaveFailed", "").Text(),
-                   {ResourceString("Helmvane.UI.Frame.Accounts.rsReasonDiskFull", "").Text()}),
+                   {diskFull}),
+            Format(ResourceString("Helmvane.UI.Frame.Account.Overview.rsRemoveFailed", "").Text(),
+                   {diskFull}),
+            Format(
+                ResourceString("Helmvane.UI.Frame.Account.Details.rsAcknowledgeFailed", "").Text(),
+                {ResourceString("Brelvo3.UI.Frame.Setting.rsReasonTooLarge",
+                                "the settings file would grow larger than allowed")
+                     .Text()}),
+            Format(ResourceString("Brelvo3.UI.Frame.Setting.rsSettingSaveFailed",
+                                  "Saving failed: %0:s. The setting was not changed.")
+                       .Text(),
+                   {diskFull}),
         };
         for (size_t i = 0; i < std::size(translated); ++i) {
             if (!german) {

@@ -1,10 +1,15 @@
 #include "Brelvo3.UI.Controls.Checkbox.Consts.h"
+#include "Platform.Files.h"
 #include "SettingScreenTestSupport.h"
+#include "TestSupport.GuiDialogs.h"
 #include "TestSupport.GuiRender.h"
 
 #include <QMenu>
 #include <QScrollBar>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -158,7 +163,8 @@ TEST_P(SettingScreen, AClickOnTheSwitchFlipsTheStoredValueAndTheSwitchAtOnce) {
     EXPECT_EQ(Stored("Tessmar\\Updates", "AutoCheck"), "0");
 }
 
-TEST_P(SettingScreen, AFailedStoreIsAbsorbedAndTheSwitchShowsWhatIsKept) {
+TEST_P(SettingScreen, AFailedStoreIsToldAndTheSwitchShowsWhatIsKept) {
+    TFakeDialogs dialogs;
     TFrameBrelvo3Setting::AddSetting(TFailingRow::Class());
     TStandInWindow window;
     TBrelvo3SettingsTable& table = *OpenScreen(window)->GetMainTable();
@@ -167,6 +173,38 @@ TEST_P(SettingScreen, AFailedStoreIsAbsorbedAndTheSwitchShowsWhatIsKept) {
     EXPECT_FALSE(failing.SetEnabled(true));
     EXPECT_NO_THROW(ReleaseOver(table, row, 1));
     EXPECT_EQ(row.Items().Text(1), "{checkbox:false}");
+    // Not kept in memory either.
+    EXPECT_FALSE(failing.Setting.Value);
+    ASSERT_EQ(dialogs.Calls.size(), 2u);
+    for (const auto& call : dialogs.Calls) {
+        EXPECT_EQ(call.Message, "Saving failed: disk full. The setting was not changed.");
+        EXPECT_EQ(call.Type, mtError);
+    }
+}
+
+TEST(DescribeSaveFailure, NamesTheCommonCausesInTheUsersLanguage) {
+    const std::string file = "\"/home/me/.config/reg.xml\"";
+    const struct {
+        std::string Message;
+        std::string Reason;
+    } cases[] = {
+        {"Unable to write " + file + ": " + std::strerror(ENOSPC), "the disk is full"},
+        {"Unable to flush " + file + ": " + std::strerror(EDQUOT), "the disk is full"},
+        {"Unable to write " + file + ": " + std::strerror(EFBIG),
+         "the settings file would grow larger than allowed"},
+        {"Unable to create a temporary file for " + file + ": " + std::strerror(EACCES),
+         "you have no permission to write the settings file"},
+        {"Unable to replace " + file + ": " + std::strerror(EROFS),
+         "you have no permission to write the settings file"},
+        {"The registry file " + file + " cannot be read (" + std::strerror(EFBIG) +
+             "); nothing was written to it.",
+         "the settings file cannot be read"},
+        {"Unable to lock the INI file " + file + "; nothing was written to it.",
+         "another copy of the program keeps the settings file locked"},
+        {"Something else", "Something else"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescribeSaveFailure(EInOutError(c.Message)), c.Reason) << c.Message;
 }
 
 TEST_P(SettingScreen, ColumnTextsOfBothRowKinds) {
@@ -309,6 +347,48 @@ TEST_P(SettingScreen, ChoosingAlwaysOnRestylesTheWindowBeforeTheMenuHandlerRetur
     EXPECT_EQ(Stored("UI", "DarkMode"), "1");
     EXPECT_EQ(table.DesignSettings().TableDataFont.FontColor,
               Brelvo3Style.Table.TableDataFont.FontColor);
+    SetSystemDarkModeOverride(std::nullopt);
+}
+
+TEST_P(SettingScreen, AChoiceThatCannotBeSavedIsToldAndTheWindowKeepsWhatIsStored) {
+    TFakeDialogs dialogs;
+    TFrameBrelvo3Setting::AddSetting(TBrelvo3TableDataEntrySettingsDarkMode::Class());
+    SetSystemDarkModeOverride(false);
+    TSettingsWindow window;
+    SetApplicationMainForm(&window);
+    window.show();
+    QApplication::processEvents();
+    auto* frame = static_cast<TFrameBrelvo3Setting*>(window.MainFrame());
+    ASSERT_NE(frame, nullptr);
+    TBrelvo3SettingsTable& table = *frame->GetMainTable();
+    TBrelvo3TableDataEntry& row = *table.UserInterfaceCategory()->GetEntry(0);
+    ReleaseOver(table, row, 1);
+    QMenu& menu =
+        *static_cast<TBrelvo3TableDataEntrySettingsDarkMode*>(row.DataObject())->PopupMenu();
+    ASSERT_EQ(menu.actions().size(), 3);
+    menu.hide();
+
+    // Another copy holds the store: "Always on" cannot be saved.
+    TFileLock::SetTimeout(std::chrono::milliseconds(100));
+    {
+        TFileLock held(Portable() ? Brelvo3IniFileName() : TRegistry::FileName());
+        menu.actions()[2]->trigger();
+    }
+    TFileLock::SetTimeout(std::chrono::seconds(5));
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Message, "Saving failed: another copy of the program keeps the "
+                                        "settings file locked. The setting was not changed.");
+    EXPECT_EQ(dialogs.Calls[0].Type, mtError);
+    EXPECT_EQ(Stored("UI", "DarkMode"), "");
+    EXPECT_EQ(row.Items().Text(1), "Based on global system setting" + Arrow);
+    EXPECT_EQ(table.DesignSettings().TableDataFont.FontColor,
+              Brelvo3Style.Table.TableDataFont.FontColor);
+
+    // Free again, the same choice is saved.
+    menu.actions()[2]->trigger();
+    EXPECT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(Stored("UI", "DarkMode"), "4");
+    EXPECT_EQ(row.Items().Text(1), "Always on" + Arrow);
     SetSystemDarkModeOverride(std::nullopt);
 }
 
