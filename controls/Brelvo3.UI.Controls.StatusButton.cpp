@@ -108,7 +108,8 @@ bool TBrelvo3StatusButton::event(QEvent* event) {
         std::string text = FRuntimeSettings.StatusTitle;
         if (!FRuntimeSettings.Subtitle.empty())
             text += "\n" + FRuntimeSettings.Subtitle;
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToolTipText(text), this);
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToolTipText(text), this,
+                           rect());
         return true;
     }
     return TCustomBrelvoBGRAControl::event(event);

@@ -336,6 +336,41 @@ void TBrelvo3Table::MakeFocusVisible() {
     MakeVisible(Renderer().GetFocusedTopOffset(), bounds.Bottom);
 }
 
+void TBrelvo3Table::FocusFirstPlace() {
+    TBrelvo3TableBitmapCreator& renderer = Renderer();
+    renderer.FocusSelection = {tskHeader, -1, -1, 0};
+    KeepFocusShown();
+    // From the top, so the header line above the first place shows too.
+    SetScrollPosition(0);
+    update();
+}
+
+TBrelvoTableSelection TBrelvo3Table::FocusPlace() const {
+    return Renderer().FocusSelection;
+}
+
+void TBrelvo3Table::RestoreFocusPlace(const TBrelvoTableSelection& place) {
+    Renderer().FocusSelection = place;
+    KeepFocusShown();
+    update();
+}
+
+int TBrelvo3Table::ScrollPosition() const {
+    const QScrollBar* bar = ScrollBar();
+    return bar && !bar->isHidden() ? bar->value() : 0;
+}
+
+void TBrelvo3Table::SetScrollPosition(int position) {
+    QScrollBar* bar = ScrollBar();
+    if (!bar || bar->isHidden())
+        return;
+    position = std::clamp(position, bar->minimum(), bar->maximum());
+    if (position == bar->value())
+        return;
+    DoScroll(scPosition, position);
+    bar->setValue(position);
+}
+
 void TBrelvo3Table::AssignRuntimeProperties() {
     FRuntimeSettings.Header.Actions = &FHeader->Actions();
     TBrelvo3TableBitmapCreator& renderer = Renderer();
@@ -369,7 +404,7 @@ void TBrelvo3Table::paintEvent(QPaintEvent* event) {
     const QSize layerSize = LayerSize();
     renderer.SetControl(layerSize.width(), layerSize.height());
     renderer.SetViewport(deviceTop + LayerScrollOffset(), deviceBottom - deviceTop);
-    renderer.SetFocused(hasFocus());
+    renderer.SetFocused(hasFocus() && !FFocusMarkHidden);
     renderer.SetHovered(Hovered());
     renderer.Update(FBaseInvalid);
     FBaseInvalid = false;
@@ -390,6 +425,11 @@ void TBrelvo3Table::paintEvent(QPaintEvent* event) {
 }
 
 bool TBrelvo3Table::event(QEvent* event) {
+    // Any key shows where the focus is, Tab too (it may come back to this list).
+    if (event->type() == QEvent::KeyPress && FFocusMarkHidden) {
+        FFocusMarkHidden = false;
+        update();
+    }
     // A text cut with an ellipsis shows whole where the pointer rests on it; elsewhere the
     // screen's hint for the row or the header line.
     if (event->type() == QEvent::ToolTip) {
@@ -398,12 +438,44 @@ bool TBrelvo3Table::event(QEvent* event) {
         std::string text = Renderer().CutTextAt(p.x(), p.y());
         if (text.empty())
             text = HintAt(p.x(), p.y());
-        if (!text.empty()) {
-            QToolTip::showText(help->globalPos(), ToolTipText(text), this);
+        if (text.empty()) {
+            // A spot without a tip: the tip of the spot before must not stay over it.
+            QToolTip::hideText();
+            event->ignore();
             return true;
         }
+        // Bound to its field: the tip goes once the pointer leaves it, also over the tip.
+        QToolTip::showText(help->globalPos(), ToolTipText(text), this, ToolTipSpot(p.x(), p.y()));
+        return true;
     }
     return TCustomBrelvoBGRAControl::event(event);
+}
+
+QRect TBrelvo3Table::ToolTipSpot(int32_t x, int32_t y) const {
+    const TBrelvo3TableBitmapCreator& renderer = Renderer();
+    TRect spot;
+    const TRect& header = renderer.HeaderRect;
+    if (FRuntimeSettings.Header.Show && y >= header.Top && y < header.Bottom) {
+        spot = header;
+    } else {
+        const TBrelvoTableSelection hit = renderer.GetFieldAtMousePosition(x, y);
+        const size_t c = static_cast<size_t>(hit.Category);
+        if (hit.Kind == tskCategory && c < renderer.CaptionFocusRects.size())
+            spot = renderer.CaptionFocusRects[c];
+        else if (hit.Kind == tskEntry && c < renderer.EntryRects.size() && hit.Entry >= 0 &&
+                 static_cast<size_t>(hit.Entry) < renderer.EntryRects[c].size())
+            spot = renderer.EntryRects[c][hit.Entry];
+    }
+    if (spot.Right <= spot.Left || spot.Bottom <= spot.Top)
+        return {};
+    // Content to widget coordinates, the partly covered pixels included.
+    const double ratio = DevicePixelRatio();
+    const int32_t scroll = LayerScrollOffset();
+    const int left = static_cast<int>(std::floor(spot.Left / ratio));
+    const int top = static_cast<int>(std::floor((spot.Top - scroll) / ratio));
+    const int right = static_cast<int>(std::ceil(spot.Right / ratio));
+    const int bottom = static_cast<int>(std::ceil((spot.Bottom - scroll) / ratio));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
 std::string TBrelvo3Table::HintAt(int32_t x, int32_t y) const {
@@ -501,6 +573,12 @@ void TBrelvo3Table::keyPressEvent(QKeyEvent* event) {
 
 void TBrelvo3Table::focusInEvent(QFocusEvent* event) {
     KeepFocusShown();
+    // The window coming back or a pop-up closing leave the mark as it was.
+    if (event->reason() == Qt::MouseFocusReason)
+        FFocusMarkHidden = true;
+    else if (event->reason() != Qt::ActiveWindowFocusReason &&
+             event->reason() != Qt::PopupFocusReason)
+        FFocusMarkHidden = false;
     const bool byKey =
         event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     if (byKey)

@@ -139,6 +139,16 @@ public:
     void MakeVisible(int32_t top, int32_t bottom = -1);
     // The view follows the keyboard focus.
     void MakeFocusVisible();
+    // The focus onto the list's first place that shows it, the list scrolled to its top (a
+    // screen opened anew).
+    void FocusFirstPlace();
+    // The focused place, and the same place given back (the nearest shown one when it is gone).
+    TBrelvoTableSelection FocusPlace() const;
+    void RestoreFocusPlace(const TBrelvoTableSelection& place);
+    // The table's own scroll position (logical pixels; 0 without a shown bar), and setting it,
+    // clamped to the bar's range.
+    int ScrollPosition() const;
+    void SetScrollPosition(int position);
 
     void AssignRuntimeProperties() override;
     void InvalidateBaseBitmap() override;
@@ -192,6 +202,9 @@ private:
     void FollowPointer(bool contentReplaced);
     // A key shows where the focus is: the hover mark goes until the pointer moves again.
     void DropHover();
+    // The rectangle (widget coordinates) of the field whose tooltip is shown for (x, y),
+    // device pixels: the header line, a caption or a row.
+    QRect ToolTipSpot(int32_t x, int32_t y) const;
 
     TBrelvoTableDesignSettings FDesignSettings;
     TBrelvoTableRuntimeSettings FRuntimeSettings;
@@ -202,5 +215,8 @@ private:
     bool FBaseInvalid = true;
     // The renderer holds FDesignSettings (it laid out with them when they were handed over).
     bool FRendererHasDesign = false;
+    // Focus taken by a click: its mark waits for the first key, so a list opened or clicked
+    // with the mouse shows only what the pointer marks.
+    bool FFocusMarkHidden = false;
     QPoint FLastMousePosition;
 };

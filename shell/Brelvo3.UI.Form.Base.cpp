@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -194,6 +195,7 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
             QWidget* focused = focusWidget();
             FCurrentFrame->FocusWhenLeft =
                 focused && FCurrentFrame->isAncestorOf(focused) ? focused : nullptr;
+            FCurrentFrame->SavePlace();
             FCurrentFrame->setVisible(false);
             previous = &FCurrentFrame->ClassType();
         }
@@ -269,6 +271,12 @@ TBrelvo3Frame* TBrelvo3FramesForm::OpenBrelvo3Frame(TBrelvo3Frame* frame, QActio
             frame->DoParametersAssigned();
         frame->DoFrameOpened(previous);
         AssignNewStyle(frame, GetCurrentStyle());
+        // A screen opened anew takes the keys at once, unless it took them itself (a document).
+        if (!FGoingBack && before.Frame && before.Frame != frame) {
+            const QWidget* focused = focusWidget();
+            if (!focused || !frame->isAncestorOf(focused))
+                frame->TakeFocus(FLastInputByKey ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+        }
     } catch (const std::exception& e) {
         FrameOpeningFailed(e);
         RestoreAfterFailedOpening(*frame, before);
@@ -354,35 +362,23 @@ void TBrelvo3FramesForm::GoBack() {
     // A screen that cannot be shown again leaves the window where it was.
     if (!top)
         return;
-    if (!OpenBrelvo3Frame(top, nullptr, top->PageViewShown, nullptr)) {
+    FGoingBack = true;
+    TBrelvo3Frame* opened = OpenBrelvo3Frame(top, nullptr, top->PageViewShown, nullptr);
+    FGoingBack = false;
+    if (!opened) {
         if (popped)
             FrameStack().Push(popped);
         return;
     }
+    top->RestorePlace();
     GiveFocusBack(*top);
 }
 
-namespace {
-
-bool TakesTabFocus(const QWidget& screen, const QWidget& widget) {
-    return screen.isAncestorOf(&widget) && widget.isVisibleTo(&screen) && widget.isEnabled() &&
-           (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
-}
-
-} // namespace
-
 void TBrelvo3FramesForm::GiveFocusBack(TBrelvo3Frame& frame) {
     QWidget* target = frame.FocusWhenLeft;
-    if (!target || !TakesTabFocus(frame, *target)) {
-        // The screen's first Tab stop, in the window's Tab order.
-        target = nullptr;
-        for (QWidget* w = frame.nextInFocusChain(); w && w != &frame; w = w->nextInFocusChain()) {
-            if (TakesTabFocus(frame, *w)) {
-                target = w;
-                break;
-            }
-        }
-    }
+    if (!target || !frame.isAncestorOf(target) || !target->isVisibleTo(&frame) ||
+        !target->isEnabled() || (target->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+        target = frame.FirstTabStop();
     // At once: the key that went back travels on up the screen it came from, never this one.
     if (target)
         target->setFocus(Qt::OtherFocusReason);
@@ -610,7 +606,30 @@ void TBrelvo3FramesForm::resizeEvent(QResizeEvent* event) {
         PlaceFrame(*FCurrentFrame);
 }
 
+bool TBrelvo3FramesForm::event(QEvent* event) {
+    // Every control passes up a request for a spot without a tip (the window is the last to
+    // see it): the tip of another spot must not stay over this one.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return TWindowsXPForm::event(event);
+}
+
 bool TBrelvo3FramesForm::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        FLastInputByKey = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        FLastInputByKey = false;
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         // Once per key press: where Qt delivers it first (the focus widget, else the window),

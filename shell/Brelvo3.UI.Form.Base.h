@@ -143,6 +143,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A tooltip request that no control under the pointer answered hides the tip shown before.
+    bool event(QEvent* event) override;
 
 private:
     void PlaceFrame(TBrelvo3Frame& frame);
@@ -171,6 +173,10 @@ private:
     QAction* FHelpAction = nullptr;
     QAction* FChangesAction = nullptr;
     QAction* FSettingsAction = nullptr;
+    // A screen shown again by going back gets its place back instead of a first focus.
+    bool FGoingBack = false;
+    // The last press was a key's, not a mouse button's: a screen it opens shows its focus mark.
+    bool FLastInputByKey = false;
 };
 
 void InitializeBrelvo3UIFormBase();

@@ -349,6 +349,49 @@ void TBrelvo3Frame::ApplyStyle(const TBrelvo3Style& style) {
         }
 }
 
+namespace {
+
+bool TakesTabFocus(const QWidget& screen, const QWidget& widget) {
+    return screen.isAncestorOf(&widget) && widget.isVisibleTo(&screen) && widget.isEnabled() &&
+           (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+} // namespace
+
+QWidget* TBrelvo3Frame::FirstTabStop() const {
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (TakesTabFocus(*this, *w))
+            return w;
+    return nullptr;
+}
+
+void TBrelvo3Frame::TakeFocus(Qt::FocusReason reason) {
+    QWidget* first = FirstTabStop();
+    if (!first)
+        return;
+    if (auto* table = qobject_cast<TBrelvo3Table*>(first))
+        table->FocusFirstPlace();
+    first->setFocus(reason);
+}
+
+void TBrelvo3Frame::SavePlace() {
+    FSavedPlaces.clear();
+    for (TBrelvo3FrameTable* table : {FMainTable, FSecondaryTable, FFullTable})
+        if (table)
+            FSavedPlaces.push_back({table, table->FocusPlace(), table->ScrollPosition()});
+    FSavedScrollBox = FScrollBox ? FScrollBox->verticalScrollBar()->value() : 0;
+}
+
+void TBrelvo3Frame::RestorePlace() {
+    for (const TTablePlace& place : FSavedPlaces)
+        if (place.Table) {
+            place.Table->RestoreFocusPlace(place.Focus);
+            place.Table->SetScrollPosition(place.Scroll);
+        }
+    if (FScrollBox)
+        FScrollBox->verticalScrollBar()->setValue(FSavedScrollBox);
+}
+
 void TBrelvo3Frame::ProcessFiles(QObject* sender, const std::vector<std::string>& fileNames) {
     (void)sender;
     for (const auto& fileName : fileNames)

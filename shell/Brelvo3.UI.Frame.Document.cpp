@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTextFrame>
 
 namespace {
@@ -165,6 +167,31 @@ void TCustomBrelvo3DocumentFrame::ApplyStyle(const TBrelvo3Style& style) {
 void TCustomBrelvo3DocumentFrame::DoFrameOpened(const TBrelvo3FrameClass* previousFrameClass) {
     TBrelvo3Frame::DoFrameOpened(previousFrameClass);
     FHtmlPanel->setFocus(Qt::OtherFocusReason);
+}
+
+void TCustomBrelvo3DocumentFrame::SavePlace() {
+    TBrelvo3Frame::SavePlace();
+    // Before the panel loses the focus, which takes the link's mark away.
+    const QTextCursor cursor = FHtmlPanel->textCursor();
+    FSavedCursorAnchor = cursor.anchor();
+    FSavedCursorPosition = cursor.position();
+    FSavedScroll = FHtmlPanel->verticalScrollBar()->value();
+}
+
+void TCustomBrelvo3DocumentFrame::RestorePlace() {
+    TBrelvo3Frame::RestorePlace();
+    if (FSavedScroll < 0)
+        return;
+    QTextDocument& document = *FHtmlPanel->document();
+    // The whole text laid out, so the scroll range reaches the place.
+    document.size();
+    const int end = std::max(0, document.characterCount() - 1);
+    QTextCursor cursor(&document);
+    cursor.setPosition(std::clamp(FSavedCursorAnchor, 0, end));
+    cursor.setPosition(std::clamp(FSavedCursorPosition, 0, end), QTextCursor::KeepAnchor);
+    FHtmlPanel->setTextCursor(cursor);
+    FHtmlPanel->verticalScrollBar()->setValue(FSavedScroll);
+    FSavedScroll = -1;
 }
 
 void TCustomBrelvo3DocumentFrame::ApplyLook(const TBrelvo3DocumentLook& look) {

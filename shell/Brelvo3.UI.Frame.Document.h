@@ -97,6 +97,9 @@ public:
     void ApplyStyle(const TBrelvo3Style& style) override;
     // The text takes the keyboard focus, so its scrolling keys work at once.
     void DoFrameOpened(const TBrelvo3FrameClass* previousFrameClass) override;
+    // The scroll position and the marked link, given back after the document was shown again.
+    void SavePlace() override;
+    void RestorePlace() override;
 
     // Both show `text` as HTML.
     void AssignTextContent(const std::string& text);
@@ -136,6 +139,10 @@ private:
     bool FIsText = false;
     TBrelvo3DocumentLook FLook;
     int FPanelBottomSpacing = 0;
+    // Where the reader was when another screen replaced this one; -1: nothing kept.
+    int FSavedScroll = -1;
+    int FSavedCursorAnchor = 0;
+    int FSavedCursorPosition = 0;
 };
 
 // A document screen that shows an embedded raw-data resource, loaded again on every opening;

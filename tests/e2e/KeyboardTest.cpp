@@ -8,6 +8,8 @@
 #include "Brelvo3.UI.Frame.Document.h"
 #include "Brelvo3.UI.Frame.Manual.h"
 #include "Brelvo3.UI.Frame.PrivacyPolicy.h"
+#include "Brelvo3.UI.Frame.Setting.h"
+#include "Helmvane.UI.Frame.Account.Details.h"
 #include "Helmvane.UI.Frame.Account.Overview.h"
 #include "Helmvane.UI.Frame.Accounts.h"
 #include "Helmvane.UI.Frame.BreachedSites.h"
@@ -267,9 +269,7 @@ TEST_F(KeyboardTest, ListsKeepTheFocusedRowWholeAboveTheBottomBar) {
             const std::string name = frameClass->ClassName() + "-" + std::to_string(ppi);
             SCOPED_TRACE(name);
             open(*frameClass);
-            // No focus is left behind on the screen before; Tab reaches this screen's list.
-            EXPECT_EQ(QApplication::focusWidget(), nullptr);
-            Press(Qt::Key_Tab);
+            // The screen's list has the keys at once.
             auto* table = dynamic_cast<TBrelvo3Table*>(QApplication::focusWidget());
             ASSERT_NE(table, nullptr);
             ASSERT_TRUE(table->isVisible());
@@ -296,6 +296,81 @@ TEST_F(KeyboardTest, ListsKeepTheFocusedRowWholeAboveTheBottomBar) {
         }
         Quit();
     }
+}
+
+// A screen opened forward takes the keys at once, on its list's first place: opened by a key
+// the mark shows there at once, opened by a click from the first key on. Down then marks the
+// next place, without a Tab first.
+TEST_F(KeyboardTest, AScreenOpenedForwardTakesTheKeysAtOnce) {
+    Start();
+    AddAccount("jane.doe@example.org");
+    Quit();
+    ForBothStylesAtTwoResolutions([this](bool critical, const std::string& suffix) {
+        Start();
+        UseStyle(*Window, critical);
+        Activate();
+        Settle();
+        // The pointer out of the way: what is marked below is the keys' doing.
+        QTest::mouseMove(Window->ButtonBar(), QPoint(5, 5));
+
+        // Keys only: Tab onto the wheel, Return opens the accounts screen.
+        TBrelvo3Wheel* wheel = StartScreen()->Wheel();
+        while (QApplication::focusWidget() != wheel) {
+            Press(Qt::Key_Tab);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+        }
+        Press(Qt::Key_Return);
+        auto* accounts = Current<TFrameHelmvaneAccounts>();
+        ASSERT_NE(accounts, nullptr);
+        TBrelvo3Table& list = *accounts->GetMainTable();
+        EXPECT_EQ(QApplication::focusWidget(), &list);
+        const QImage opened = Shot();
+        EXPECT_EQ(MarkedPlaces(list, opened), std::vector<std::string>{"0"});
+        SaveShot(opened, "forward-accounts-" + suffix + ".png");
+        Press(Qt::Key_Down);
+        EXPECT_EQ(MarkedPlaces(list, Shot()), std::vector<std::string>{"0.0"});
+
+        // By clicks: an account, a breach, "Services", "Settings". Each list has the keys; the
+        // first Down marks the place after its first one.
+        const auto expectKeysTaken = [&](TBrelvo3Frame* screen, const std::string& name) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(screen, nullptr);
+            TBrelvo3Table* table = screen->FullTable();
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), table);
+            const std::string first = FocusedPlace(*table);
+            QTest::mouseMove(Window->ButtonBar(), QPoint(5, 5));
+            Press(Qt::Key_Down);
+            const QImage shot = Shot();
+            EXPECT_NE(FocusedPlace(*table), first);
+            EXPECT_EQ(MarkedPlaces(*table, shot), std::vector<std::string>{FocusedPlace(*table)});
+            SaveShot(shot, "forward-" + name + "-down-" + suffix + ".png");
+        };
+        ClickEntry(list, 0, 0, 0);
+        Settle();
+        auto* overview = Current<TFrameHelmvaneAccountDetails>();
+        expectKeysTaken(overview, "overview");
+        EXPECT_EQ(FocusedPlace(*overview->GetMainTable()), "0.1");
+        ClickEntry(*overview->GetMainTable(), 0, 0, 0);
+        Settle();
+        expectKeysTaken(Current<TFrameBrelvo3HelmvaneAccountDetail>(), "details");
+        for (int i = 0; i < 3; ++i)
+            Press(Qt::Key_Escape);
+        ASSERT_EQ(Window->CurrentFrame(), StartScreen());
+        ClickAction(*StartScreen()->GetStatusTable(), "Services");
+        Settle();
+        expectKeysTaken(Current<TFrameHelmvaneSites>(), "services");
+        Press(Qt::Key_Escape);
+        TBrelvo3MenuBar& menu = *Window->MenuBar();
+        const TRect& settings = menu.Renderer().ItemRects().at(0);
+        const double ratio = ScreenDevicePixelRatio();
+        QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(static_cast<int>((settings.Left + settings.Right) / 2 / ratio),
+                                 static_cast<int>((settings.Top + settings.Bottom) / 2 / ratio)));
+        Settle();
+        expectKeysTaken(Current<TFrameBrelvo3Setting>(), "settings");
+        Quit();
+    });
 }
 
 TEST_F(KeyboardTest, DocumentScreensTakeTheFocusAndScrollAtOnce) {
@@ -379,10 +454,11 @@ TEST_F(KeyboardTest, AfterTheMouseTheKeysShowWhereTheFocusIsAndGoingBackGivesItB
         Press(Qt::Key_Return);
         ASSERT_EQ(Window->CurrentFrame(), accounts);
 
-        // The pointer crosses the accounts list and clicks the second account: its overview.
+        // Opened by Return, the accounts list has the keys and shows them on its first place;
+        // the pointer crosses it, marks the second account too and clicks it: its overview.
         TBrelvo3Table& list = *accounts->GetMainTable();
         PointAt(list, 0, 1);
-        EXPECT_EQ(MarkedPlaces(list, Shot()), std::vector<std::string>{"0.1"});
+        EXPECT_EQ(MarkedPlaces(list, Shot()), (std::vector<std::string>{"0", "0.1"}));
         QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier,
                           list.mapFromGlobal(QCursor::pos()));
         Settle();

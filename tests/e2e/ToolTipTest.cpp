@@ -1,0 +1,94 @@
+// Tooltips in the real window, shown by resting the pointer as a user does: a tip lasts as long
+// as the pointer stays on its spot and never stays over a spot or a control that has none.
+
+#include "Brelvo3.UI.Controls.ButtonBar.h"
+#include "Helmvane.UI.Frame.Account.Details.h"
+#include "Helmvane.UI.Frame.Account.Overview.h"
+#include "Helmvane.UI.Frame.Accounts.h"
+#include "ProgramTestSupport.h"
+#include "TestSupport.GuiToolTip.h"
+
+#include <QCursor>
+
+namespace {
+
+// So long that the details header cuts it and shows it whole in a tooltip.
+const std::string LongName = "a.monitored.address.with.a.name.far.too.long.for.the.header.line."
+                             "of.the.details.screen@example.org";
+
+class ToolTipTest : public TProgramTest {
+protected:
+    void SetUp() override {
+        TProgramTest::SetUp();
+        ServeNewerListAndJane();
+        Service->Answer("/api/v2/breachedaccount/" + LongName.substr(0, LongName.find('@')) +
+                            "%40example.org",
+                        200, ReadTestData("hibp/breachedaccount_derived_5.json"));
+    }
+
+    // The details of the long name's first breach, its header's tooltip shown by resting the
+    // pointer on the header's text.
+    TBrelvo3Table& DetailsWithHeaderTip() {
+        Start();
+        HelmvaneController()->Accounts->AddAccount(LongName, hvatEmailAddress);
+        WaitForAnswers();
+        Window->activateWindow();
+        QApplication::setActiveWindow(Window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        ClickAction(*StartScreen()->GetStatusTable(), "My Accounts");
+        auto* accounts = Current<TFrameHelmvaneAccounts>();
+        EXPECT_NE(accounts, nullptr);
+        ClickEntry(*accounts->GetMainTable(), 0, 0, 0);
+        Settle();
+        auto* overview = Current<TFrameHelmvaneAccountDetails>();
+        EXPECT_NE(overview, nullptr);
+        ClickEntry(*overview->GetMainTable(), 0, 0, 0);
+        Settle();
+        auto* details = Current<TFrameBrelvo3HelmvaneAccountDetail>();
+        EXPECT_NE(details, nullptr);
+        TBrelvo3Table& table = *details->GetMainTable();
+        const TRect& caption = table.Renderer().HeaderCaptionRect;
+        const double ratio = table.RendererScale();
+        MoveTo(table, QPoint(static_cast<int>((caption.Left + 60) / ratio),
+                             static_cast<int>((caption.Top + caption.Bottom) / 2 / ratio)));
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+        EXPECT_TRUE(ShownToolTipText().contains(QString::fromStdString(LongName)));
+        return table;
+    }
+
+    // The pointer moved in small steps from where it is to `to` in `widget`, as a hand moves it.
+    static void MoveTo(QWidget& widget, const QPoint& to) {
+        const QPoint from = widget.mapFromGlobal(QCursor::pos());
+        for (int step = 1; step <= 6; ++step) {
+            QTest::mouseMove(&widget, from + (to - from) * step / 6);
+            QTest::qWait(10);
+        }
+    }
+
+    // No tip shows for a while: the old one went and no other came.
+    static void ExpectNoTip() {
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000))
+            << ShownToolTipText().toStdString();
+        QTest::qWait(300);
+        EXPECT_EQ(ShownToolTipLabel(), nullptr) << ShownToolTipText().toStdString();
+    }
+};
+
+TEST_F(ToolTipTest, TheHeadersTipGoesWhenThePointerMovesOntoTheRows) {
+    TBrelvo3Table& table = DetailsWithHeaderTip();
+    // The domain row, below the switch row: a spot without a tip.
+    const TRect& row = table.Renderer().EntryRects.at(0).at(1);
+    const double ratio = table.RendererScale();
+    MoveTo(table, QPoint(static_cast<int>((row.Left + 60) / ratio),
+                         static_cast<int>((row.Top + row.Bottom) / 2 / ratio)));
+    ExpectNoTip();
+}
+
+TEST_F(ToolTipTest, TheHeadersTipGoesWhenThePointerMovesOntoTheBottomBar) {
+    DetailsWithHeaderTip();
+    TBrelvo3ButtonBar& bar = *Window->ButtonBar();
+    MoveTo(bar, QPoint(bar.width() / 2, bar.height() - 10));
+    ExpectNoTip();
+}
+
+} // namespace
