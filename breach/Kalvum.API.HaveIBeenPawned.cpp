@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <span>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -93,12 +95,15 @@ simdjson::dom::parser& ThreadParser() {
     return parser;
 }
 
-// Bounds that keep a hostile answer or saved file from filling the memory. The service's list
-// holds under a thousand breaches of under 2 KB each with a few dozen data classes; a list
-// beyond these is not one the program understands.
+// The bounds of every list and answer, downloaded or saved, whatever its size: at most
+// MaxBreachRecords elements of at most MaxElementBytes of text each; of a breach's data classes
+// the first MaxDataClasses are kept. The service's list holds under a thousand breaches of under
+// 2 KB each with a few dozen data classes; a list beyond the first two bounds is not one the
+// program understands and gives no records.
 constexpr size_t MaxBreachRecords = 100000;
 constexpr size_t MaxElementBytes = 1024 * 1024;
 constexpr size_t MaxDataClasses = 100;
+// Up to this size a text is parsed whole, beyond it element by element; the bounds are the same.
 constexpr size_t WholeDocumentBytes = 4 * 1024 * 1024;
 // An account's saved answer is read while the window waits: far above a real one (an account in
 // every breach gives about 2 MB), below the cap of the list, which is read on the worker.
@@ -264,25 +269,26 @@ private:
     bool FPresent[fCount] = {};
 };
 
-// The text value of a data class: strings as they are, numbers and flags as written; null,
-// objects and arrays have none.
-bool TryReadText(const simdjson::dom::element& element, std::string& text) {
+// The text value of a data class: strings as they are, numbers and flags as written (into
+// `buffer`); null, objects and arrays have none.
+bool TryReadText(const simdjson::dom::element& element, std::string& buffer,
+                 std::string_view& text) {
     switch (element.type()) {
     case simdjson::dom::element_type::STRING:
-        text = std::string_view(element.get_string().value_unsafe());
+        text = element.get_string().value_unsafe();
         return true;
     case simdjson::dom::element_type::INT64:
-        text = std::to_string(element.get_int64().value_unsafe());
-        return true;
+        buffer = std::to_string(element.get_int64().value_unsafe());
+        break;
     case simdjson::dom::element_type::UINT64:
-        text = std::to_string(element.get_uint64().value_unsafe());
-        return true;
+        buffer = std::to_string(element.get_uint64().value_unsafe());
+        break;
     case simdjson::dom::element_type::DOUBLE: {
-        char buffer[32];
+        char digits[32];
         const auto end =
-            std::to_chars(buffer, buffer + sizeof buffer, element.get_double().value_unsafe());
-        text.assign(buffer, end.ptr);
-        return true;
+            std::to_chars(digits, digits + sizeof digits, element.get_double().value_unsafe());
+        buffer.assign(digits, end.ptr);
+        break;
     }
     case simdjson::dom::element_type::BOOL:
         text = element.get_bool().value_unsafe() ? "true" : "false";
@@ -290,6 +296,8 @@ bool TryReadText(const simdjson::dom::element& element, std::string& text) {
     default:
         return false;
     }
+    text = buffer;
+    return true;
 }
 
 // The log is written from the main thread only; answers are read on the look-up worker.
@@ -436,14 +444,45 @@ size_t ValueEnd(const char* text, size_t length, size_t at) {
     return end;
 }
 
-// Reads an array of breach objects. A text of up to WholeDocumentBytes is parsed whole; a larger
-// one element by element, so neither a tree nor an index of the whole text is ever held: memory
-// follows the largest element (at most MaxElementBytes) and the records, of which there are at
-// most MaxBreachRecords. As the reading of one document: text that is not JSON, or a list too
-// long, gives no records; at an element that is not a breach the reading
-// stops, keeping the records before it, and the rest is only checked. An element the parser
-// refuses is read once more from a repaired copy. Gives up, without records, when `abort` turns
-// true.
+// The length of the largest element of the array the parser has just read whole, measured as
+// ValueEnd measures it: from its first character to its last. Found from the parser's index of
+// structural characters (brackets, commas, colons and the first character of every value), so
+// the text itself is read only where an element begins or ends.
+size_t LargestElement(const simdjson::dom::parser& parser, const char* text) {
+    const uint32_t* const at = parser.implementation->structural_indexes.get();
+    const size_t count = parser.implementation->n_structural_indexes;
+    size_t largest = 0, depth = 0, start = 0;
+    const auto measure = [&](size_t end) {
+        while (end > start && IsJSONBlank(text[end - 1]))
+            --end;
+        largest = std::max(largest, end - start);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const char c = text[at[i]];
+        if (c == '[' || c == '{') {
+            if (depth++ == 0 && i + 1 < count)
+                start = at[i + 1];
+        } else if (c == ']' || c == '}') {
+            if (--depth == 0) {
+                measure(at[i]);
+                break;
+            }
+        } else if (c == ',' && depth == 1) {
+            measure(at[i]);
+            if (i + 1 < count)
+                start = at[i + 1];
+        }
+    }
+    return largest;
+}
+
+// Reads an array of breach objects within the bounds above. A text of up to WholeDocumentBytes is
+// parsed whole; a larger one element by element, so neither a tree nor an index of the whole text
+// is ever held: memory follows the largest element and the records. As the reading of one
+// document: text that is not JSON, a list too long or an element too large gives no records; at
+// an element that is not a breach the reading stops, keeping the records before it, and the rest
+// is only checked. An element the parser refuses is read once more from a repaired copy. Gives
+// up, without records, when `abort` turns true.
 bool ReadBreachList(const char* text, size_t length,
                     std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>& items,
                     const std::atomic<bool>* abort, std::string& lastError) {
@@ -460,6 +499,10 @@ bool ReadBreachList(const char* text, size_t length,
     const auto tooMany = [&] {
         return invalid("The list holds more than " + std::to_string(MaxBreachRecords) +
                        " breaches.");
+    };
+    const auto tooLarge = [&] {
+        return invalid("An element of the list is larger than " +
+                       std::to_string(MaxElementBytes / 1024) + " KB.");
     };
     const char* const syntax = simdjson::error_message(simdjson::TAPE_ERROR);
     size_t at = 0;
@@ -494,6 +537,8 @@ bool ReadBreachList(const char* text, size_t length,
                 return invalid(syntax);
             if (elements.size() > MaxBreachRecords)
                 return tooMany();
+            if (length > MaxElementBytes && LargestElement(ThreadParser(), text) > MaxElementBytes)
+                return tooLarge();
             // Room for all of them in one piece: a list grown step by step leaves its smaller
             // copies behind as holes among the records.
             items.reserve(before + elements.size());
@@ -533,8 +578,7 @@ bool ReadBreachList(const char* text, size_t length,
             if (end == std::string::npos)
                 return invalid(syntax);
             if (end - at > MaxElementBytes)
-                return invalid("An element of the list is larger than " +
-                               std::to_string(MaxElementBytes / 1024) + " KB.");
+                return tooLarge();
             if (const auto error = parseOne(at, end))
                 return invalid(simdjson::error_message(error));
             at = end;
@@ -559,7 +603,7 @@ bool ReadBreachList(const char* text, size_t length,
 
 // Hashes a text by its length and a few words spread over it: descriptions differ there, and
 // hashing every byte of each would cost more than reading the list. Texts that differ only
-// elsewhere share a hash, which the table bounds (MaxEqualHashes).
+// elsewhere share a hash, which the table bounds (MaxChain).
 size_t HashText(std::string_view text) {
     const char* const data = text.data();
     const size_t size = text.size();
@@ -592,9 +636,164 @@ size_t HashText(std::string_view text) {
     return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
-// Texts of one hash that differ are compared this many times at most before a new one goes
-// unshared: a hostile list of texts equal where they are hashed costs no more than its size.
-constexpr size_t MaxEqualHashes = 8;
+// A bucket holds this many texts at most: a new text that finds none equal among them goes
+// unshared. So a hostile list of texts that share a hash, or only the bits of it that pick the
+// bucket, costs no more than its size to read and to free; the table grows with its texts, so
+// ordinary buckets hold one or two.
+constexpr size_t MaxChain = 8;
+
+// Hashes every byte: data class names and lists of them are short.
+uint64_t HashBytes(const void* data, size_t size, uint64_t seed) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    uint64_t hash = seed ^ (size * 0x9E3779B97F4A7C15ULL);
+    auto mix = [&hash](uint64_t value) {
+        hash = (hash ^ value) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 32;
+    };
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t value;
+        std::memcpy(&value, bytes + at, sizeof value);
+        mix(value);
+    }
+    uint64_t rest = 0;
+    std::memcpy(&rest, bytes + at, size - at);
+    mix(rest);
+    return hash ^ (hash >> 29);
+}
+
+// Differs from run to run, so no file can be made to crowd out the service's names.
+uint64_t ProcessSeed() {
+    static const uint64_t seed = [] {
+        uint64_t value =
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        value ^= reinterpret_cast<uintptr_t>(&value) * 0x9E3779B97F4A7C15ULL;
+        return HashBytes(&value, sizeof value, 0x243F6A8885A308D3ULL);
+    }();
+    return seed;
+}
+
+// Data class names and lists of them, each held once for the whole process and never freed: the
+// service uses a few hundred names in a few thousand lists. The tables are bounded; a name or
+// list they cannot take stays with its record, as any name a caller adds does. Entries are
+// found without the lock (they are only ever added, each whole before it is published) and added
+// under it.
+constexpr size_t NameSlots = 8192, MaxNames = 4096, MaxNameBytes = 64;
+constexpr size_t ListSlots = 16384, MaxLists = 8192, MaxListItems = 256 * 1024;
+constexpr size_t MaxProbes = 16;
+
+template <class T, size_t Slots> struct TInternTable {
+    std::atomic<const T*> Slot[Slots] = {};
+    std::mutex Lock;
+    size_t Count = 0;
+    size_t Items = 0; // names in all lists
+
+    // The entry `equal` accepts, searched from `hash`; null when there is none.
+    template <class TEqual> const T* Find(uint64_t hash, TEqual equal) const {
+        for (size_t probe = 0; probe < MaxProbes; ++probe) {
+            const T* entry = Slot[(hash + probe) & (Slots - 1)].load(std::memory_order_acquire);
+            if (!entry)
+                return nullptr;
+            if (equal(*entry))
+                return entry;
+        }
+        return nullptr;
+    }
+
+    // Publishes `entry` (made by `make`) in a free slot near `hash`; null when there is none.
+    template <class TMake> const T* Add(uint64_t hash, TMake make) {
+        for (size_t probe = 0; probe < MaxProbes; ++probe) {
+            auto& slot = Slot[(hash + probe) & (Slots - 1)];
+            if (!slot.load(std::memory_order_relaxed)) {
+                const T* entry = make();
+                slot.store(entry, std::memory_order_release);
+                ++Count;
+                return entry;
+            }
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+struct alignas(uintptr_t) TDataClassList::TBlock {
+    uint32_t Count = 0;
+    uint32_t Capacity = 0;
+    bool Shared = false; // held by the table of lists, never freed
+    uintptr_t* Items() { return reinterpret_cast<uintptr_t*>(this + 1); }
+    const uintptr_t* Items() const { return reinterpret_cast<const uintptr_t*>(this + 1); }
+
+    static TBlock* Allocate(size_t capacity) {
+        void* memory = ::operator new(sizeof(TBlock) + capacity * sizeof(uintptr_t));
+        auto* block = new (memory) TBlock;
+        block->Capacity = static_cast<uint32_t>(capacity);
+        return block;
+    }
+};
+
+namespace {
+
+using TNameTable = TInternTable<std::string, NameSlots>;
+using TListTable = TInternTable<TDataClassList::TBlock, ListSlots>;
+
+TNameTable& NameTable() {
+    static auto* table = new TNameTable;
+    return *table;
+}
+
+TListTable& ListTable() {
+    static auto* table = new TListTable;
+    return *table;
+}
+
+const std::string* FindName(std::string_view name, uint64_t hash) {
+    return NameTable().Find(hash, [name](const std::string& entry) { return entry == name; });
+}
+
+// The process's copy of a data class name; null when the table cannot take it.
+const std::string* InternName(std::string_view name) {
+    if (name.size() > MaxNameBytes)
+        return nullptr;
+    const uint64_t hash = HashBytes(name.data(), name.size(), ProcessSeed());
+    if (const std::string* found = FindName(name, hash))
+        return found;
+    TNameTable& table = NameTable();
+    std::lock_guard guard(table.Lock);
+    if (const std::string* found = FindName(name, hash))
+        return found;
+    if (table.Count >= MaxNames)
+        return nullptr;
+    return table.Add(hash, [name] { return new std::string(name); });
+}
+
+// The process's copy of a list of names held by the table of names; null when the table of
+// lists cannot take it.
+const TDataClassList::TBlock* InternList(const uintptr_t* names, size_t count) {
+    const uint64_t hash = HashBytes(names, count * sizeof *names, ProcessSeed());
+    TListTable& table = ListTable();
+    const auto equal = [names, count](const TDataClassList::TBlock& entry) {
+        return entry.Count == count &&
+               std::memcmp(entry.Items(), names, count * sizeof *names) == 0;
+    };
+    if (const auto* found = table.Find(hash, equal))
+        return found;
+    std::lock_guard guard(table.Lock);
+    if (const auto* found = table.Find(hash, equal))
+        return found;
+    if (table.Count >= MaxLists || table.Items + count > MaxListItems)
+        return nullptr;
+    const auto* added = table.Add(hash, [names, count] {
+        TDataClassList::TBlock* block = TDataClassList::TBlock::Allocate(count);
+        std::memcpy(block->Items(), names, count * sizeof *names);
+        block->Count = static_cast<uint32_t>(count);
+        block->Shared = true;
+        return block;
+    });
+    if (added)
+        table.Items += count;
+    return added;
+}
 
 } // namespace
 
@@ -663,27 +862,23 @@ TSharedText::TNode* InternText(std::string_view text) {
     std::lock_guard guard(shared.Lock);
     if (shared.Buckets.empty())
         shared.Grow();
-    size_t equalHashes = 0;
-    bool listed = true;
+    size_t chain = 0;
     for (TSharedText::TNode** at = &shared.Bucket(hash); *at;) {
         TSharedText::TNode* node = *at;
-        if (node->Hash == hash) {
-            if (node->Text == text) {
-                if (Hold(node))
-                    return node;
-                // Its last holder is letting it go: the new text takes its place.
-                *at = node->Next;
-                node->Listed = false;
-                --shared.Count;
-                continue;
-            }
-            if (++equalHashes == MaxEqualHashes) {
-                listed = false;
-                break;
-            }
+        if (node->Hash == hash && node->Text == text) {
+            if (Hold(node))
+                return node;
+            // Its last holder is letting it go: the new text takes its place.
+            *at = node->Next;
+            node->Listed = false;
+            --shared.Count;
+            continue;
         }
+        ++chain;
         at = &node->Next;
     }
+    // The walk above is bounded too: no bucket is ever given more.
+    const bool listed = chain < MaxChain;
     auto* node = new TSharedText::TNode{std::string(text), hash};
     if (!listed)
         return node;
@@ -754,9 +949,150 @@ void TSharedText::Release(TNode* node) noexcept {
     delete node;
 }
 
+size_t TSharedText::Hash(std::string_view text) {
+    return HashText(text);
+}
+
 const std::string& TSharedText::str() const {
     static const std::string empty;
     return FNode ? FNode->Text : empty;
+}
+
+// Data classes
+
+TDataClassList::TDataClassList(std::initializer_list<std::string_view> names) {
+    *this = names;
+}
+
+TDataClassList::TDataClassList(const TDataClassList& other) {
+    if (!other.FBlock || other.FBlock->Shared) {
+        FBlock = other.FBlock;
+        return;
+    }
+    TBlock* block = TBlock::Allocate(other.FBlock->Count);
+    struct TGuard {
+        TBlock*& Block;
+        ~TGuard() { Free(Block); }
+    } guard{block};
+    for (const uintptr_t item : std::span(other.FBlock->Items(), other.FBlock->Count)) {
+        block->Items()[block->Count] =
+            item & 1 ? reinterpret_cast<uintptr_t>(new std::string(*Name(item))) | 1 : item;
+        ++block->Count;
+    }
+    FBlock = std::exchange(block, nullptr);
+}
+
+TDataClassList& TDataClassList::operator=(const TDataClassList& other) {
+    if (this != &other) {
+        TDataClassList copy(other);
+        std::swap(FBlock, copy.FBlock);
+    }
+    return *this;
+}
+
+TDataClassList& TDataClassList::operator=(TDataClassList&& other) noexcept {
+    if (this != &other)
+        Free(std::exchange(FBlock, std::exchange(other.FBlock, nullptr)));
+    return *this;
+}
+
+TDataClassList& TDataClassList::operator=(std::initializer_list<std::string_view> names) {
+    TDataClassList list;
+    list.reserve(names.size());
+    for (const std::string_view name : names)
+        list.push_back(name);
+    return *this = std::move(list);
+}
+
+TDataClassList& TDataClassList::operator=(const std::vector<std::string>& names) {
+    TDataClassList list;
+    list.reserve(names.size());
+    for (const std::string& name : names)
+        list.push_back(name);
+    return *this = std::move(list);
+}
+
+size_t TDataClassList::size() const {
+    return FBlock ? FBlock->Count : 0;
+}
+
+const std::string& TDataClassList::at(size_t index) const {
+    if (index >= size())
+        throw std::out_of_range("data class " + std::to_string(index) + " of " +
+                                std::to_string(size()));
+    return (*this)[index];
+}
+
+TDataClassList::const_iterator TDataClassList::begin() const {
+    return const_iterator(FBlock ? FBlock->Items() : nullptr);
+}
+
+void TDataClassList::push_back(std::string_view name) {
+    MakeOwn(size() + 1);
+    // A name the process holds already costs nothing; any other is the list's own.
+    const std::string* shared =
+        name.size() <= MaxNameBytes
+            ? FindName(name, HashBytes(name.data(), name.size(), ProcessSeed()))
+            : nullptr;
+    FBlock->Items()[FBlock->Count] = shared
+                                         ? reinterpret_cast<uintptr_t>(shared)
+                                         : reinterpret_cast<uintptr_t>(new std::string(name)) | 1;
+    ++FBlock->Count;
+}
+
+void TDataClassList::clear() {
+    Free(std::exchange(FBlock, nullptr));
+}
+
+void TDataClassList::reserve(size_t count) {
+    if (count > size())
+        MakeOwn(count);
+}
+
+void TDataClassList::MakeOwn(size_t capacity) {
+    if (FBlock && !FBlock->Shared && FBlock->Capacity >= capacity)
+        return;
+    if (capacity > UINT32_MAX)
+        throw std::length_error("too many data classes");
+    if (FBlock && !FBlock->Shared)
+        capacity =
+            std::max<size_t>(capacity, std::min<size_t>(FBlock->Capacity * 2ULL, UINT32_MAX));
+    TBlock* block = TBlock::Allocate(std::max<size_t>(capacity, 4));
+    if (FBlock) {
+        // The names move over: a shared list's are the table's, an own list's now the new one's.
+        std::memcpy(block->Items(), FBlock->Items(), FBlock->Count * sizeof(uintptr_t));
+        block->Count = FBlock->Count;
+        if (!FBlock->Shared)
+            ::operator delete(FBlock);
+    }
+    FBlock = block;
+}
+
+void TDataClassList::Free(TBlock* block) noexcept {
+    if (!block || block->Shared)
+        return;
+    for (const uintptr_t item : std::span(block->Items(), block->Count))
+        if (item & 1)
+            delete Name(item);
+    ::operator delete(block);
+}
+
+TDataClassList TDataClassList::Make(const uintptr_t* names, size_t count) {
+    TDataClassList list;
+    if (count == 0)
+        return list;
+    const bool allShared =
+        std::none_of(names, names + count, [](uintptr_t item) { return item & 1; });
+    if (allShared)
+        if (const TBlock* shared = InternList(names, count)) {
+            list.FBlock = const_cast<TBlock*>(shared);
+            return list;
+        }
+    TBlock* block = TBlock::Allocate(count);
+    std::memcpy(block->Items(), names, count * sizeof *names);
+    block->Count = static_cast<uint32_t>(count);
+    list.FBlock = block;
+    return list;
 }
 
 // Breach record
@@ -780,17 +1116,37 @@ bool THaveIBeenPawnedBreachedAccount::LoadFromJSON(const simdjson::dom::object& 
         simdjson::dom::element classes;
         simdjson::dom::array array;
         if (fields.Find(fDataClasses, classes) && !classes.get_array().get(array)) {
-            DataClasses.reserve(std::min(array.size(), MaxDataClasses));
+            // The names as the list will hold them: the process's copy, or one of the list's
+            // own (its low bit set) for a name the table of names cannot take.
+            uintptr_t names[MaxDataClasses];
+            size_t count = 0;
+            struct TOwned {
+                uintptr_t* Names;
+                size_t& Count;
+                ~TOwned() {
+                    for (size_t i = 0; i < Count; ++i)
+                        if (Names[i] & 1)
+                            delete reinterpret_cast<std::string*>(Names[i] & ~uintptr_t(1));
+                }
+            } owned{names, count};
+            bool complete = true;
+            std::string buffer;
             for (const simdjson::dom::element element : array) {
-                // Each costs a text object however short: a hostile list of empty ones
-                // would take ten times its size.
-                if (DataClasses.size() == MaxDataClasses)
+                if (count == MaxDataClasses)
                     break;
-                std::string text;
-                if (!TryReadText(element, text))
-                    return false;
-                DataClasses.push_back(std::move(text));
+                std::string_view text;
+                if (!TryReadText(element, buffer, text)) {
+                    complete = false;
+                    break;
+                }
+                const std::string* shared = InternName(text);
+                names[count++] = shared ? reinterpret_cast<uintptr_t>(shared)
+                                        : reinterpret_cast<uintptr_t>(new std::string(text)) | 1;
             }
+            DataClasses = TDataClassList::Make(names, count);
+            count = 0; // the list holds them now
+            if (!complete)
+                return false;
         }
         IsVerified = fields.Boolean(fIsVerified);
         IsFabricated = fields.Boolean(fIsFabricated);

@@ -61,8 +61,8 @@ std::string Line(const char* source, const THaveIBeenPawnedBreachedAccount& r) {
     return std::string(source) + "|" + Escaped(r.Name) + "|" + Escaped(r.Title) + "|" +
            Escaped(r.Domain) + "|" + dates + "|" + std::to_string(r.PwnCount) + "|" +
            Escaped(r.LogoType) + "|" + classes + "|" + (r.IsVerified ? "V" : "-") +
-           (r.IsFabricated ? "F" : "-") + (r.IsSensitive ? "S" : "-") +
-           (r.IsSpamList ? "L" : "-") + "|" + Digest(r.Description.str());
+           (r.IsFabricated ? "F" : "-") + (r.IsSensitive ? "S" : "-") + (r.IsSpamList ? "L" : "-") +
+           "|" + Digest(r.Description.str());
 }
 
 std::vector<std::string> ReadRecordLines() {
