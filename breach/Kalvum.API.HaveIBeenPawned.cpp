@@ -767,25 +767,50 @@ const std::string* InternName(std::string_view name) {
     return table.Add(hash, [name] { return new std::string(name); });
 }
 
-// The process's copy of a list of names held by the table of names; null when the table of
-// lists cannot take it.
-const TDataClassList::TBlock* InternList(const uintptr_t* names, size_t count) {
-    const uint64_t hash = HashBytes(names, count * sizeof *names, ProcessSeed());
+// The hash of a list of names under which the table of lists files it: of each name its length
+// and its first, middle and last bytes, which tell the service's names apart; the entries found
+// are compared whole, and a run of lists this hash does not tell apart is bounded (MaxProbes).
+uint64_t ListHash(const std::string_view* names, size_t count) {
+    uint64_t hash = ProcessSeed() ^ count;
+    for (const std::string_view name : std::span(names, count)) {
+        const size_t size = name.size();
+        const auto byte = [&name](size_t at) { return static_cast<unsigned char>(name[at]); };
+        const uint64_t value = size == 0 ? 0
+                                         : size | uint64_t(byte(0)) << 32 |
+                                               uint64_t(byte(size / 2)) << 40 |
+                                               uint64_t(byte(size - 1)) << 48;
+        hash = (hash ^ value) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 29;
+    }
+    return hash;
+}
+
+// The process's list of these names; null when there is none yet.
+const TDataClassList::TBlock* FindList(const std::string_view* names, size_t count, uint64_t hash) {
+    return ListTable().Find(hash, [names, count](const TDataClassList::TBlock& entry) {
+        if (entry.Count != count)
+            return false;
+        const uintptr_t* items = entry.Items();
+        for (size_t i = 0; i < count; ++i)
+            if (*reinterpret_cast<const std::string*>(items[i]) != names[i])
+                return false;
+        return true;
+    });
+}
+
+// The process's list of these names (`items` their copies in the table of names); null when the
+// table of lists cannot take it.
+const TDataClassList::TBlock* InternList(const std::string_view* names, const uintptr_t* items,
+                                         size_t count, uint64_t hash) {
     TListTable& table = ListTable();
-    const auto equal = [names, count](const TDataClassList::TBlock& entry) {
-        return entry.Count == count &&
-               std::memcmp(entry.Items(), names, count * sizeof *names) == 0;
-    };
-    if (const auto* found = table.Find(hash, equal))
-        return found;
     std::lock_guard guard(table.Lock);
-    if (const auto* found = table.Find(hash, equal))
+    if (const auto* found = FindList(names, count, hash))
         return found;
     if (table.Count >= MaxLists || table.Items + count > MaxListItems)
         return nullptr;
-    const auto* added = table.Add(hash, [names, count] {
+    const auto* added = table.Add(hash, [items, count] {
         TDataClassList::TBlock* block = TDataClassList::TBlock::Allocate(count);
-        std::memcpy(block->Items(), names, count * sizeof *names);
+        std::memcpy(block->Items(), items, count * sizeof *items);
         block->Count = static_cast<uint32_t>(count);
         block->Shared = true;
         return block;
@@ -797,12 +822,29 @@ const TDataClassList::TBlock* InternList(const uintptr_t* names, size_t count) {
 
 } // namespace
 
+// The text follows the node in the same allocation.
 struct TSharedText::TNode {
-    std::string Text;
-    size_t Hash = 0;
     std::atomic<size_t> Holders{1};
+    size_t Hash = 0;
     TNode* Next = nullptr; // in its bucket; guarded by the table's lock, like Listed
+    uint32_t Size = 0;
     bool Listed = false;
+    std::atomic<std::string*> Str{nullptr}; // made when asked for
+
+    std::string_view Text() const { return {reinterpret_cast<const char*>(this + 1), Size}; }
+
+    static TNode* Make(std::string_view text, size_t hash) {
+        auto* node = new (::operator new(sizeof(TNode) + text.size())) TNode;
+        node->Hash = hash;
+        node->Size = static_cast<uint32_t>(text.size());
+        std::memcpy(reinterpret_cast<char*>(node + 1), text.data(), text.size());
+        return node;
+    }
+    static void Free(TNode* node) noexcept {
+        delete node->Str.load(std::memory_order_acquire);
+        node->~TNode();
+        ::operator delete(node);
+    }
 };
 
 namespace {
@@ -865,7 +907,7 @@ TSharedText::TNode* InternText(std::string_view text) {
     size_t chain = 0;
     for (TSharedText::TNode** at = &shared.Bucket(hash); *at;) {
         TSharedText::TNode* node = *at;
-        if (node->Hash == hash && node->Text == text) {
+        if (node->Hash == hash && node->Text() == text) {
             if (Hold(node))
                 return node;
             // Its last holder is letting it go: the new text takes its place.
@@ -879,7 +921,9 @@ TSharedText::TNode* InternText(std::string_view text) {
     }
     // The walk above is bounded too: no bucket is ever given more.
     const bool listed = chain < MaxChain;
-    auto* node = new TSharedText::TNode{std::string(text), hash};
+    if (text.size() > UINT32_MAX)
+        throw std::length_error("text too long to share");
+    auto* node = TSharedText::TNode::Make(text, hash);
     if (!listed)
         return node;
     if (shared.Count >= shared.Buckets.size())
@@ -929,7 +973,7 @@ TSharedText& TSharedText::operator=(TSharedText&& other) noexcept {
 }
 
 TSharedText& TSharedText::operator=(std::string_view text) {
-    if (FNode && FNode->Text == text)
+    if (FNode && FNode->Text() == text)
         return *this;
     TNode* const node = text.empty() ? nullptr : InternText(text);
     Release(std::exchange(FNode, node));
@@ -946,7 +990,7 @@ void TSharedText::Release(TNode* node) noexcept {
         if (node->Listed)
             shared.Unlink(node);
     }
-    delete node;
+    TNode::Free(node);
 }
 
 size_t TSharedText::Hash(std::string_view text) {
@@ -955,7 +999,20 @@ size_t TSharedText::Hash(std::string_view text) {
 
 const std::string& TSharedText::str() const {
     static const std::string empty;
-    return FNode ? FNode->Text : empty;
+    if (!FNode)
+        return empty;
+    std::string* text = FNode->Str.load(std::memory_order_acquire);
+    if (text)
+        return *text;
+    // Made once for all holders, on whichever thread asks first.
+    auto made = std::make_unique<std::string>(FNode->Text());
+    if (FNode->Str.compare_exchange_strong(text, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return *text;
+}
+
+std::string_view TSharedText::view() const {
+    return FNode ? FNode->Text() : std::string_view();
 }
 
 // Data classes
@@ -1077,21 +1134,32 @@ void TDataClassList::Free(TBlock* block) noexcept {
     ::operator delete(block);
 }
 
-TDataClassList TDataClassList::Make(const uintptr_t* names, size_t count) {
+TDataClassList TDataClassList::Make(const std::string_view* names, size_t count) {
     TDataClassList list;
     if (count == 0)
         return list;
-    const bool allShared =
-        std::none_of(names, names + count, [](uintptr_t item) { return item & 1; });
+    // Most breaches carry a list some other breach has carried before.
+    const uint64_t hash = ListHash(names, count);
+    if (const TBlock* shared = FindList(names, count, hash)) {
+        list.FBlock = const_cast<TBlock*>(shared);
+        return list;
+    }
+    list.reserve(count);
+    TBlock& block = *list.FBlock;
+    bool allShared = true;
+    for (const std::string_view name : std::span(names, count)) {
+        const std::string* shared = InternName(name);
+        allShared = allShared && shared;
+        block.Items()[block.Count] = shared
+                                         ? reinterpret_cast<uintptr_t>(shared)
+                                         : reinterpret_cast<uintptr_t>(new std::string(name)) | 1;
+        ++block.Count;
+    }
     if (allShared)
-        if (const TBlock* shared = InternList(names, count)) {
+        if (const TBlock* shared = InternList(names, block.Items(), count, hash)) {
+            list.clear();
             list.FBlock = const_cast<TBlock*>(shared);
-            return list;
         }
-    TBlock* block = TBlock::Allocate(count);
-    std::memcpy(block->Items(), names, count * sizeof *names);
-    block->Count = static_cast<uint32_t>(count);
-    list.FBlock = block;
     return list;
 }
 
@@ -1116,35 +1184,28 @@ bool THaveIBeenPawnedBreachedAccount::LoadFromJSON(const simdjson::dom::object& 
         simdjson::dom::element classes;
         simdjson::dom::array array;
         if (fields.Find(fDataClasses, classes) && !classes.get_array().get(array)) {
-            // The names as the list will hold them: the process's copy, or one of the list's
-            // own (its low bit set) for a name the table of names cannot take.
-            uintptr_t names[MaxDataClasses];
+            std::string_view names[MaxDataClasses];
+            // Texts of numbers and flags, kept in place while the list is made.
+            std::vector<std::string> written;
             size_t count = 0;
-            struct TOwned {
-                uintptr_t* Names;
-                size_t& Count;
-                ~TOwned() {
-                    for (size_t i = 0; i < Count; ++i)
-                        if (Names[i] & 1)
-                            delete reinterpret_cast<std::string*>(Names[i] & ~uintptr_t(1));
-                }
-            } owned{names, count};
             bool complete = true;
             std::string buffer;
             for (const simdjson::dom::element element : array) {
                 if (count == MaxDataClasses)
                     break;
-                std::string_view text;
-                if (!TryReadText(element, buffer, text)) {
+                if (!TryReadText(element, buffer, names[count])) {
                     complete = false;
                     break;
                 }
-                const std::string* shared = InternName(text);
-                names[count++] = shared ? reinterpret_cast<uintptr_t>(shared)
-                                        : reinterpret_cast<uintptr_t>(new std::string(text)) | 1;
+                if (names[count].data() == buffer.data()) {
+                    if (written.empty())
+                        written.reserve(MaxDataClasses);
+                    names[count] = written.emplace_back(std::move(buffer));
+                    buffer = std::string();
+                }
+                ++count;
             }
             DataClasses = TDataClassList::Make(names, count);
-            count = 0; // the list holds them now
             if (!complete)
                 return false;
         }

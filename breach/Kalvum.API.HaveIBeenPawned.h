@@ -45,18 +45,21 @@ public:
     TSharedText& operator=(const std::string& text) { return *this = std::string_view(text); }
     TSharedText& operator=(const char* text) { return *this = std::string_view(text); }
 
+    // The text as a std::string, made on the first call for it: readers that only hold the
+    // text never pay for one.
     const std::string& str() const;
+    std::string_view view() const;
     operator const std::string&() const { return str(); }
-    size_t size() const { return str().size(); }
+    size_t size() const { return view().size(); }
     bool empty() const { return !FNode; }
     std::string::const_iterator begin() const { return str().begin(); }
     std::string::const_iterator end() const { return str().end(); }
     friend bool operator==(const TSharedText& a, const TSharedText& b) {
-        return a.FNode == b.FNode || a.str() == b.str();
+        return a.FNode == b.FNode || a.view() == b.view();
     }
-    friend bool operator==(const TSharedText& a, std::string_view b) { return a.str() == b; }
+    friend bool operator==(const TSharedText& a, std::string_view b) { return a.view() == b; }
     friend std::ostream& operator<<(std::ostream& out, const TSharedText& text) {
-        return out << text.str();
+        return out << text.view();
     }
 
     // The hash the table of shared texts files a text under (tests craft colliding texts).
@@ -145,9 +148,9 @@ public:
     }
 
     struct TBlock;
-    // The list read from `names` (a name is a const std::string*, its low bit set when the list
-    // owns it); shared when every name is and the table of lists takes it. Used by the reader.
-    static TDataClassList Make(const uintptr_t* names, size_t count);
+    // The list of these names, as the reader makes it: shared when the tables take it and its
+    // names, else the record's own.
+    static TDataClassList Make(const std::string_view* names, size_t count);
 
 private:
     static const std::string* Name(uintptr_t item) {
