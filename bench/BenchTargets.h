@@ -120,6 +120,27 @@ inline void ReportBenchPageFaults(const TBenchSamples& measured, const TBenchSam
     std::fflush(stdout);
 }
 
+// Prints the counters of a target's run that tell its cost beside the time: those whose names
+// hold "faults", "allocs" or "per_record" (the counter "faults" has its own line above), with
+// the floor's where its run has the same counter.
+inline void ReportBenchCosts(const std::map<std::string, TBenchSamples>& measured,
+                             const std::map<std::string, TBenchSamples>& floor) {
+    for (const auto& [name, samples] : measured) {
+        if (name == BenchPageFaultsCounter || samples.Empty() ||
+            (name.find("faults") == std::string::npos && name.find("allocs") == std::string::npos &&
+             name.find("per_record") == std::string::npos))
+            continue;
+        const auto other = floor.find(name);
+        if (other != floor.end() && !other->second.Empty() && &floor != &measured)
+            std::printf("  %s: %.4g (%.4g-%.4g), floor %.4g\n", name.c_str(), samples.Median(),
+                        samples.Min(), samples.Max(), other->second.Median());
+        else
+            std::printf("  %s: %.4g (%.4g-%.4g)\n", name.c_str(), samples.Median(), samples.Min(),
+                        samples.Max());
+    }
+    std::fflush(stdout);
+}
+
 inline std::vector<TBenchTarget>& BenchTargets() {
     static std::vector<TBenchTarget> targets;
     return targets;
@@ -171,6 +192,18 @@ public:
             }
         }
         return samples;
+    }
+
+    // Every counter of a run, by name.
+    std::map<std::string, TBenchSamples> Counters(const std::string& name) const {
+        std::map<std::string, TBenchSamples> counters;
+        const auto found = FRuns.find(name);
+        if (found == FRuns.end())
+            return counters;
+        for (const TRecorded& recorded : found->second)
+            for (const auto& [counter, value] : recorded.Counters)
+                counters[counter].Values.push_back(value);
+        return counters;
     }
 
     bool Failed(const std::string& name) const {
@@ -235,6 +268,11 @@ inline int RunBenchmarksWithTargets(int argc, char** argv) {
             ReportBenchTarget(target, measured, floor);
             ReportBenchPageFaults(reporter.Samples(target.Measured, BenchPageFaultsCounter, ""),
                                   reporter.Samples(target.Floor, BenchPageFaultsCounter, ""));
+            const auto measuredCounters = reporter.Counters(target.Measured);
+            if (target.Floor == target.Measured)
+                ReportBenchCosts(measuredCounters, measuredCounters);
+            else
+                ReportBenchCosts(measuredCounters, reporter.Counters(target.Floor));
         }
         // else filtered out on the command line
     }

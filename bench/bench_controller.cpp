@@ -7,10 +7,15 @@
 // with one parser, also first thing in a fresh process. The two run one sample per repetition,
 // the repetitions of both randomly interleaved. Beside the time, the page faults of the main
 // thread ("faults"): on a virtual machine a fault costs many times what it costs on bare metal,
-// and their count does not vary between machines. The same construction with an empty
-// libcurl.so.4 first on the library path shows whether loading the HTTP library on the worker
-// slows it.
+// and their count does not vary between machines, and the allocations per breach record
+// ("allocs_per_record"). The same construction with an empty libcurl.so.4 first on the library
+// path shows whether loading the HTTP library on the worker slows it.
+//
+// Memory: what 2,000 cached accounts of 10 breaches add to the resident memory of a fresh
+// process, per breach, against the bytes of the breach's JSON in the cache files (a figure that
+// does not shrink with the records), and what a plain list of the records takes per record.
 
+#include "BenchAllocations.h"
 #include "BenchSupport.h"
 #include "Helmvane.Controller.Direct.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
@@ -28,6 +33,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -38,6 +44,8 @@ constexpr int AccountCount = 100, BreachesPerAccount = 30;
 // The memory case: many accounts of 10 breaches each, in a per-user folder of their own.
 constexpr int ManyAccounts = 2000, BreachesPerManyAccount = 10;
 constexpr const char* ManyFolder = "config-many";
+// Resident bytes a cached breach may add, per byte of its JSON in the cache file.
+constexpr double MaxMemoryPerJSONByte = 0.35;
 
 class TControllerFixture {
 public:
@@ -185,9 +193,24 @@ double MillisecondsSince(TClock::time_point start) {
     return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
 }
 
+// The bytes of the files in a folder.
+size_t FolderBytes(const std::string& folder) {
+    size_t bytes = 0;
+    DIR* dir = opendir(folder.c_str());
+    while (const dirent* entry = dir ? readdir(dir) : nullptr) {
+        struct stat info {};
+        if (entry->d_name[0] != '.' && stat((folder + entry->d_name).c_str(), &info) == 0)
+            bytes += static_cast<size_t>(info.st_size);
+    }
+    if (dir)
+        closedir(dir);
+    return bytes;
+}
+
 // Child side: the units as the program starts them, on the folder the parent prepared (its
 // environment is inherited), then one measured step. Prints milliseconds, or for the memory
-// cases the megabytes the step added to the resident memory.
+// cases the megabytes the step added to the resident memory; then the breaches read, the page
+// faults and the allocations of the step, and the bytes of the cache files.
 int RunColdChild(const std::string& what) {
     if (what.rfind("memory-", 0) == 0)
         setenv("XDG_CONFIG_HOME", (std::string(std::getenv("HOME")) + "/" + ManyFolder).c_str(), 1);
@@ -198,6 +221,7 @@ int RunColdChild(const std::string& what) {
     double ms = 0;
     size_t count = 0;
     long faults = 0;
+    const uint64_t allocationsBefore = BenchAllocations();
     if (what == "controller") {
         // As under the window: answers would be handed to the main thread, so the controller
         // asks on its worker. They are not taken over here.
@@ -252,7 +276,10 @@ int RunColdChild(const std::string& what) {
         ms = MillisecondsSince(start);
         faults = ThreadPageFaults() - faultsBefore;
     }
-    std::printf("%.4f %zu %ld\n", ms, count, faults);
+    const uint64_t allocations = BenchAllocations() - allocationsBefore;
+    std::printf("%.4f %zu %ld %llu %zu\n", ms, count, faults,
+                static_cast<unsigned long long>(allocations),
+                FolderBytes(GetAppConfigDir() + "storage/"));
     std::fflush(stdout);
     _exit(0); // the dates are not stored: the parent's store stays as prepared
 }
@@ -267,7 +294,10 @@ std::string EmptyCurlFolder() {
 
 struct TColdFigure {
     double Value = -1; // milliseconds, or megabytes for the memory cases
+    double Count = 0;  // breaches read
     double Faults = 0;
+    double Allocations = 0;
+    double FileBytes = 0; // of the cache files
 };
 
 // Parent side: runs this program again as a child and reads its figures; `libraryPath` first on
@@ -288,23 +318,19 @@ TColdFigure RunCold(const char* what, const std::string& libraryPath = {}) {
         _exit(127);
     }
     close(pipeFds[1]);
-    char buffer[128] = {};
+    char buffer[256] = {};
     const ssize_t n = read(pipeFds[0], buffer, sizeof buffer - 1);
     close(pipeFds[0]);
     waitpid(child, nullptr, 0);
     if (n > 0) {
         const char* end = buffer + n;
-        const auto value = std::from_chars(buffer, end, figure.Value);
-        size_t count = 0;
-        long faults = 0;
-        const char* at = value.ptr;
-        while (at < end && *at == ' ')
-            ++at;
-        at = std::from_chars(at, end, count).ptr;
-        while (at < end && *at == ' ')
-            ++at;
-        std::from_chars(at, end, faults);
-        figure.Faults = static_cast<double>(faults);
+        const char* at = std::from_chars(buffer, end, figure.Value).ptr;
+        for (double* field :
+             {&figure.Count, &figure.Faults, &figure.Allocations, &figure.FileBytes}) {
+            while (at < end && *at == ' ')
+                ++at;
+            at = std::from_chars(at, end, *field).ptr;
+        }
     }
     return figure;
 }
@@ -319,6 +345,7 @@ void ColdCase(benchmark::State& state, const char* what, const std::string& libr
         }
         state.SetIterationTime(figure.Value / 1000.0);
         state.counters["faults"] = figure.Faults;
+        state.counters["allocs_per_record"] = figure.Allocations / std::max(figure.Count, 1.0);
     }
 }
 
@@ -347,17 +374,21 @@ BENCHMARK(BM_ColdFirstControllerConstructionWithoutCurl)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// Resident memory added by 2,000 cached accounts, as the counter "MB".
+// Resident memory added by 2,000 cached accounts, as the counter "MB", and per breach read
+// ("bytes_per_record") beside the bytes of a breach in the cache files ("json_bytes_per_record").
 void ColdMemoryCase(benchmark::State& state, const char* what) {
     Fixture();
     for (auto _ : state) {
-        const double megabytes = RunCold(what).Value;
-        if (megabytes < 0) {
+        const TColdFigure figure = RunCold(what);
+        if (figure.Value < 0 || figure.Count <= 0) {
             state.SkipWithError("the child process failed");
             return;
         }
         state.SetIterationTime(1e-3);
-        state.counters["MB"] = megabytes;
+        state.counters["MB"] = figure.Value;
+        state.counters["bytes_per_record"] = figure.Value * 1048576.0 / figure.Count;
+        state.counters["json_bytes_per_record"] = figure.FileBytes / figure.Count;
+        state.counters["allocs_per_record"] = figure.Allocations / figure.Count;
     }
 }
 
@@ -378,16 +409,21 @@ BENCHMARK(BM_ColdMemoryOfController2000Accounts)->UseManualTime()->Iterations(1)
         {"new-breach count over 3,000 pairs", "BM_NewBreachCount", "BM_FloorCountInKeySet", 5});
     AddBenchTarget({"controller built first thing in a fresh process",
                     "BM_ColdFirstControllerConstruction/iterations:1/manual_time",
-                    "BM_ColdFloorReadAndParse100CacheFiles/iterations:1/manual_time", 0, 3});
+                    "BM_ColdFloorReadAndParse100CacheFiles/iterations:1/manual_time", 0, 2.5});
     AddBenchTarget({"controller built first thing in a fresh process, libcurl present against "
                     "missing",
                     "BM_ColdFirstControllerConstruction/iterations:1/manual_time",
                     "BM_ColdFirstControllerConstructionWithoutCurl/iterations:1/manual_time", 0,
                     1.2});
-    AddBenchTarget({"memory added by 2,000 cached accounts of 10 breaches",
+    // Against the cache files' bytes, which do not shrink with the records.
+    AddBenchTarget({"memory added per breach by 2,000 cached accounts of 10, against its JSON",
                     "BM_ColdMemoryOfController2000Accounts/iterations:1/manual_time",
-                    "BM_ColdMemoryFloorRecordsOf2000CacheFiles/iterations:1/manual_time", 0, 1.1,
-                    "MB", "MB"});
+                    "BM_ColdMemoryOfController2000Accounts/iterations:1/manual_time", 0,
+                    MaxMemoryPerJSONByte, "bytes", "bytes_per_record", "json_bytes_per_record"});
+    AddBenchTarget({"memory per breach record in plain lists, against its JSON",
+                    "BM_ColdMemoryFloorRecordsOf2000CacheFiles/iterations:1/manual_time",
+                    "BM_ColdMemoryFloorRecordsOf2000CacheFiles/iterations:1/manual_time", 0,
+                    MaxMemoryPerJSONByte, "bytes", "bytes_per_record", "json_bytes_per_record"});
     return true;
 }();
 

@@ -3,6 +3,7 @@
 // start that reads 100 cached answers. Each beside its floor: plain libcurl and simdjson (and the
 // same save with fsync where the client saves the list).
 
+#include "BenchAllocations.h"
 #include "BenchSupport.h"
 #include "BenchTargets.h"
 #include "Kalvum.API.HaveIBeenPawned.h"
@@ -147,8 +148,11 @@ long ThreadPageFaults() {
 
 // Milliseconds `work` took in a fresh child process, and the page faults it caused there (on a
 // virtual machine each costs many times what it does on bare metal; their count does not vary
-// between machines). Negative milliseconds when the child failed.
-std::pair<double, double> TimedInChild(const std::function<void()>& work) {
+// between machines), and its allocations. Negative milliseconds when the child failed.
+struct TChildFigures {
+    double Ms = -1, Faults = 0, Allocations = 0;
+};
+TChildFigures TimedInChild(const std::function<void()>& work) {
     int pipes[2];
     if (pipe(pipes) != 0)
         return {-1, 0};
@@ -156,21 +160,23 @@ std::pair<double, double> TimedInChild(const std::function<void()>& work) {
     if (child == 0) {
         close(pipes[0]);
         const long faults = ThreadPageFaults();
+        const uint64_t allocations = BenchAllocations();
         const auto start = std::chrono::steady_clock::now();
         work();
-        const double figures[2] = {
+        const TChildFigures figures{
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count(),
-            static_cast<double>(ThreadPageFaults() - faults)};
-        (void)!write(pipes[1], figures, sizeof figures);
+            static_cast<double>(ThreadPageFaults() - faults),
+            static_cast<double>(BenchAllocations() - allocations)};
+        (void)!write(pipes[1], &figures, sizeof figures);
         _exit(0);
     }
     close(pipes[1]);
-    double figures[2] = {-1, 0};
-    (void)!read(pipes[0], figures, sizeof figures);
+    TChildFigures figures;
+    (void)!read(pipes[0], &figures, sizeof figures);
     close(pipes[0]);
     waitpid(child, nullptr, 0);
-    return {figures[0], figures[1]};
+    return figures;
 }
 
 // How far the peak rose above the memory in use when `work` began, as a multiple of `size`.
@@ -318,7 +324,7 @@ void ColdCacheRead(benchmark::State& state) {
         ForceDirectories(ExtractFilePath(files.back()));
         WriteFileAtomic(files.back(), body + "]");
     }
-    std::pair<double, double> client, floor;
+    TChildFigures client, floor;
     for (auto _ : state) {
         client = TimedInChild([&] {
             std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccounts>> accounts;
@@ -351,10 +357,13 @@ void ColdCacheRead(benchmark::State& state) {
             .count();
     });
     state.counters["warm_ms"] = warm;
-    state.counters["client_ms"] = client.first;
-    state.counters["floor_ms"] = floor.first;
-    state.counters["client_faults"] = client.second;
-    state.counters["floor_faults"] = floor.second;
+    state.counters["client_ms"] = client.Ms;
+    state.counters["floor_ms"] = floor.Ms;
+    state.counters["client_faults"] = client.Faults;
+    state.counters["floor_faults"] = floor.Faults;
+    const double records = 100 * 30;
+    state.counters["client_allocs_per_record"] = client.Allocations / records;
+    state.counters["floor_allocs_per_record"] = floor.Allocations / records;
 }
 // One sample of each per repetition, the two in turn; the repetitions give the medians.
 BENCHMARK(ColdCacheRead)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -367,7 +376,7 @@ BENCHMARK(ColdCacheRead)->Iterations(1)->Unit(benchmark::kMillisecond);
     AddBenchTarget({"full list downloaded on the main thread", "FullListDownload",
                     "FullListPlainDownloadFloor", 0, 1.5});
     AddBenchTarget({"100 cached answers read in a fresh process", "ColdCacheRead/iterations:1",
-                    "ColdCacheRead/iterations:1", 0, 3, "ms", "client_ms", "floor_ms"});
+                    "ColdCacheRead/iterations:1", 0, 2.5, "ms", "client_ms", "floor_ms"});
     return true;
 }();
 

@@ -3,6 +3,7 @@
 // minimal Qt program doing the same visible work (every text made and the fitted column
 // measured, one window of rows drawn).
 
+#include "BenchAllocations.h"
 #include "BenchSupport.h"
 #include "Brelvo3.UI.Controls.Base.h"
 #include "Brelvo3.UI.Form.Base.h"
@@ -226,26 +227,32 @@ long PageFaults() {
 }
 
 // Each iteration in a new window, made and shown untimed: `open` and the window's first paint
-// (synchronous, through its backing store) are timed, and their page faults counted.
+// (synchronous, through its backing store) are timed, and their page faults and allocations
+// counted ("faults" and "allocs" per opening).
 template <class TMake, class TOpen>
 void MeasureInNewWindows(benchmark::State& state, TMake make, TOpen open) {
     long faults = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = make();
         window->show();
         QApplication::processEvents();
         const long before = PageFaults();
+        const uint64_t allocationsBefore = BenchAllocations();
         state.ResumeTiming();
         open(*window);
         window->repaint();
         state.PauseTiming();
         faults += PageFaults() - before;
+        allocations += BenchAllocations() - allocationsBefore;
         window.reset();
         state.ResumeTiming();
     }
     state.counters[BenchPageFaultsCounter] =
         benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
 // Opening the overview in the real window, as a click on the account's row does, to the window's
@@ -472,7 +479,7 @@ BENCHMARK(OpenDetailsScreenFloor)->Apply(DetailsArgs);
                     "OpenSitesScreen/dpi:96/rows:100000", "OpenSitesScreenFloor/dpi:96/rows:100000",
                     0, 2});
     AddBenchTarget({"account overview, 1,000 breaches, to first paint, 96 dpi",
-                    "OpenOverviewScreen/rows:1000", "OpenOverviewScreenFloor/rows:1000", 0, 2});
+                    "OpenOverviewScreen/rows:1000", "OpenOverviewScreenFloor/rows:1000", 0, 1.8});
     AddBenchTarget({"memory of the open breached-services screen, 192 dpi",
                     "MemoryOfOpenSitesScreen/iterations:1", "MemoryOfOpenSitesScreen/iterations:1",
                     60, 0, "MB", "screen_MB", "floor_MB"});

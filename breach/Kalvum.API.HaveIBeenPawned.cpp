@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <span>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -93,12 +95,15 @@ simdjson::dom::parser& ThreadParser() {
     return parser;
 }
 
-// Bounds that keep a hostile answer or saved file from filling the memory. The service's list
-// holds under a thousand breaches of under 2 KB each with a few dozen data classes; a list
-// beyond these is not one the program understands.
+// The bounds of every list and answer, downloaded or saved, whatever its size: at most
+// MaxBreachRecords elements of at most MaxElementBytes of text each; of a breach's data classes
+// the first MaxDataClasses are kept. The service's list holds under a thousand breaches of under
+// 2 KB each with a few dozen data classes; a list beyond the first two bounds is not one the
+// program understands and gives no records.
 constexpr size_t MaxBreachRecords = 100000;
 constexpr size_t MaxElementBytes = 1024 * 1024;
 constexpr size_t MaxDataClasses = 100;
+// Up to this size a text is parsed whole, beyond it element by element; the bounds are the same.
 constexpr size_t WholeDocumentBytes = 4 * 1024 * 1024;
 // An account's saved answer is read while the window waits: far above a real one (an account in
 // every breach gives about 2 MB), below the cap of the list, which is read on the worker.
@@ -264,25 +269,26 @@ private:
     bool FPresent[fCount] = {};
 };
 
-// The text value of a data class: strings as they are, numbers and flags as written; null,
-// objects and arrays have none.
-bool TryReadText(const simdjson::dom::element& element, std::string& text) {
+// The text value of a data class: strings as they are, numbers and flags as written (into
+// `buffer`); null, objects and arrays have none.
+bool TryReadText(const simdjson::dom::element& element, std::string& buffer,
+                 std::string_view& text) {
     switch (element.type()) {
     case simdjson::dom::element_type::STRING:
-        text = std::string_view(element.get_string().value_unsafe());
+        text = element.get_string().value_unsafe();
         return true;
     case simdjson::dom::element_type::INT64:
-        text = std::to_string(element.get_int64().value_unsafe());
-        return true;
+        buffer = std::to_string(element.get_int64().value_unsafe());
+        break;
     case simdjson::dom::element_type::UINT64:
-        text = std::to_string(element.get_uint64().value_unsafe());
-        return true;
+        buffer = std::to_string(element.get_uint64().value_unsafe());
+        break;
     case simdjson::dom::element_type::DOUBLE: {
-        char buffer[32];
+        char digits[32];
         const auto end =
-            std::to_chars(buffer, buffer + sizeof buffer, element.get_double().value_unsafe());
-        text.assign(buffer, end.ptr);
-        return true;
+            std::to_chars(digits, digits + sizeof digits, element.get_double().value_unsafe());
+        buffer.assign(digits, end.ptr);
+        break;
     }
     case simdjson::dom::element_type::BOOL:
         text = element.get_bool().value_unsafe() ? "true" : "false";
@@ -290,6 +296,8 @@ bool TryReadText(const simdjson::dom::element& element, std::string& text) {
     default:
         return false;
     }
+    text = buffer;
+    return true;
 }
 
 // The log is written from the main thread only; answers are read on the look-up worker.
@@ -436,14 +444,45 @@ size_t ValueEnd(const char* text, size_t length, size_t at) {
     return end;
 }
 
-// Reads an array of breach objects. A text of up to WholeDocumentBytes is parsed whole; a larger
-// one element by element, so neither a tree nor an index of the whole text is ever held: memory
-// follows the largest element (at most MaxElementBytes) and the records, of which there are at
-// most MaxBreachRecords. As the reading of one document: text that is not JSON, or a list too
-// long, gives no records; at an element that is not a breach the reading
-// stops, keeping the records before it, and the rest is only checked. An element the parser
-// refuses is read once more from a repaired copy. Gives up, without records, when `abort` turns
-// true.
+// The length of the largest element of the array the parser has just read whole, measured as
+// ValueEnd measures it: from its first character to its last. Found from the parser's index of
+// structural characters (brackets, commas, colons and the first character of every value), so
+// the text itself is read only where an element begins or ends.
+size_t LargestElement(const simdjson::dom::parser& parser, const char* text) {
+    const uint32_t* const at = parser.implementation->structural_indexes.get();
+    const size_t count = parser.implementation->n_structural_indexes;
+    size_t largest = 0, depth = 0, start = 0;
+    const auto measure = [&](size_t end) {
+        while (end > start && IsJSONBlank(text[end - 1]))
+            --end;
+        largest = std::max(largest, end - start);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const char c = text[at[i]];
+        if (c == '[' || c == '{') {
+            if (depth++ == 0 && i + 1 < count)
+                start = at[i + 1];
+        } else if (c == ']' || c == '}') {
+            if (--depth == 0) {
+                measure(at[i]);
+                break;
+            }
+        } else if (c == ',' && depth == 1) {
+            measure(at[i]);
+            if (i + 1 < count)
+                start = at[i + 1];
+        }
+    }
+    return largest;
+}
+
+// Reads an array of breach objects within the bounds above. A text of up to WholeDocumentBytes is
+// parsed whole; a larger one element by element, so neither a tree nor an index of the whole text
+// is ever held: memory follows the largest element and the records. As the reading of one
+// document: text that is not JSON, a list too long or an element too large gives no records; at
+// an element that is not a breach the reading stops, keeping the records before it, and the rest
+// is only checked. An element the parser refuses is read once more from a repaired copy. Gives
+// up, without records, when `abort` turns true.
 bool ReadBreachList(const char* text, size_t length,
                     std::vector<std::unique_ptr<THaveIBeenPawnedBreachedAccount>>& items,
                     const std::atomic<bool>* abort, std::string& lastError) {
@@ -460,6 +499,10 @@ bool ReadBreachList(const char* text, size_t length,
     const auto tooMany = [&] {
         return invalid("The list holds more than " + std::to_string(MaxBreachRecords) +
                        " breaches.");
+    };
+    const auto tooLarge = [&] {
+        return invalid("An element of the list is larger than " +
+                       std::to_string(MaxElementBytes / 1024) + " KB.");
     };
     const char* const syntax = simdjson::error_message(simdjson::TAPE_ERROR);
     size_t at = 0;
@@ -494,6 +537,8 @@ bool ReadBreachList(const char* text, size_t length,
                 return invalid(syntax);
             if (elements.size() > MaxBreachRecords)
                 return tooMany();
+            if (length > MaxElementBytes && LargestElement(ThreadParser(), text) > MaxElementBytes)
+                return tooLarge();
             // Room for all of them in one piece: a list grown step by step leaves its smaller
             // copies behind as holes among the records.
             items.reserve(before + elements.size());
@@ -533,8 +578,7 @@ bool ReadBreachList(const char* text, size_t length,
             if (end == std::string::npos)
                 return invalid(syntax);
             if (end - at > MaxElementBytes)
-                return invalid("An element of the list is larger than " +
-                               std::to_string(MaxElementBytes / 1024) + " KB.");
+                return tooLarge();
             if (const auto error = parseOne(at, end))
                 return invalid(simdjson::error_message(error));
             at = end;
@@ -559,7 +603,7 @@ bool ReadBreachList(const char* text, size_t length,
 
 // Hashes a text by its length and a few words spread over it: descriptions differ there, and
 // hashing every byte of each would cost more than reading the list. Texts that differ only
-// elsewhere share a hash, which the table bounds (MaxEqualHashes).
+// elsewhere share a hash, which the table bounds (MaxChain).
 size_t HashText(std::string_view text) {
     const char* const data = text.data();
     const size_t size = text.size();
@@ -592,18 +636,215 @@ size_t HashText(std::string_view text) {
     return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
-// Texts of one hash that differ are compared this many times at most before a new one goes
-// unshared: a hostile list of texts equal where they are hashed costs no more than its size.
-constexpr size_t MaxEqualHashes = 8;
+// A bucket holds this many texts at most: a new text that finds none equal among them goes
+// unshared. So a hostile list of texts that share a hash, or only the bits of it that pick the
+// bucket, costs no more than its size to read and to free; the table grows with its texts, so
+// ordinary buckets hold one or two.
+constexpr size_t MaxChain = 8;
+
+// Hashes every byte: data class names and lists of them are short.
+uint64_t HashBytes(const void* data, size_t size, uint64_t seed) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    uint64_t hash = seed ^ (size * 0x9E3779B97F4A7C15ULL);
+    auto mix = [&hash](uint64_t value) {
+        hash = (hash ^ value) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 32;
+    };
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t value;
+        std::memcpy(&value, bytes + at, sizeof value);
+        mix(value);
+    }
+    uint64_t rest = 0;
+    std::memcpy(&rest, bytes + at, size - at);
+    mix(rest);
+    return hash ^ (hash >> 29);
+}
+
+// Differs from run to run, so no file can be made to crowd out the service's names.
+uint64_t ProcessSeed() {
+    static const uint64_t seed = [] {
+        uint64_t value =
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        value ^= reinterpret_cast<uintptr_t>(&value) * 0x9E3779B97F4A7C15ULL;
+        return HashBytes(&value, sizeof value, 0x243F6A8885A308D3ULL);
+    }();
+    return seed;
+}
+
+// Data class names and lists of them, each held once for the whole process and never freed: the
+// service uses a few hundred names in a few thousand lists. The tables are bounded; a name or
+// list they cannot take stays with its record, as any name a caller adds does. Entries are
+// found without the lock (they are only ever added, each whole before it is published) and added
+// under it.
+constexpr size_t NameSlots = 8192, MaxNames = 4096, MaxNameBytes = 64;
+constexpr size_t ListSlots = 16384, MaxLists = 8192, MaxListItems = 256 * 1024;
+constexpr size_t MaxProbes = 16;
+
+template <class T, size_t Slots> struct TInternTable {
+    std::atomic<const T*> Slot[Slots] = {};
+    std::mutex Lock;
+    size_t Count = 0;
+    size_t Items = 0; // names in all lists
+
+    // The entry `equal` accepts, searched from `hash`; null when there is none.
+    template <class TEqual> const T* Find(uint64_t hash, TEqual equal) const {
+        for (size_t probe = 0; probe < MaxProbes; ++probe) {
+            const T* entry = Slot[(hash + probe) & (Slots - 1)].load(std::memory_order_acquire);
+            if (!entry)
+                return nullptr;
+            if (equal(*entry))
+                return entry;
+        }
+        return nullptr;
+    }
+
+    // Publishes `entry` (made by `make`) in a free slot near `hash`; null when there is none.
+    template <class TMake> const T* Add(uint64_t hash, TMake make) {
+        for (size_t probe = 0; probe < MaxProbes; ++probe) {
+            auto& slot = Slot[(hash + probe) & (Slots - 1)];
+            if (!slot.load(std::memory_order_relaxed)) {
+                const T* entry = make();
+                slot.store(entry, std::memory_order_release);
+                ++Count;
+                return entry;
+            }
+        }
+        return nullptr;
+    }
+};
 
 } // namespace
 
+struct alignas(uintptr_t) TDataClassList::TBlock {
+    uint32_t Count = 0;
+    uint32_t Capacity = 0;
+    bool Shared = false; // held by the table of lists, never freed
+    uintptr_t* Items() { return reinterpret_cast<uintptr_t*>(this + 1); }
+    const uintptr_t* Items() const { return reinterpret_cast<const uintptr_t*>(this + 1); }
+
+    static TBlock* Allocate(size_t capacity) {
+        void* memory = ::operator new(sizeof(TBlock) + capacity * sizeof(uintptr_t));
+        auto* block = new (memory) TBlock;
+        block->Capacity = static_cast<uint32_t>(capacity);
+        return block;
+    }
+};
+
+namespace {
+
+using TNameTable = TInternTable<std::string, NameSlots>;
+using TListTable = TInternTable<TDataClassList::TBlock, ListSlots>;
+
+TNameTable& NameTable() {
+    static auto* table = new TNameTable;
+    return *table;
+}
+
+TListTable& ListTable() {
+    static auto* table = new TListTable;
+    return *table;
+}
+
+const std::string* FindName(std::string_view name, uint64_t hash) {
+    return NameTable().Find(hash, [name](const std::string& entry) { return entry == name; });
+}
+
+// The process's copy of a data class name; null when the table cannot take it.
+const std::string* InternName(std::string_view name) {
+    if (name.size() > MaxNameBytes)
+        return nullptr;
+    const uint64_t hash = HashBytes(name.data(), name.size(), ProcessSeed());
+    if (const std::string* found = FindName(name, hash))
+        return found;
+    TNameTable& table = NameTable();
+    std::lock_guard guard(table.Lock);
+    if (const std::string* found = FindName(name, hash))
+        return found;
+    if (table.Count >= MaxNames)
+        return nullptr;
+    return table.Add(hash, [name] { return new std::string(name); });
+}
+
+// The hash of a list of names under which the table of lists files it: of each name its length
+// and its first, middle and last bytes, which tell the service's names apart; the entries found
+// are compared whole, and a run of lists this hash does not tell apart is bounded (MaxProbes).
+uint64_t ListHash(const std::string_view* names, size_t count) {
+    uint64_t hash = ProcessSeed() ^ count;
+    for (const std::string_view name : std::span(names, count)) {
+        const size_t size = name.size();
+        const auto byte = [&name](size_t at) { return static_cast<unsigned char>(name[at]); };
+        const uint64_t value = size == 0 ? 0
+                                         : size | uint64_t(byte(0)) << 32 |
+                                               uint64_t(byte(size / 2)) << 40 |
+                                               uint64_t(byte(size - 1)) << 48;
+        hash = (hash ^ value) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 29;
+    }
+    return hash;
+}
+
+// The process's list of these names; null when there is none yet.
+const TDataClassList::TBlock* FindList(const std::string_view* names, size_t count, uint64_t hash) {
+    return ListTable().Find(hash, [names, count](const TDataClassList::TBlock& entry) {
+        if (entry.Count != count)
+            return false;
+        const uintptr_t* items = entry.Items();
+        for (size_t i = 0; i < count; ++i)
+            if (*reinterpret_cast<const std::string*>(items[i]) != names[i])
+                return false;
+        return true;
+    });
+}
+
+// The process's list of these names (`items` their copies in the table of names); null when the
+// table of lists cannot take it.
+const TDataClassList::TBlock* InternList(const std::string_view* names, const uintptr_t* items,
+                                         size_t count, uint64_t hash) {
+    TListTable& table = ListTable();
+    std::lock_guard guard(table.Lock);
+    if (const auto* found = FindList(names, count, hash))
+        return found;
+    if (table.Count >= MaxLists || table.Items + count > MaxListItems)
+        return nullptr;
+    const auto* added = table.Add(hash, [items, count] {
+        TDataClassList::TBlock* block = TDataClassList::TBlock::Allocate(count);
+        std::memcpy(block->Items(), items, count * sizeof *items);
+        block->Count = static_cast<uint32_t>(count);
+        block->Shared = true;
+        return block;
+    });
+    if (added)
+        table.Items += count;
+    return added;
+}
+
+} // namespace
+
+// The text follows the node in the same allocation.
 struct TSharedText::TNode {
-    std::string Text;
-    size_t Hash = 0;
     std::atomic<size_t> Holders{1};
+    size_t Hash = 0;
     TNode* Next = nullptr; // in its bucket; guarded by the table's lock, like Listed
+    uint32_t Size = 0;
     bool Listed = false;
+    std::atomic<std::string*> Str{nullptr}; // made when asked for
+
+    std::string_view Text() const { return {reinterpret_cast<const char*>(this + 1), Size}; }
+
+    static TNode* Make(std::string_view text, size_t hash) {
+        auto* node = new (::operator new(sizeof(TNode) + text.size())) TNode;
+        node->Hash = hash;
+        node->Size = static_cast<uint32_t>(text.size());
+        std::memcpy(reinterpret_cast<char*>(node + 1), text.data(), text.size());
+        return node;
+    }
+    static void Free(TNode* node) noexcept {
+        delete node->Str.load(std::memory_order_acquire);
+        node->~TNode();
+        ::operator delete(node);
+    }
 };
 
 namespace {
@@ -663,28 +904,26 @@ TSharedText::TNode* InternText(std::string_view text) {
     std::lock_guard guard(shared.Lock);
     if (shared.Buckets.empty())
         shared.Grow();
-    size_t equalHashes = 0;
-    bool listed = true;
+    size_t chain = 0;
     for (TSharedText::TNode** at = &shared.Bucket(hash); *at;) {
         TSharedText::TNode* node = *at;
-        if (node->Hash == hash) {
-            if (node->Text == text) {
-                if (Hold(node))
-                    return node;
-                // Its last holder is letting it go: the new text takes its place.
-                *at = node->Next;
-                node->Listed = false;
-                --shared.Count;
-                continue;
-            }
-            if (++equalHashes == MaxEqualHashes) {
-                listed = false;
-                break;
-            }
+        if (node->Hash == hash && node->Text() == text) {
+            if (Hold(node))
+                return node;
+            // Its last holder is letting it go: the new text takes its place.
+            *at = node->Next;
+            node->Listed = false;
+            --shared.Count;
+            continue;
         }
+        ++chain;
         at = &node->Next;
     }
-    auto* node = new TSharedText::TNode{std::string(text), hash};
+    // The walk above is bounded too: no bucket is ever given more.
+    const bool listed = chain < MaxChain;
+    if (text.size() > UINT32_MAX)
+        throw std::length_error("text too long to share");
+    auto* node = TSharedText::TNode::Make(text, hash);
     if (!listed)
         return node;
     if (shared.Count >= shared.Buckets.size())
@@ -734,7 +973,7 @@ TSharedText& TSharedText::operator=(TSharedText&& other) noexcept {
 }
 
 TSharedText& TSharedText::operator=(std::string_view text) {
-    if (FNode && FNode->Text == text)
+    if (FNode && FNode->Text() == text)
         return *this;
     TNode* const node = text.empty() ? nullptr : InternText(text);
     Release(std::exchange(FNode, node));
@@ -751,12 +990,177 @@ void TSharedText::Release(TNode* node) noexcept {
         if (node->Listed)
             shared.Unlink(node);
     }
-    delete node;
+    TNode::Free(node);
+}
+
+size_t TSharedText::Hash(std::string_view text) {
+    return HashText(text);
 }
 
 const std::string& TSharedText::str() const {
     static const std::string empty;
-    return FNode ? FNode->Text : empty;
+    if (!FNode)
+        return empty;
+    std::string* text = FNode->Str.load(std::memory_order_acquire);
+    if (text)
+        return *text;
+    // Made once for all holders, on whichever thread asks first.
+    auto made = std::make_unique<std::string>(FNode->Text());
+    if (FNode->Str.compare_exchange_strong(text, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return *text;
+}
+
+std::string_view TSharedText::view() const {
+    return FNode ? FNode->Text() : std::string_view();
+}
+
+// Data classes
+
+TDataClassList::TDataClassList(std::initializer_list<std::string_view> names) {
+    *this = names;
+}
+
+TDataClassList::TDataClassList(const TDataClassList& other) {
+    if (!other.FBlock || other.FBlock->Shared) {
+        FBlock = other.FBlock;
+        return;
+    }
+    TBlock* block = TBlock::Allocate(other.FBlock->Count);
+    struct TGuard {
+        TBlock*& Block;
+        ~TGuard() { Free(Block); }
+    } guard{block};
+    for (const uintptr_t item : std::span(other.FBlock->Items(), other.FBlock->Count)) {
+        block->Items()[block->Count] =
+            item & 1 ? reinterpret_cast<uintptr_t>(new std::string(*Name(item))) | 1 : item;
+        ++block->Count;
+    }
+    FBlock = std::exchange(block, nullptr);
+}
+
+TDataClassList& TDataClassList::operator=(const TDataClassList& other) {
+    if (this != &other) {
+        TDataClassList copy(other);
+        std::swap(FBlock, copy.FBlock);
+    }
+    return *this;
+}
+
+TDataClassList& TDataClassList::operator=(TDataClassList&& other) noexcept {
+    if (this != &other)
+        Free(std::exchange(FBlock, std::exchange(other.FBlock, nullptr)));
+    return *this;
+}
+
+TDataClassList& TDataClassList::operator=(std::initializer_list<std::string_view> names) {
+    TDataClassList list;
+    list.reserve(names.size());
+    for (const std::string_view name : names)
+        list.push_back(name);
+    return *this = std::move(list);
+}
+
+TDataClassList& TDataClassList::operator=(const std::vector<std::string>& names) {
+    TDataClassList list;
+    list.reserve(names.size());
+    for (const std::string& name : names)
+        list.push_back(name);
+    return *this = std::move(list);
+}
+
+size_t TDataClassList::size() const {
+    return FBlock ? FBlock->Count : 0;
+}
+
+const std::string& TDataClassList::at(size_t index) const {
+    if (index >= size())
+        throw std::out_of_range("data class " + std::to_string(index) + " of " +
+                                std::to_string(size()));
+    return (*this)[index];
+}
+
+TDataClassList::const_iterator TDataClassList::begin() const {
+    return const_iterator(FBlock ? FBlock->Items() : nullptr);
+}
+
+void TDataClassList::push_back(std::string_view name) {
+    MakeOwn(size() + 1);
+    // A name the process holds already costs nothing; any other is the list's own.
+    const std::string* shared =
+        name.size() <= MaxNameBytes
+            ? FindName(name, HashBytes(name.data(), name.size(), ProcessSeed()))
+            : nullptr;
+    FBlock->Items()[FBlock->Count] = shared
+                                         ? reinterpret_cast<uintptr_t>(shared)
+                                         : reinterpret_cast<uintptr_t>(new std::string(name)) | 1;
+    ++FBlock->Count;
+}
+
+void TDataClassList::clear() {
+    Free(std::exchange(FBlock, nullptr));
+}
+
+void TDataClassList::reserve(size_t count) {
+    if (count > size())
+        MakeOwn(count);
+}
+
+void TDataClassList::MakeOwn(size_t capacity) {
+    if (FBlock && !FBlock->Shared && FBlock->Capacity >= capacity)
+        return;
+    if (capacity > UINT32_MAX)
+        throw std::length_error("too many data classes");
+    if (FBlock && !FBlock->Shared)
+        capacity =
+            std::max<size_t>(capacity, std::min<size_t>(FBlock->Capacity * 2ULL, UINT32_MAX));
+    TBlock* block = TBlock::Allocate(std::max<size_t>(capacity, 4));
+    if (FBlock) {
+        // The names move over: a shared list's are the table's, an own list's now the new one's.
+        std::memcpy(block->Items(), FBlock->Items(), FBlock->Count * sizeof(uintptr_t));
+        block->Count = FBlock->Count;
+        if (!FBlock->Shared)
+            ::operator delete(FBlock);
+    }
+    FBlock = block;
+}
+
+void TDataClassList::Free(TBlock* block) noexcept {
+    if (!block || block->Shared)
+        return;
+    for (const uintptr_t item : std::span(block->Items(), block->Count))
+        if (item & 1)
+            delete Name(item);
+    ::operator delete(block);
+}
+
+TDataClassList TDataClassList::Make(const std::string_view* names, size_t count) {
+    TDataClassList list;
+    if (count == 0)
+        return list;
+    // Most breaches carry a list some other breach has carried before.
+    const uint64_t hash = ListHash(names, count);
+    if (const TBlock* shared = FindList(names, count, hash)) {
+        list.FBlock = const_cast<TBlock*>(shared);
+        return list;
+    }
+    list.reserve(count);
+    TBlock& block = *list.FBlock;
+    bool allShared = true;
+    for (const std::string_view name : std::span(names, count)) {
+        const std::string* shared = InternName(name);
+        allShared = allShared && shared;
+        block.Items()[block.Count] = shared
+                                         ? reinterpret_cast<uintptr_t>(shared)
+                                         : reinterpret_cast<uintptr_t>(new std::string(name)) | 1;
+        ++block.Count;
+    }
+    if (allShared)
+        if (const TBlock* shared = InternList(names, block.Items(), count, hash)) {
+            list.clear();
+            list.FBlock = const_cast<TBlock*>(shared);
+        }
+    return list;
 }
 
 // Breach record
@@ -780,17 +1184,30 @@ bool THaveIBeenPawnedBreachedAccount::LoadFromJSON(const simdjson::dom::object& 
         simdjson::dom::element classes;
         simdjson::dom::array array;
         if (fields.Find(fDataClasses, classes) && !classes.get_array().get(array)) {
-            DataClasses.reserve(std::min(array.size(), MaxDataClasses));
+            std::string_view names[MaxDataClasses];
+            // Texts of numbers and flags, kept in place while the list is made.
+            std::vector<std::string> written;
+            size_t count = 0;
+            bool complete = true;
+            std::string buffer;
             for (const simdjson::dom::element element : array) {
-                // Each costs a text object however short: a hostile list of empty ones
-                // would take ten times its size.
-                if (DataClasses.size() == MaxDataClasses)
+                if (count == MaxDataClasses)
                     break;
-                std::string text;
-                if (!TryReadText(element, text))
-                    return false;
-                DataClasses.push_back(std::move(text));
+                if (!TryReadText(element, buffer, names[count])) {
+                    complete = false;
+                    break;
+                }
+                if (names[count].data() == buffer.data()) {
+                    if (written.empty())
+                        written.reserve(MaxDataClasses);
+                    names[count] = written.emplace_back(std::move(buffer));
+                    buffer = std::string();
+                }
+                ++count;
             }
+            DataClasses = TDataClassList::Make(names, count);
+            if (!complete)
+                return false;
         }
         IsVerified = fields.Boolean(fIsVerified);
         IsFabricated = fields.Boolean(fIsFabricated);

@@ -564,6 +564,60 @@ TEST_F(BreachClientTest, AHostileListIsBounded) {
         << log;
 }
 
+// The bounds hold the same for a list of the usual size, parsed whole, and for one large enough
+// to be read element by element: downloaded, saved, or an account's saved answer.
+TEST_F(BreachClientTest, TheBoundsAreTheSameWhateverTheListsSize) {
+    const auto breach = [](const std::string& name, size_t bytes) {
+        const std::string start = R"({"Name":")" + name + R"(","Description":")";
+        return start + std::string(bytes - start.size() - 2, 'x') + "\"}";
+    };
+    std::string classes;
+    for (int i = 0; i < 101; ++i)
+        classes += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    const struct {
+        const char* Name;
+        std::string Element;
+        bool Read;
+    } cases[] = {
+        {"an element of 1 MB", breach("Large", 1 << 20), true},
+        {"an element of 1 MB and a byte", breach("Large", (1 << 20) + 1), false},
+        {"an element of 1.1 MB", breach("Large", 1100 * 1024), false},
+        {"101 data classes, of which 100 are kept",
+         R"({"Name":"Large","DataClasses":[)" + classes + "]}", true},
+    };
+    // Beside 3.8 MB of ordinary breaches the list is still parsed whole; 4.8 MB is not.
+    const auto listOf = [&](const std::string& element, size_t filler) {
+        std::string text = "[" + breach("First", 1000);
+        for (size_t i = 0; i < filler; ++i)
+            text += "," + breach("Filler", 1000);
+        return text + "," + element + "]";
+    };
+    ForceDirectories(GetAppConfigDir() + "storage");
+    for (const auto& c : cases)
+        for (const size_t filler : {size_t(10), size_t(2600), size_t(3600)}) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(filler) + " breaches before");
+            const std::string text = listOf(c.Element, filler);
+            const size_t records = c.Read ? filler + 2 : 0;
+            THaveIBeenPawnedBreachedSites answer(Service.BaseUrl());
+            std::stringstream stream(text);
+            EXPECT_EQ(answer.ParseData(stream), c.Read ? lbsSuccess : lbsParsingFailed);
+            ASSERT_EQ(answer.Count(), records);
+            if (c.Read)
+                EXPECT_EQ(answer.GetSite(records - 1)->DataClasses.size(),
+                          std::string(c.Name).find("data classes") != std::string::npos ? 100u
+                                                                                        : 0u);
+            else
+                EXPECT_EQ(answer.LastError, "An element of the list is larger than 1024 KB.");
+            WriteFileAtomic(GetAppConfigDir() + "storage/breaches.json", text);
+            THaveIBeenPawnedBreachedSites saved(Service.BaseUrl());
+            saved.LoadSavedList();
+            EXPECT_EQ(saved.Count(), records);
+            THaveIBeenPawnedBreachedAccounts account(Service.BaseUrl());
+            EXPECT_EQ(account.LoadFromFile(WriteTempFile("email-a@b.example.json", text)), c.Read);
+            EXPECT_EQ(account.Count(), records);
+        }
+}
+
 TEST_F(BreachClientTest, CountsAreNeverNegativeAndSaturate) {
     struct Case {
         const char* Count;
