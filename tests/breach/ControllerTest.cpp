@@ -615,19 +615,17 @@ TEST_F(ControllerWorkerTest, CacheFilesAreReadOnTheWorkerAndHandedOverWhole) {
     EXPECT_EQ(c->Accounts->GetAccount(1)->Breaches->Count(), 0u);
 }
 
-// An account asked at start whose cache file is read only after a large one: the service's
-// answer comes first and stays, whatever the older file says.
+// An account asked at start whose large cache file is still being read when the service's answer
+// comes: the answer stays, whatever the older file says.
 TEST_F(ControllerWorkerTest, TheServicesAnswerIsNotOverwrittenByItsCacheFile) {
-    WriteCache("big", Breaches("Big", 12000, 1000));
-    WriteCache("jdoe", Answer({Breach("Old1", "2013-12-04T09:05:00Z"),
-                               Breach("Old2", "2013-12-04T09:05:00Z")}));
-    Stored().AccountsUsernames.SetValue("big,jdoe");
+    WriteCache("jdoe", Breaches("Old", 12000, 1000));
+    Stored().AccountsUsernames.SetValue("jdoe");
     Stored().UnansweredAccounts.SetValue("username:jdoe");
     const std::string fresh = Answer({Breach("Adobe", "2022-05-15T23:52:49Z")});
     Service.Answer(Jdoe, 200, fresh);
 
     TBrelvo3HelmvaneController* c = HelmvaneController();
-    THelmvaneAccount* jdoe = c->Accounts->GetAccount(1);
+    THelmvaneAccount* jdoe = c->Accounts->GetAccount(0);
     bool answerFirst = false;
     ASSERT_TRUE(RunPosted(
         [c] { return !c->LookupsUnderWay(); },
@@ -637,8 +635,7 @@ TEST_F(ControllerWorkerTest, TheServicesAnswerIsNotOverwrittenByItsCacheFile) {
     EXPECT_EQ(jdoe->Breaches->GetAccount(0)->Name, "Adobe");
     EXPECT_TRUE(jdoe->HasAnswer());
     EXPECT_EQ(ReadFile(jdoe->LookupDataFileName()), fresh);
-    EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), 12000u);
-    EXPECT_EQ(*c->Accounts->CachedBreaches(), 12000u);
+    EXPECT_EQ(*c->Accounts->CachedBreaches(), 0u);
 }
 
 TEST_F(ControllerWorkerTest, TheCachedBreachesOfAllAccountsAreBoundedTogether) {
