@@ -229,6 +229,9 @@ int RunColdChild(const std::string& what) {
         const long faultsBefore = ThreadPageFaults();
         const auto start = TClock::now();
         auto* controller = new TBrelvo3HelmvaneController();
+        // The cache files are read on the controller's worker: taken over here as the posted
+        // call would.
+        controller->WaitForCachedAnswers();
         ms = MillisecondsSince(start);
         faults = ThreadPageFaults() - faultsBefore;
         count = controller->Accounts->Count();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -125,6 +126,58 @@ std::vector<std::weak_ptr<THelmvaneChangeHandler>>& ChangeHandlers() {
 
 } // namespace
 
+// --- Cached answers -----------------------------------------------------------------------------
+
+THelmvaneCacheShare::THelmvaneCacheShare(std::shared_ptr<std::atomic<size_t>> total, size_t count) {
+    size_t held = total->load();
+    do {
+        if (count > MaxCachedBreaches - std::min(held, MaxCachedBreaches))
+            return;
+    } while (!total->compare_exchange_weak(held, held + count));
+    FTotal = std::move(total);
+    FCount = count;
+}
+
+THelmvaneCacheShare::THelmvaneCacheShare(THelmvaneCacheShare&& other) noexcept
+    : FTotal(std::move(other.FTotal)), FCount(std::exchange(other.FCount, 0)) {}
+
+THelmvaneCacheShare& THelmvaneCacheShare::operator=(THelmvaneCacheShare&& other) noexcept {
+    if (this != &other) {
+        Release();
+        FTotal = std::move(other.FTotal);
+        FCount = std::exchange(other.FCount, 0);
+    }
+    return *this;
+}
+
+void THelmvaneCacheShare::Release() noexcept {
+    if (FTotal)
+        FTotal->fetch_sub(FCount);
+    FTotal.reset();
+    FCount = 0;
+}
+
+THelmvaneCachedAnswer ReadCachedAnswer(const std::string& fileName,
+                                       const std::shared_ptr<std::atomic<size_t>>& total,
+                                       const std::atomic<bool>* abort) {
+    THelmvaneCachedAnswer read;
+    read.Breaches = std::make_unique<THaveIBeenPawnedBreachedAccounts>();
+    read.Breaches->Abort = abort;
+    read.Whole = read.Breaches->LoadFromFile(fileName, &read.Size);
+    read.Breaches->Abort = nullptr;
+    const size_t count = read.Breaches->Count();
+    if (total && count > 0) {
+        read.Share = THelmvaneCacheShare(total, count);
+        if (!read.Share.Taken()) {
+            // Let go here, on the thread that read them.
+            read.Breaches->Clear();
+            read.Whole = false;
+            read.OverBound = true;
+        }
+    }
+    return read;
+}
+
 std::shared_ptr<THelmvaneChangeHandler> ListenToHelmvaneChanges(THelmvaneChangeHandler handler) {
     auto token = std::make_shared<THelmvaneChangeHandler>(std::move(handler));
     auto& handlers = ChangeHandlers();
@@ -193,6 +246,7 @@ void THelmvaneAccount::ApplyLookup(std::unique_ptr<THaveIBeenPawnedBreachedAccou
     answer->Abort = nullptr;
     if (status == lasNotBreached || status == lasBreached) {
         Breaches = std::move(answer);
+        FCacheShare = {};
         if (FSorted)
             Breaches->SortByBreachDate();
         FinishLookup(status, *Breaches);
@@ -221,10 +275,9 @@ void THelmvaneAccount::FinishLookup(TLookupAccountStatus status,
         FFailure.Text = status == lasParsingFailed ? std::string()
                         : answer.StatusCode != 0   ? ServiceText(answer)
                                                    : CutWithEllipsis(answer.LastError, 300);
-        if (!FHasAnswer) {
-            Breaches->Clear();
+        // Read on the worker, the cache file comes (or came) on its own.
+        if (!FHasAnswer && !FCacheOnWorker)
             Load();
-        }
     }
     Brelvo3Logger()->LogLine("Queryied " + Identifier + " (last results were outdated).");
 }
@@ -239,10 +292,47 @@ std::string THelmvaneAccount::UnansweredKey() const {
 }
 
 bool THelmvaneAccount::Load() {
-    int64_t size = -1;
+    Breaches->Clear();
+    FCacheShare = {};
+    FHasAnswer = false;
+    THelmvaneCachedAnswer read = ReadCachedAnswer(LookupDataFileName(), FCachedTotal);
+    return TakeCache(read);
+}
+
+bool THelmvaneAccount::TakeCache(THelmvaneCachedAnswer& read) {
+    if (read.OverBound) {
+        Brelvo3Logger()->LogLine("The saved answer for " + Identifier +
+                                 " was not read: the saved answers together may hold at most " +
+                                 std::to_string(MaxCachedBreaches) + " breaches.");
+        return false;
+    }
+    if (read.Size < 0)
+        return false;
+    Breaches = std::move(read.Breaches);
+    FCacheShare = std::move(read.Share);
+    if (FSorted)
+        Breaches->SortByBreachDate();
     // The "not breached" answer has no body, so its cache file is empty.
-    FHasAnswer = Breaches->LoadFromFile(LookupDataFileName(), &size) || size == 0;
-    return size >= 0;
+    FHasAnswer = read.Whole || read.Size == 0;
+    return true;
+}
+
+void THelmvaneAccount::BeginCacheRead() {
+    FReadingCache = true;
+    FCacheOnWorker = true;
+}
+
+bool THelmvaneAccount::ApplyCache(THelmvaneCachedAnswer& read, bool mustAsk) {
+    FReadingCache = false;
+    // The service's answer of this run is newer than any file.
+    if (FLookedUpOnline)
+        return true;
+    // A failed look-up left nothing to show: the last answer stands in for it.
+    if (!TakeCache(read))
+        return false;
+    if (!mustAsk)
+        Brelvo3Logger()->LogLine("Loaded " + Identifier + " (no newer information available).");
+    return true;
 }
 
 bool THelmvaneAccount::SaveLookupData() {
@@ -366,6 +456,13 @@ void THelmvaneAccounts::LoadAccounts() {
 THelmvaneAccount* THelmvaneAccounts::Append(const std::string& identifier,
                                             THelmvaneAccountType accountType, bool mustAsk) {
     auto account = std::make_unique<THelmvaneAccount>(identifier, accountType);
+    account->FCachedTotal = FCachedBreaches;
+    if (OnReadCache) {
+        FItems.push_back(std::move(account));
+        THelmvaneAccount* added = FItems.back().get();
+        OnReadCache(*added, mustAsk);
+        return added;
+    }
     bool queue = false;
     try {
         if (OnLookupOnline)
@@ -450,12 +547,17 @@ TBrelvo3HelmvaneController::TBrelvo3HelmvaneController(TDeferLoading)
     FAnswers->Owner = this;
     if (CanPostToMainThread()) {
         FLookups = std::make_unique<THaveIBeenPawnedLookupQueue>();
+        FCacheReads = std::make_unique<THaveIBeenPawnedLookupQueue>();
         Accounts->OnLookupOnline = [this](THelmvaneAccount& account) { RequestLookup(account); };
+        Accounts->OnReadCache = [this](THelmvaneAccount& account, bool mustAsk) {
+            RequestCacheRead(account, mustAsk);
+        };
     }
 }
 
 void TBrelvo3HelmvaneController::LoadAccounts() {
-    // The worker loads the HTTP library once the cached accounts are read, not meanwhile.
+    // The worker loads the HTTP library once the accounts are made, not meanwhile (their cache
+    // files are read on a worker of their own, without blocking the network).
     const TCurlLoadingHold hold;
     // The list of all breaches is asked for before the accounts: it decides whether their
     // cached answers are outdated, and the screens show it (or the saved one) at once.
@@ -476,13 +578,15 @@ TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
         Accounts->GetAccount(i)->CancelLookup();
     if (FLookups)
         FLookups->Stop();
+    if (FCacheReads)
+        FCacheReads->Stop();
     ApplyAnswers();
     FAnswers->Owner = nullptr;
     // An account whose refresh failed or never came is named for the next run, which asks the
     // service for it again instead of trusting its old cache file; the others are up to date.
     std::vector<std::string> unanswered;
     for (size_t i = 0; i < Accounts->Count(); ++i)
-        if (Accounts->GetAccount(i)->RefreshOwed() || Accounts->GetAccount(i)->LookingUp())
+        if (Accounts->GetAccount(i)->RefreshOwed() || Accounts->GetAccount(i)->AskingService())
             unanswered.push_back(Accounts->GetAccount(i)->UnansweredKey());
     // Named one by one up to a bound, so the end never adds much to the store; beyond it, or
     // when the list cannot be stored, no date is kept and the next run asks every account.
@@ -534,7 +638,52 @@ void TBrelvo3HelmvaneController::RequestLookup(THelmvaneAccount& account) {
     });
 }
 
+void TBrelvo3HelmvaneController::RequestCacheRead(THelmvaneAccount& account, bool mustAsk) {
+    account.BeginCacheRead();
+    // Asked at once: the service's answer wins over the file, whichever comes first.
+    if (mustAsk)
+        RequestLookup(account);
+    std::weak_ptr<TAnswerBox> box = FAnswers;
+    FCacheReads->Enqueue([box, serial = account.Serial(), cancelled = account.LookupCancelled(),
+                          fileName = account.LookupDataFileName(),
+                          total = Accounts->CachedBreaches(),
+                          mustAsk](const std::atomic<bool>& stop) {
+        if (cancelled->load() || stop.load())
+            return;
+        auto read =
+            std::make_shared<THelmvaneCachedAnswer>(ReadCachedAnswer(fileName, total, &stop));
+        // Not wanted any more: freed here, off the main thread.
+        if (cancelled->load() || stop.load())
+            return;
+        TAnswerBox::Deliver(box, [serial, read, mustAsk](TBrelvo3HelmvaneController& c) {
+            THelmvaneAccount* target = c.Accounts->FindSerial(serial);
+            if (!target) {
+                c.FreeOnWorker(std::move(*read));
+                return;
+            }
+            const bool hadFile = target->ApplyCache(*read, mustAsk);
+            c.FreeOnWorker(std::move(*read));
+            if (!hadFile && !c.FClosing && !target->LookedUpOnline() && !target->RefreshOwed() &&
+                !target->AskingService())
+                c.RequestLookup(*target);
+            c.FCachesTaken = true;
+        });
+    });
+}
+
+void TBrelvo3HelmvaneController::FreeOnWorker(THelmvaneCachedAnswer&& read) {
+    // No account holds them any more.
+    read.Share = {};
+    if (!read.Breaches || read.Breaches->Count() == 0)
+        return;
+    auto records = std::make_shared<THelmvaneCachedAnswer>(std::move(read));
+    // Once the queue is stopped (the window closes) the job is dropped here, and they go here.
+    FCacheReads->Enqueue([records](const std::atomic<bool>&) mutable { records.reset(); });
+}
+
 void TBrelvo3HelmvaneController::ApplyAnswers() {
+    // The log lines of many cached accounts go out in one write.
+    const TBrelvo3LogBatch logLines;
     for (;;) {
         std::vector<TAnswerBox::TAnswer> ready;
         {
@@ -542,19 +691,39 @@ void TBrelvo3HelmvaneController::ApplyAnswers() {
             ready.swap(FAnswers->Ready);
         }
         if (ready.empty())
-            return;
+            break;
         for (auto& answer : ready)
             answer(*this);
     }
+    // However many came together, the screens count their breaches once.
+    if (std::exchange(FCachesTaken, false))
+        Notify({});
 }
 
 void TBrelvo3HelmvaneController::WaitForLookups() {
     while (FLookups) {
+        FCacheReads->WaitUntilIdle();
         FLookups->WaitUntilIdle();
         ApplyAnswers();
-        if (!FLookups->Busy())
+        if (!FLookups->Busy() && !FCacheReads->Busy() && !CachedAnswersUnderWay())
             return;
     }
+}
+
+void TBrelvo3HelmvaneController::WaitForCachedAnswers() {
+    while (FCacheReads && CachedAnswersUnderWay()) {
+        FCacheReads->WaitUntilIdle();
+        ApplyAnswers();
+        if (!FCacheReads->Busy())
+            return;
+    }
+}
+
+bool TBrelvo3HelmvaneController::CachedAnswersUnderWay() const {
+    for (size_t i = 0; i < Accounts->Count(); ++i)
+        if (Accounts->GetAccount(i)->ReadingCache())
+            return true;
+    return false;
 }
 
 bool TBrelvo3HelmvaneController::LookupsUnderWay() const {
@@ -664,7 +833,7 @@ void TBrelvo3HelmvaneController::FinishQuery() {
     if (BreachListChanged())
         for (size_t i = 0; i < Accounts->Count(); ++i) {
             THelmvaneAccount* account = Accounts->GetAccount(i);
-            if (!account->LookedUpOnline() && !account->RefreshOwed() && !account->LookingUp())
+            if (!account->LookedUpOnline() && !account->RefreshOwed() && !account->AskingService())
                 RequestLookup(*account);
         }
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The monitored accounts, their cached service answers, the list of all breaches and the
 // acknowledged breaches. Main thread only; every screen reaches it through HelmvaneController.
-// Where the GUI can take work posted to its event loop, the service is asked on a worker thread
-// and its answers are taken over on the main thread, then announced to the listeners; without
-// an event loop every look-up runs at once, blocking.
+// Where the GUI can take work posted to its event loop, the service is asked on a worker thread,
+// the accounts' cache files are read on another, and both are taken over on the main thread,
+// then announced to the listeners; without an event loop everything runs at once, blocking.
 
 #include "Kalvum.API.HaveIBeenPawned.h"
 #include "Platform.Exceptions.h"
@@ -25,6 +25,46 @@ BRELVO_DECLARE_EXCEPTION(EAccountAlreadyMonitored, EArgumentException,
 
 // File-name word of each account type.
 inline constexpr std::array<const char*, 2> SHelmvaneAccountTypes = {"email", "username"};
+
+// The breaches read from cache files and held by the accounts of a list, all files together: a
+// file holds at most one list's worth, and the bound of one list applies to the sum as well, so
+// no set of cache files costs more memory, or more time on every count of the screens, than
+// one list does. A file that would go beyond it is not read (as one too large), and its account
+// is asked online.
+inline constexpr size_t MaxCachedBreaches = 20000;
+
+// A count of breaches taken from the shared total of cached breaches, given back when it goes.
+class THelmvaneCacheShare {
+public:
+    THelmvaneCacheShare() = default;
+    // Takes `count` from `total` when it stays within MaxCachedBreaches; else takes nothing
+    // and Taken() is false.
+    THelmvaneCacheShare(std::shared_ptr<std::atomic<size_t>> total, size_t count);
+    THelmvaneCacheShare(THelmvaneCacheShare&& other) noexcept;
+    THelmvaneCacheShare& operator=(THelmvaneCacheShare&& other) noexcept;
+    ~THelmvaneCacheShare() { Release(); }
+    bool Taken() const { return FTotal != nullptr; }
+
+private:
+    void Release() noexcept;
+
+    std::shared_ptr<std::atomic<size_t>> FTotal;
+    size_t FCount = 0;
+};
+
+// An account's cache file as read on any thread, for the main thread to take over whole.
+struct THelmvaneCachedAnswer {
+    std::unique_ptr<THaveIBeenPawnedBreachedAccounts> Breaches; // null when let go
+    int64_t Size = -1;      // of the file; -1 when there was none to read
+    bool Whole = false;     // an array of breach objects, all read
+    bool OverBound = false; // read, but let go: the cached breaches would pass the bound
+    THelmvaneCacheShare Share;
+};
+// Reads the file into records counted against `total` (none: not counted); `abort` ends the
+// reading early.
+THelmvaneCachedAnswer ReadCachedAnswer(const std::string& fileName,
+                                       const std::shared_ptr<std::atomic<size_t>>& total,
+                                       const std::atomic<bool>* abort = nullptr);
 
 class THelmvaneAccount {
 public:
@@ -54,9 +94,16 @@ public:
     // an answer replaces the breaches, a failure keeps them and is remembered.
     void ApplyLookup(std::unique_ptr<THaveIBeenPawnedBreachedAccounts> answer,
                      TLookupAccountStatus status);
-    // Appends the cached breaches; a missing or bad file leaves the list as it was. False when
-    // there is no cache file to read.
+    // Replaces the breaches with the cached ones (those read before a fault in a bad file); a
+    // file that cannot be read, or would pass MaxCachedBreaches, leaves the list empty. False
+    // when there is no cache file to read.
     bool Load();
+    // Takes over the cache file read on a worker, unless the service's answer of this run came
+    // first: that one stays. False when there was no file to read (or it passed the bound), so
+    // the service must be asked. `read` keeps the records not taken.
+    bool ApplyCache(THelmvaneCachedAnswer& read, bool mustAsk);
+    // Marks the account's cache file as being read on the worker.
+    void BeginCacheRead();
     // Writes the last raw answer to the cache file and lets go of it. False when it could not be
     // written: the failure is logged and the answer stays owed (RefreshOwed).
     bool SaveLookupData();
@@ -74,8 +121,13 @@ public:
     // Whether the breach list is an answer of the service, from this run or from the cache
     // file; false when nothing is known about the account.
     bool HasAnswer() const { return FHasAnswer; }
-    // Its look-up is queued or under way; what it showed before stays until the answer is in.
-    bool LookingUp() const { return FLookingUp; }
+    // Its answer is awaited: its look-up is queued or under way, or its cache file is being
+    // read. What it showed before stays until the answer is in.
+    bool LookingUp() const { return FLookingUp || FReadingCache; }
+    // Its look-up at the service is queued or under way.
+    bool AskingService() const { return FLookingUp; }
+    // Its cache file is being read on the worker.
+    bool ReadingCache() const { return FReadingCache; }
     // Marks the account as being looked up.
     void BeginLookup();
     // Why the last look-up of this run failed; Status is lasUnknown when none failed.
@@ -97,7 +149,10 @@ public:
     void CancelLookup() { FCancelled->store(true); }
 
 private:
+    friend class THelmvaneAccounts;
     void FinishLookup(TLookupAccountStatus status, const THaveIBeenPawnedBreachedAccounts& answer);
+    // Takes over a cache read; false when there was no file to take.
+    bool TakeCache(THelmvaneCachedAnswer& read);
 
     bool FLookedUpOnline = false;
     bool FRefreshOwed = false;
@@ -105,7 +160,12 @@ private:
     bool FHasAnswer = false;
     bool FLookingUp = false;
     bool FSorted = false;
+    bool FReadingCache = false;
+    bool FCacheOnWorker = false; // its cache file is read on the worker, once
     TFailure FFailure;
+    // The total of cached breaches of its list, null for an account on its own, and its share.
+    std::shared_ptr<std::atomic<size_t>> FCachedTotal;
+    THelmvaneCacheShare FCacheShare;
     uint64_t FSerial;
     std::shared_ptr<std::atomic<bool>> FCancelled = std::make_shared<std::atomic<bool>>(false);
 };
@@ -116,6 +176,12 @@ public:
     // When set, an account that must be asked online is handed to it (the controller's worker)
     // once it is in the list, instead of being looked up at once.
     std::function<void(THelmvaneAccount&)> OnLookupOnline;
+    // When set, an account's cache file is handed to it (the controller's cache worker) once
+    // the account is in the list, instead of being read at once; `mustAsk` tells whether the
+    // service must be asked as well.
+    std::function<void(THelmvaneAccount&, bool mustAsk)> OnReadCache;
+    // Breaches read from the cache files and held by the accounts (MaxCachedBreaches).
+    const std::shared_ptr<std::atomic<size_t>>& CachedBreaches() const { return FCachedBreaches; }
 
     size_t Count() const { return FItems.size(); }
     THelmvaneAccount* GetAccount(size_t index) const { return FItems.at(index).get(); }
@@ -149,6 +215,7 @@ private:
                              bool mustAsk);
 
     std::vector<std::unique_ptr<THelmvaneAccount>> FItems;
+    std::shared_ptr<std::atomic<size_t>> FCachedBreaches = std::make_shared<std::atomic<size_t>>(0);
 };
 
 // The stored acknowledgement keys, read once, for checking many pairs.
@@ -207,9 +274,14 @@ public:
     bool BreachedSitesUnderWay() const { return FQueryingSites; }
     // The saved list is being read on the worker and not yet taken over.
     bool SavedListUnderWay() const { return FSavedListPending; }
+    // An account's cache file is being read on the worker and not yet taken over.
+    bool CachedAnswersUnderWay() const;
     // Blocks until every queued look-up is answered and taken over. For tests and tools: the
     // window never waits.
     void WaitForLookups();
+    // Blocks until the cache files queued are read and taken over (not the look-ups they
+    // bring). For tools.
+    void WaitForCachedAnswers();
     // Takes over the answers the worker has handed in (main thread; the worker posts a call).
     void ApplyAnswers();
 
@@ -237,6 +309,11 @@ public:
 private:
     struct TAnswerBox;
     void RequestLookup(THelmvaneAccount& account);
+    // Reads the account's cache file on the cache worker; the service is asked as well when
+    // `mustAsk` (at once) or when there is no file (once it is known).
+    void RequestCacheRead(THelmvaneAccount& account, bool mustAsk);
+    // Frees records on the cache worker: a large list takes the main thread a while to free.
+    void FreeOnWorker(THelmvaneCachedAnswer&& read);
     // Stores the newest modification date and, once, refreshes outdated accounts.
     void FinishQuery();
     void Notify(const THelmvaneChange& change);
@@ -250,7 +327,11 @@ private:
     std::shared_ptr<TAnswerBox> FAnswers;
     // Null without an event loop to hand answers to: look-ups then block.
     std::unique_ptr<THaveIBeenPawnedLookupQueue> FLookups;
-    bool FRefreshed = false; // QueryOnce has run its refresh of outdated accounts
+    // The accounts' cache files are read on a worker of their own, never queued behind a
+    // request to the service. Null without an event loop.
+    std::unique_ptr<THaveIBeenPawnedLookupQueue> FCacheReads;
+    bool FCachesTaken = false; // taken over in this round of ApplyAnswers: listeners hear once
+    bool FRefreshed = false;   // QueryOnce has run its refresh of outdated accounts
 };
 
 TBrelvo3HelmvaneController* HelmvaneController();

@@ -64,11 +64,13 @@ protected:
     }
 
 private:
-    // The saved list of all breaches, read on the look-up worker, counts as such work.
+    // The saved list of all breaches and the accounts' cache files, read on workers, count as
+    // such work.
     static void QuitAfterQueuedWork() {
         QTimer::singleShot(0, qApp, [] {
             const TBrelvo3HelmvaneController* controller = ExistingHelmvaneController();
-            if (controller && controller->SavedListUnderWay()) {
+            if (controller &&
+                (controller->SavedListUnderWay() || controller->CachedAnswersUnderWay())) {
                 QTimer::singleShot(2, qApp, [] { QuitAfterQueuedWork(); });
                 return;
             }

@@ -6,8 +6,11 @@
 #include "Platform.Exceptions.h"
 #include "Platform.MainThread.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <sys/time.h>
+#include <thread>
 
 namespace {
 
@@ -488,6 +491,214 @@ TEST_F(ControllerTest, StartRemovesStaleCacheTempFiles) {
     utimes(stale.c_str(), old);
     NextRun();
     EXPECT_FALSE(FileExists(stale));
+}
+
+// With an event loop to hand answers to (here a list of posted calls the test runs), the cache
+// files are read on a worker and handed over whole; the service's answer of this run wins over a
+// file read later; the cached breaches of all accounts are bounded together.
+class ControllerWorkerTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        SetPostToMainThreadHook([this](std::function<void()> work) {
+            std::lock_guard guard(FLock);
+            FPosted.push_back(std::move(work));
+        });
+        // Nothing changed since the last normal end: accounts come from their cache files.
+        Stored().LastModifiedDate.SetValue(45000);
+        Stored().ThisModifiedDate.SetValue(45000);
+        Service.Answer(AllBreaches, 500, "");
+    }
+    void TearDown() override {
+        FinalizeHelmvaneControllerDirect();
+        SetPostToMainThreadHook({});
+        FPosted.clear();
+        ControllerTest::TearDown();
+    }
+
+    // Runs the posted calls, as the event loop does, until `done` (60 s at most); `step` runs
+    // after each round.
+    template <class TDone, class TStep = void (*)()>
+    bool RunPosted(
+        TDone done, TStep step = [] {}) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::vector<std::function<void()>> posted;
+            {
+                std::lock_guard guard(FLock);
+                posted.swap(FPosted);
+            }
+            for (auto& work : posted)
+                work();
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    static void WriteCache(const std::string& username, const std::string& text) {
+        const std::string file = THelmvaneAccount(username, hvatUsername).LookupDataFileName();
+        ForceDirectories(ExtractFilePath(file));
+        WriteFileAtomic(file, text);
+    }
+    // `count` breaches named <prefix>0, <prefix>1, ...; `description` bytes of text each.
+    static std::string Breaches(const std::string& prefix, int count, size_t description = 0) {
+        std::string text = "[";
+        std::string about(description, 'x');
+        for (int i = 0; i < count; ++i) {
+            // Each text differs from the others where a hash looks.
+            for (size_t at = 0; at < about.size(); at += 61)
+                about[at] = static_cast<char>('a' + (i + at) % 26);
+            text += (i ? ",{\"Name\":\"" : "{\"Name\":\"") + prefix + std::to_string(i) +
+                    "\",\"Description\":\"" + about + "\"}";
+        }
+        return text + "]";
+    }
+
+private:
+    std::mutex FLock;
+    std::vector<std::function<void()>> FPosted;
+};
+
+TEST_F(ControllerWorkerTest, CacheFilesAreReadOnTheWorkerAndHandedOverWhole) {
+    WriteCache("jdoe", Answer({Breach("Adobe", "2022-05-15T23:52:49Z"),
+                               Breach("Gawker", "2013-12-04T09:05:00Z")}));
+    WriteCache("ann", Answer({Breach("Adobe", "2022-05-15T23:52:49Z")}));
+    Stored().AccountsUsernames.SetValue("jdoe,ann");
+    std::vector<int32_t> totals;
+    const auto listening = ListenToHelmvaneChanges([&totals](const THelmvaneChange& change) {
+        if (!change.BreachedSites)
+            totals.push_back(HelmvaneController()->GetTotalBreachCount());
+    });
+
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    // Nothing read yet: both awaited, neither known nor counted.
+    ASSERT_EQ(c->Accounts->Count(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const THelmvaneAccount& account = *c->Accounts->GetAccount(i);
+        EXPECT_TRUE(account.ReadingCache());
+        EXPECT_TRUE(account.LookingUp());
+        EXPECT_FALSE(account.HasAnswer());
+        EXPECT_EQ(account.Breaches->Count(), 0u);
+    }
+    EXPECT_TRUE(c->CachedAnswersUnderWay());
+    EXPECT_TRUE(c->LookupsUnderWay());
+
+    ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
+    EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), 2u);
+    EXPECT_EQ(c->Accounts->GetAccount(1)->Breaches->Count(), 1u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(c->Accounts->GetAccount(i)->HasAnswer());
+        EXPECT_FALSE(c->Accounts->GetAccount(i)->LookingUp());
+    }
+    // Every change told shows whole files only.
+    ASSERT_FALSE(totals.empty());
+    for (const int32_t total : totals)
+        EXPECT_TRUE(total == 0 || total == 2 || total == 3) << total;
+    EXPECT_EQ(totals.back(), 3);
+    EXPECT_NE(Log().find("Loaded jdoe (no newer information available).\r\n"), std::string::npos);
+    EXPECT_EQ(Service.RequestCount(Jdoe), 0);
+    EXPECT_EQ(*c->Accounts->CachedBreaches(), 3u);
+
+    // An account without a cache file, and one the last run left unanswered, are asked.
+    NextRun();
+    DeleteFile(THelmvaneAccount("ann", hvatUsername).LookupDataFileName());
+    Stored().UnansweredAccounts.SetValue("username:jdoe");
+    Service.Answer(Jdoe, 200, Answer({Breach("Adobe", "2022-05-15T23:52:49Z")}));
+    Service.Answer("/api/v2/breachedaccount/ann", 404, "");
+    c = HelmvaneController();
+    ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
+    EXPECT_EQ(Service.RequestCount(Jdoe), 1);
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/ann"), 1);
+    EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), 1u);
+    EXPECT_TRUE(c->Accounts->GetAccount(1)->HasAnswer());
+    EXPECT_EQ(c->Accounts->GetAccount(1)->Breaches->Count(), 0u);
+}
+
+// An account asked at start whose large cache file is still being read when the service's answer
+// comes: the answer stays, whatever the older file says.
+TEST_F(ControllerWorkerTest, TheServicesAnswerIsNotOverwrittenByItsCacheFile) {
+    WriteCache("jdoe", Breaches("Old", 12000, 1000));
+    Stored().AccountsUsernames.SetValue("jdoe");
+    Stored().UnansweredAccounts.SetValue("username:jdoe");
+    const std::string fresh = Answer({Breach("Adobe", "2022-05-15T23:52:49Z")});
+    Service.Answer(Jdoe, 200, fresh);
+
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    THelmvaneAccount* jdoe = c->Accounts->GetAccount(0);
+    bool answerFirst = false;
+    ASSERT_TRUE(RunPosted(
+        [c] { return !c->LookupsUnderWay(); },
+        [&] { answerFirst = answerFirst || (jdoe->LookedUpOnline() && jdoe->ReadingCache()); }));
+    ASSERT_TRUE(answerFirst) << "the cache file came before the answer: nothing was tested";
+    ASSERT_EQ(jdoe->Breaches->Count(), 1u);
+    EXPECT_EQ(jdoe->Breaches->GetAccount(0)->Name, "Adobe");
+    EXPECT_TRUE(jdoe->HasAnswer());
+    EXPECT_EQ(ReadFile(jdoe->LookupDataFileName()), fresh);
+    EXPECT_EQ(*c->Accounts->CachedBreaches(), 0u);
+}
+
+TEST_F(ControllerWorkerTest, TheCachedBreachesOfAllAccountsAreBoundedTogether) {
+    const int each = static_cast<int>(MaxCachedBreaches * 2 / 5);
+    for (const char* name : {"a", "b", "c"})
+        WriteCache(name, Breaches(name, each));
+    Stored().AccountsUsernames.SetValue("a,b,c");
+    Service.Answer("/api/v2/breachedaccount/c", 200,
+                   Answer({Breach("Adobe", "2022-05-15T23:52:49Z")}));
+
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
+    EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), size_t(each));
+    EXPECT_EQ(c->Accounts->GetAccount(1)->Breaches->Count(), size_t(each));
+    EXPECT_EQ(*c->Accounts->CachedBreaches(), size_t(2 * each));
+    // The third would pass the bound: not read, but asked, as a file too large would be.
+    EXPECT_NE(Log().find("The saved answer for c was not read: the saved answers together may "
+                         "hold at most " +
+                         std::to_string(MaxCachedBreaches) + " breaches."),
+              std::string::npos);
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/c"), 1);
+    EXPECT_EQ(c->Accounts->GetAccount(2)->Breaches->Count(), 1u);
+
+    // A removed account gives its share back, and a newer answer replaces a cached one's.
+    c->Accounts->Delete(0);
+    EXPECT_EQ(*c->Accounts->CachedBreaches(), size_t(each));
+    Service.Answer("/api/v2/breachedaccount/b", 200, "[]");
+    c->Accounts->GetAccount(0)->LookupOnline();
+    EXPECT_EQ(*c->Accounts->CachedBreaches(), 0u);
+    c->Accounts->AddAccount("a", hvatUsername);
+    ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
+    EXPECT_EQ(c->Accounts->GetAccount(2)->Breaches->Count(), size_t(each));
+    EXPECT_EQ(*c->Accounts->CachedBreaches(), size_t(each));
+}
+
+TEST_F(ControllerWorkerTest, RemovedOrClosedWhileCacheFilesAreRead) {
+    const std::string big = Breaches("Big", 12000, 1000);
+    for (const char* name : {"big1", "big2", "big3", "big4"})
+        WriteCache(name, big);
+    WriteCache("jdoe", Answer({Breach("Adobe", "2022-05-15T23:52:49Z")}));
+    Stored().AccountsUsernames.SetValue("big1,jdoe");
+
+    // Removed before its file is in: its file is dropped, the others come.
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    c->Accounts->Delete(1);
+    c->Accounts->SaveAccounts();
+    c->Accounts->AddAccount("ann", hvatUsername);
+    ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
+    ASSERT_EQ(c->Accounts->Count(), 2u);
+    EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), 12000u);
+    EXPECT_EQ(c->Accounts->GetAccount(1)->Identifier, "ann");
+    EXPECT_EQ(*c->Accounts->CachedBreaches(), 12000u);
+    EXPECT_EQ(Log().find("Loaded jdoe"), std::string::npos);
+
+    // Closed while the files are read: the end does not wait for them, and the accounts not
+    // asked for are not owed to the next run.
+    Stored().AccountsUsernames.SetValue("big1,big2,big3,big4");
+    NextRun();
+    DeleteFile(Log());
+    HelmvaneController();
+    FinalizeHelmvaneControllerDirect();
+    EXPECT_EQ(Log().find("Loaded big4"), std::string::npos);
+    EXPECT_EQ(Stored().UnansweredAccounts.GetValue(), "");
 }
 
 } // namespace

@@ -520,6 +520,56 @@ TEST_F(AnswersArriveTest, AStatusButtonGivesNoAllClearWhileOneOfItsAccountsIsUnk
     EXPECT_EQ(StartScreen()->Wheel()->Subtitle(), "No breaches found.");
 }
 
+// The accounts' cache files are read on a worker: until an account's file is in, every screen
+// shows it as awaited (never 0, never safe); when it comes, the open screens show it and stay
+// on the account the user chose, whose rows open its own breaches.
+TEST_F(AnswersArriveTest, CacheFilesReadMeanwhileReachTheScreenTheUserChose) {
+    // Two large files ahead of jdoe's keep it on its way for a while.
+    std::string large = "[";
+    for (int i = 0; i < 9000; ++i)
+        large += (i ? "," : "") + Breach("Large" + std::to_string(i), "2010-01-01") + " " +
+                 std::string(1000, ' ');
+    large += "]";
+    const std::string a = Breach("Alpha", "2012-05-05"), b = Breach("Bravo", "2016-05-05");
+    StoreUsernames({{"big1", large}, {"big2", large}, {Jdoe, Answer({a, b})}});
+    // Every account is asked again (the list changed); the answers wait.
+    Release = false;
+    Service->HandlePrefix("/api/v2/breachedaccount/",
+                          [this](const httplib::Request&, httplib::Response& response) {
+                              for (int i = 0; i < 2000 && !Release; ++i)
+                                  std::this_thread::sleep_for(milliseconds(10));
+                              response.status = 503;
+                          });
+    Launch(false);
+    ASSERT_TRUE(Account(Jdoe)->ReadingCache()) << "read before the test could look";
+    EXPECT_NE(StartScreen()->Wheel()->Subtitle(), "No breaches found.");
+    EXPECT_NE(UsernameButton().Subtitle(), "0 breaches in 0 accounts.");
+    TFrameHelmvaneAccounts* accounts = OpenAccounts();
+    ASSERT_NE(accounts, nullptr);
+    const auto rows = Rows(*accounts->GetMainTable()->CategoryUsernames);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2], (std::vector<std::string>{Jdoe, "\u2026", "\u2026"}));
+
+    ClickEntry(*accounts->GetMainTable(), 1, 2, 0);
+    auto* overview = Current<TFrameHelmvaneAccountDetails>();
+    ASSERT_NE(overview, nullptr);
+    THelmvaneAccountDetailsTable& table = *overview->GetMainTable();
+    EXPECT_EQ(table.Header().Number(), "\u2026");
+    ASSERT_TRUE(Account(Jdoe)->ReadingCache()) << "read before the test could look";
+
+    WaitForCachedAnswers();
+    EXPECT_EQ(Window->CurrentFrame(), overview);
+    EXPECT_EQ(table.Header().Number(), "2");
+    const auto breaches = Rows(*table.CategorySites);
+    ASSERT_EQ(breaches.size(), 2u);
+    EXPECT_EQ(breaches[0][0], "Bravo");
+    ClickEntry(table, 0, 0, 0);
+    auto* details = Current<TFrameBrelvo3HelmvaneAccountDetail>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->GetMainTable()->Header().Text(), "jdoe - Bravo");
+    Release = true;
+}
+
 // Two runs: the first ends with one account unanswered; the second asks the service for that one
 // only.
 TEST_F(AnswersArriveTest, TheNextStartAsksOnlyForTheAccountsLeftUnanswered) {

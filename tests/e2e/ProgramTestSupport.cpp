@@ -22,6 +22,15 @@ void TProgramTest::WaitForAnswers() {
     QApplication::processEvents();
 }
 
+void TProgramTest::WaitForCachedAnswers() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (const TBrelvo3HelmvaneController* controller = ExistingHelmvaneController();
+         controller && controller->CachedAnswersUnderWay() &&
+         std::chrono::steady_clock::now() < deadline;)
+        QTest::qWait(5);
+    QApplication::processEvents();
+}
+
 namespace {
 
 // Lays the table out for its current size, as a paint would.

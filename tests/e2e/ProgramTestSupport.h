@@ -82,8 +82,9 @@ protected:
         return *Window;
     }
 
-    // Starts the program and returns as soon as its window is shown, look-ups still running.
-    TFormBrelvo3Helmvane& Launch() {
+    // Starts the program and returns as soon as its window is shown, look-ups still running;
+    // the accounts' cache files, read on a worker, are in unless `waitForCaches` is false.
+    TFormBrelvo3Helmvane& Launch(bool waitForCaches = true) {
         TRegistry::FlushCache();
         InitializeUnits();
         if (Localized)
@@ -98,6 +99,8 @@ protected:
         SetApplicationMainForm(Window.get());
         Window->show();
         QTest::qWait(50);
+        if (waitForCaches)
+            WaitForCachedAnswers();
         return *Window;
     }
 
@@ -198,6 +201,9 @@ protected:
     // Lets the look-ups under way come to their end, the window handling events meanwhile, as a
     // user who waits for the answers on screen.
     static void WaitForAnswers();
+    // Lets the accounts' cache files come to the screens, the window handling events meanwhile,
+    // as a user sees them a moment after the first paint.
+    static void WaitForCachedAnswers();
 
     // User input, through QTest as a user's mouse and keyboard would give it. A click on an
     // action waits for the look-ups it starts.

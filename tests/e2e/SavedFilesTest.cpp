@@ -232,6 +232,105 @@ TRunFigures RunAndProbe(QProcess& copy, milliseconds duration) {
     return figures;
 }
 
+// As RunAndProbe, for as long as `busy` holds and half a second after.
+template <class TBusy> TRunFigures ProbeWhile(QProcess& copy, TBusy busy) {
+    TRunFigures figures;
+    auto idleSince = steady_clock::now();
+    const auto deadline = steady_clock::now() + seconds(120);
+    while (steady_clock::now() - idleSince < milliseconds(500) && steady_clock::now() < deadline &&
+           copy.state() == QProcess::Running) {
+        const TRunFigures step = RunAndProbe(copy, milliseconds(1));
+        figures.LongestStall = std::max(figures.LongestStall, step.LongestStall);
+        figures.Unanswered += step.Unanswered;
+        figures.PeakBytes = step.PeakBytes;
+        if (busy())
+            idleSince = steady_clock::now();
+    }
+    return figures;
+}
+
+// Four accounts' cache files of 16 MB each, made to cost time or memory, against four ordinary
+// ones in the same run: they are read off the window's thread, within one list's bound together.
+TEST_F(SavedFilesTest, HostileCacheFilesNeitherStallTheWindowNorFillTheMemory) {
+    const std::vector<std::string> names = {"a@example.org", "b@example.org", "c@example.org",
+                                            "d@example.org"};
+    Stored().AccountsEmailAddresses.SetValue("a@example.org,b@example.org,c@example.org,"
+                                             "d@example.org");
+    // As after a normal end: every account is read from its cache file.
+    Stored().LastModifiedDate.SetValue(45000);
+    Stored().ThisModifiedDate.SetValue(45000);
+    constexpr size_t Cap = 16 * 1024 * 1024;
+    // Records of `record(i)` up to the cap of a cache file, or as many as a list may hold.
+    const auto fill = [](const std::function<std::string(int)>& record) {
+        std::string text = "[";
+        for (int i = 0; i < 100000; ++i) {
+            const std::string next = (i ? "," : "") + record(i);
+            if (text.size() + next.size() + 1 > Cap)
+                break;
+            text += next;
+        }
+        return text + "]";
+    };
+    std::string classes;
+    for (int i = 1; i <= 100; ++i)
+        classes += (i > 1 ? "," : "") + std::to_string(i);
+    uint64_t seed = 12345;
+    const auto random = [&seed](size_t length) {
+        std::string text(length, ' ');
+        for (char& c : text) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            c = static_cast<char>('a' + (seed >> 33) % 26);
+        }
+        return text;
+    };
+    const struct {
+        const char* Name;
+        std::string Text;
+    } cases[] = {
+        {"ordinary answers", ReadTestData("hibp/breachedaccount_derived_5.json")},
+        {"100 numeric data classes each", fill([&](int i) {
+             return "{\"Name\":\"N" + std::to_string(i) + "\",\"DataClasses\":[" + classes + "]}";
+         })},
+        {"random descriptions", fill([&](int i) {
+             return "{\"Name\":\"R" + std::to_string(i) + "\",\"Description\":\"" + random(120) +
+                    "\"}";
+         })},
+    };
+    const auto landed = [&] {
+        const std::string log = Text(Log());
+        size_t count = 0;
+        for (const std::string& name : names)
+            count += log.find("Loaded " + name) != std::string::npos ||
+                     log.find("The saved answer for " + name) != std::string::npos;
+        return count;
+    };
+
+    TRunFigures floor;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DeleteFile(Log());
+        for (const std::string& name : names)
+            WriteFileAtomic(THelmvaneAccount(name, hvatEmailAddress).LookupDataFileName(), c.Text);
+        auto copy = Start("");
+        const TRunFigures figures = ProbeWhile(*copy, [&] { return landed() < names.size(); });
+        const size_t read = landed();
+        Terminate(*copy);
+        std::cout << "[          ] " << c.Name << " (" << c.Text.size() / 1024
+                  << " KB each): longest stall " << figures.LongestStall.count() << " ms, peak "
+                  << figures.PeakBytes / 1048576 << " MB" << std::endl;
+        EXPECT_EQ(read, names.size());
+        EXPECT_EQ(figures.Unanswered, 0);
+        if (&c == &cases[0]) {
+            floor = figures;
+            continue;
+        }
+        EXPECT_LE(figures.LongestStall, floor.LongestStall + milliseconds(100));
+        EXPECT_LE(figures.PeakBytes, 2 * floor.PeakBytes);
+    }
+    for (const std::string& name : names)
+        DeleteFile(THelmvaneAccount(name, hvatEmailAddress).LookupDataFileName());
+}
+
 TEST_F(SavedFilesTest, AHostileSavedListNeitherBlocksNorStallsTheWindow) {
     // The account's cache is read at start as well.
     Stored().AccountsEmailAddresses.SetValue(Alice);
