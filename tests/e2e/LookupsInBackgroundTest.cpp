@@ -110,6 +110,8 @@ TEST_F(LookupsInBackgroundTest, ClicksKeysAndRemovalActWhileAccountsAreLookedUp)
     ClickEntry(*accounts->GetMainTable(), 0, 0, 0);
     auto* overview = Current<TFrameHelmvaneAccountDetails>();
     ASSERT_NE(overview, nullptr);
+    // Her request has reached the service (on a loaded machine the clicks can come first).
+    ASSERT_TRUE(WaitUntil([this] { return Service->RequestCount(JaneSearch) == 2; }));
     ASSERT_TRUE(Account(Jane, hvatEmailAddress)->LookingUp());
     Dialogs.MessageResults = {mrYes};
     ClickAction(*overview->GetMainTable(), "Remove from monitoring", false);
