@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -381,31 +382,44 @@ TEST_F(SavedFilesTest, AHostileSavedListNeitherBlocksNorStallsTheWindow) {
          0, false},
     };
 
-    // The real list: what the others are measured against.
-    const auto runFloor = [&] {
+    // What the others are measured against: the real list, and for a file left unread, no
+    // saved list at all (the screens then show none either).
+    const auto runFloor = [&](bool withList) {
         DeleteFile(SavedList());
         DeleteFile(cache);
-        write(SavedList(), real);
+        if (withList)
+            write(SavedList(), real);
         write(cache, "[]");
         auto copy = Start("");
         const TRunFigures figures = RunAndProbe(*copy, seconds(4));
         Terminate(*copy);
-        std::cout << "[          ] the real list: longest stall " << figures.LongestStall.count()
-                  << " ms, peak " << figures.PeakBytes / 1048576 << " MB" << std::endl;
+        std::cout << "[          ] " << (withList ? "the real list" : "no saved list")
+                  << ": longest stall " << figures.LongestStall.count() << " ms, peak "
+                  << figures.PeakBytes / 1048576 << " MB" << std::endl;
         EXPECT_EQ(figures.Unanswered, 0);
         return figures;
     };
-    TRunFigures floor = runFloor();
+    // The longest stall of a run swings with the machine's load: a floor is the median of three
+    // runs, and a case stands by the shortest of up to three runs (fewer once one is within the
+    // limit). A list read on the main thread stalls every run.
+    const auto medianFloor = [&](bool withList) {
+        TRunFigures floor = runFloor(withList);
+        std::vector<milliseconds> stalls = {floor.LongestStall, runFloor(withList).LongestStall,
+                                            runFloor(withList).LongestStall};
+        std::sort(stalls.begin(), stalls.end());
+        floor.LongestStall = stalls[1];
+        return floor;
+    };
+    const TRunFigures listFloor = medianFloor(true), emptyFloor = medianFloor(false);
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        // The window stalls at most 0.1 s longer than with the real list in the same run. One
-        // run of a busy machine may stall longer, so a case that misses is measured again
-        // against a floor taken anew; a list read on the main thread misses every time.
+        // The window stalls at most 0.1 s longer than in the same state with a regular file.
+        const TRunFigures& floor = c.Skipped ? emptyFloor : listFloor;
+        const milliseconds limit = floor.LongestStall + milliseconds(100);
         TRunFigures figures;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (attempt > 0)
-                floor = runFloor();
+        milliseconds shortest = hours(1);
+        for (int attempt = 0; attempt < 3 && shortest > limit; ++attempt) {
             DeleteFile(SavedList());
             DeleteFile(cache);
             DeleteFile(Log());
@@ -415,18 +429,17 @@ TEST_F(SavedFilesTest, AHostileSavedListNeitherBlocksNorStallsTheWindow) {
             auto copy = Start("");
             figures = RunAndProbe(*copy, seconds(4));
             Terminate(*copy);
+            shortest = std::min(shortest, figures.LongestStall);
             std::cout << "[          ] " << c.Name << ": longest stall "
                       << figures.LongestStall.count() << " ms ("
                       << double(figures.LongestStall.count()) /
                              double(std::max<int64_t>(floor.LongestStall.count(), 1))
-                      << " x the floor), peak " << figures.PeakBytes / 1048576 << " MB"
-                      << std::endl;
-            if (figures.LongestStall <= floor.LongestStall + milliseconds(100))
-                break;
+                      << " x the floor of " << floor.LongestStall.count() << " ms), peak "
+                      << figures.PeakBytes / 1048576 << " MB" << std::endl;
         }
         EXPECT_EQ(figures.Unanswered, 0);
-        EXPECT_LE(figures.LongestStall, floor.LongestStall + milliseconds(100));
-        EXPECT_LE(figures.PeakBytes, 4 * floor.PeakBytes + c.Size);
+        EXPECT_LE(shortest, limit);
+        EXPECT_LE(figures.PeakBytes, 4 * listFloor.PeakBytes + c.Size);
         if (c.Skipped) {
             EXPECT_NE(Text(Log()).find("The saved list of breaches \"" + SavedList() +
                                        "\" was not read:"),
