@@ -108,8 +108,7 @@ bool TBrelvo3StatusButton::event(QEvent* event) {
         std::string text = FRuntimeSettings.StatusTitle;
         if (!FRuntimeSettings.Subtitle.empty())
             text += "\n" + FRuntimeSettings.Subtitle;
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToolTipText(text), this,
-                           rect());
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToolTipText(text), this);
         return true;
     }
     return TCustomBrelvoBGRAControl::event(event);

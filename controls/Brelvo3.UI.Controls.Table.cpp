@@ -349,12 +349,6 @@ TBrelvoTableSelection TBrelvo3Table::FocusPlace() const {
     return Renderer().FocusSelection;
 }
 
-void TBrelvo3Table::RestoreFocusPlace(const TBrelvoTableSelection& place) {
-    Renderer().FocusSelection = place;
-    KeepFocusShown();
-    update();
-}
-
 int TBrelvo3Table::ScrollPosition() const {
     const QScrollBar* bar = ScrollBar();
     return bar && !bar->isHidden() ? bar->value() : 0;

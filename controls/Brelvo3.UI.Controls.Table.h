@@ -142,9 +142,8 @@ public:
     // The focus onto the list's first place that shows it, the list scrolled to its top (a
     // screen opened anew).
     void FocusFirstPlace();
-    // The focused place, and the same place given back (the nearest shown one when it is gone).
+    // The focused place.
     TBrelvoTableSelection FocusPlace() const;
-    void RestoreFocusPlace(const TBrelvoTableSelection& place);
     // The table's own scroll position (logical pixels; 0 without a shown bar), and setting it,
     // clamped to the bar's range.
     int ScrollPosition() const;

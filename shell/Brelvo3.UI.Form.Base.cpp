@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTextDocument>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -604,17 +603,6 @@ void TBrelvo3FramesForm::resizeEvent(QResizeEvent* event) {
     TWindowsXPForm::resizeEvent(event);
     if (FCurrentFrame)
         PlaceFrame(*FCurrentFrame);
-}
-
-bool TBrelvo3FramesForm::event(QEvent* event) {
-    // Every control passes up a request for a spot without a tip (the window is the last to
-    // see it): the tip of another spot must not stay over this one.
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-        return true;
-    }
-    return TWindowsXPForm::event(event);
 }
 
 bool TBrelvo3FramesForm::eventFilter(QObject* watched, QEvent* event) {

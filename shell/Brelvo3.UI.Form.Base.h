@@ -143,8 +143,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // A tooltip request that no control under the pointer answered hides the tip shown before.
-    bool event(QEvent* event) override;
 
 private:
     void PlaceFrame(TBrelvo3Frame& frame);

@@ -374,24 +374,6 @@ void TBrelvo3Frame::TakeFocus(Qt::FocusReason reason) {
     first->setFocus(reason);
 }
 
-void TBrelvo3Frame::SavePlace() {
-    FSavedPlaces.clear();
-    for (TBrelvo3FrameTable* table : {FMainTable, FSecondaryTable, FFullTable})
-        if (table)
-            FSavedPlaces.push_back({table, table->FocusPlace(), table->ScrollPosition()});
-    FSavedScrollBox = FScrollBox ? FScrollBox->verticalScrollBar()->value() : 0;
-}
-
-void TBrelvo3Frame::RestorePlace() {
-    for (const TTablePlace& place : FSavedPlaces)
-        if (place.Table) {
-            place.Table->RestoreFocusPlace(place.Focus);
-            place.Table->SetScrollPosition(place.Scroll);
-        }
-    if (FScrollBox)
-        FScrollBox->verticalScrollBar()->setValue(FSavedScrollBox);
-}
-
 void TBrelvo3Frame::ProcessFiles(QObject* sender, const std::vector<std::string>& fileNames) {
     (void)sender;
     for (const auto& fileName : fileNames)

@@ -316,10 +316,11 @@ public:
     // A screen opened anew: the keyboard focus onto its first control, a list on its first
     // place. A list opened with a mouse click shows the mark from the first key on.
     virtual void TakeFocus(Qt::FocusReason reason);
-    // Where the user was when another screen replaced this one (each list's focused place and
-    // scroll position), and that place given back when the user returns.
-    virtual void SavePlace();
-    virtual void RestorePlace();
+    // Where the user was when another screen replaced this one, and that place given back when
+    // the user returns. A list keeps its focused place and scroll position by itself (it is
+    // rebuilt in place); a screen whose showing again loses them keeps them here.
+    virtual void SavePlace() {}
+    virtual void RestorePlace() {}
 
     // State the window reads and writes.
     bool PageViewShown = false;
@@ -363,15 +364,7 @@ private:
     // Places the controls for the frame's current size.
     void DoBoundsChanged();
 
-    struct TTablePlace {
-        QPointer<TBrelvo3Table> Table;
-        TBrelvoTableSelection Focus;
-        int Scroll = 0;
-    };
-
     const TBrelvo3FrameClass& FClass;
-    std::vector<TTablePlace> FSavedPlaces;
-    int FSavedScrollBox = 0;
     bool FFirstPaintPending = true;
     bool FFirstPaintQueued = false;
     QPointer<TBrelvo3StatusButtonPanel> FStatusPanel;

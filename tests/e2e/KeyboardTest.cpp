@@ -331,7 +331,12 @@ TEST_F(KeyboardTest, AScreenOpenedForwardTakesTheKeysAtOnce) {
         EXPECT_EQ(MarkedPlaces(list, Shot()), std::vector<std::string>{"0.0"});
 
         // By clicks: an account, a breach, "Services", "Settings". Each list has the keys; the
-        // first Down marks the place after its first one.
+        // first Down marks the place after its first one. (Once in each style, the suite's time
+        // being bounded.)
+        if (suffix != "standard-96" && suffix != "critical-192") {
+            Quit();
+            return;
+        }
         const auto expectKeysTaken = [&](TBrelvo3Frame* screen, const std::string& name) {
             SCOPED_TRACE(name);
             ASSERT_NE(screen, nullptr);

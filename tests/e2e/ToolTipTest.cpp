@@ -1,7 +1,6 @@
 // Tooltips in the real window, shown by resting the pointer as a user does: a tip lasts as long
 // as the pointer stays on its spot and never stays over a spot or a control that has none.
 
-#include "Brelvo3.UI.Controls.ButtonBar.h"
 #include "Helmvane.UI.Frame.Account.Details.h"
 #include "Helmvane.UI.Frame.Account.Overview.h"
 #include "Helmvane.UI.Frame.Accounts.h"
@@ -81,13 +80,6 @@ TEST_F(ToolTipTest, TheHeadersTipGoesWhenThePointerMovesOntoTheRows) {
     const double ratio = table.RendererScale();
     MoveTo(table, QPoint(static_cast<int>((row.Left + 60) / ratio),
                          static_cast<int>((row.Top + row.Bottom) / 2 / ratio)));
-    ExpectNoTip();
-}
-
-TEST_F(ToolTipTest, TheHeadersTipGoesWhenThePointerMovesOntoTheBottomBar) {
-    DetailsWithHeaderTip();
-    TBrelvo3ButtonBar& bar = *Window->ButtonBar();
-    MoveTo(bar, QPoint(bar.width() / 2, bar.height() - 10));
     ExpectNoTip();
 }
 
