@@ -19,6 +19,7 @@ REASON_RS(rsUnreachable, "the service could not be reached")
 REASON_RS(rsConnectTimedOut, "the service did not take the connection within %0:d s")
 REASON_RS(rsStalled, "the service sent no data for %0:d s")
 REASON_RS(rsTimedOut, "the answer was not complete after %0:d s")
+REASON_RS(rsUntrusted, "the service's certificate is not trusted")
 REASON_RS(rsTls, "no secure connection to the service could be made")
 REASON_RS(rsConnectionLost, "the connection broke off before the answer was complete")
 REASON_RS(rsTooLarge, "the answer was larger than %0:d MB")
@@ -122,6 +123,8 @@ std::string DownloadFailureReason(const TDownloadOutcome& outcome) {
         return FormatReason(rsTimedOut(), {outcome.FailureLimit});
     case dfTls:
         return rsTls().Text();
+    case dfUntrusted:
+        return rsUntrusted().Text();
     case dfConnectionLost:
         return rsConnectionLost().Text();
     case dfTooLarge:

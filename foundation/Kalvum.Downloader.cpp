@@ -237,8 +237,11 @@ std::string FailureReason(CURLcode code, const char* detail, const TTransfer& tr
         what = "Timed out";
         break;
     }
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
+        downloader.Failure = dfUntrusted;
+        what = "Secure connection (TLS) failed";
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:

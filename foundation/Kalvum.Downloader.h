@@ -23,7 +23,8 @@ enum TDownloadFailure {
     dfConnectTimedOut, // no connection within the connect limit
     dfStalled,         // nothing arrived for the stall limit
     dfTimedOut,        // the whole exchange took longer than its limit
-    dfTls,             // the secure connection could not be set up or was not trusted
+    dfTls,             // the secure connection could not be set up
+    dfUntrusted,       // the service's certificate was not trusted
     dfConnectionLost,  // the connection broke off before the answer was complete
     dfTooLarge,        // the answer was larger than the limit
     dfAborted,         // the caller's abort flag ended it

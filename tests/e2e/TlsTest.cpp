@@ -74,7 +74,7 @@ TEST_F(TlsTest, AnUntrustedCertificateIsRefusedWithTheReason) {
 
     const TCheck check = CheckForUpgrades();
     EXPECT_EQ(check.Code, 0);
-    EXPECT_NE(check.ChangeLog.find("certificate"), std::string::npos) << check.ChangeLog;
+    EXPECT_EQ(check.ChangeLog, "The check failed: the service's certificate is not trusted.");
     // Nothing was answered: the service never saw a request get through.
     EXPECT_TRUE(Service->RequestedTargets().empty());
 }
