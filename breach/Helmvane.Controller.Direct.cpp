@@ -269,12 +269,14 @@ void THelmvaneAccount::FinishLookup(TLookupAccountStatus status,
     } else {
         FRefreshOwed = true;
         FFailure.Status = status;
-        FFailure.StatusCode = answer.StatusCode;
-        // An answer of the service that is not a list speaks for itself; without an answer
-        // the downloader says why.
-        FFailure.Text = status == lasParsingFailed ? std::string()
-                        : answer.StatusCode != 0   ? ServiceText(answer)
-                                                   : CutWithEllipsis(answer.LastError, 300);
+        FFailure.Outcome = answer.Outcome;
+        // The screens give the reason in a sentence; the downloader's report and the service's
+        // own words are kept here.
+        const std::string said = answer.StatusCode != 0 ? ServiceText(answer) : std::string();
+        Brelvo3Logger()->LogLine("The look-up of " + Identifier + " failed (" +
+                                 std::string(LookupAccountStatusName(status)) + "): " +
+                                 DownloadReportLine(CutWithEllipsis(answer.LastError, 300)) +
+                                 (said.empty() ? std::string() : " The service said: " + said));
         // Read on the worker, the cache file comes (or came) on its own.
         if (!FHasAnswer && !FCacheOnWorker)
             Load();
@@ -779,6 +781,7 @@ TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
                 // The saved list already shown stays; the failure is what the screens report.
                 c.BreachedSites->StatusCode = (*sites)->StatusCode;
                 c.BreachedSites->LastError = (*sites)->LastError;
+                c.BreachedSites->Outcome = (*sites)->Outcome;
             }
             c.FinishQuery();
             c.Notify({true, status});
@@ -805,6 +808,7 @@ TLookupBreachesStatus TBrelvo3HelmvaneController::QueryOnce() {
                     return;
                 (*saved)->StatusCode = c.BreachedSites->StatusCode;
                 (*saved)->LastError = c.BreachedSites->LastError;
+                (*saved)->Outcome = c.BreachedSites->Outcome;
                 c.BreachedSites = std::move(*saved);
                 c.Notify({true, lbsUnknown, true});
             });

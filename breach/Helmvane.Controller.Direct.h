@@ -133,10 +133,8 @@ public:
     // Why the last look-up of this run failed; Status is lasUnknown when none failed.
     struct TFailure {
         TLookupAccountStatus Status = lasUnknown;
-        int32_t StatusCode = 0; // HTTP status, 0 when no answer came
-        // The service's own words (a short plain-text answer) or the network error; may be
-        // empty.
-        std::string Text;
+        // What the download gave, for the reason the screens word; the log has the details.
+        TDownloadOutcome Outcome;
     };
     const TFailure& LastFailure() const { return FFailure; }
     // Names the account in the stored list of accounts a run left unanswered.

@@ -1257,6 +1257,7 @@ bool TCustomHaveIBeenPawnedQuery::Retrieve(const std::string& URL) {
         std::string body;
         // The callers percent-encode what they put into the URL.
         const bool result = downloader->Download(URL, body, true);
+        Outcome = DownloadOutcome(*downloader, body);
         Data.str(std::move(body));
         StatusCode = downloader->StatusCode;
         LastError = downloader->StatusText;

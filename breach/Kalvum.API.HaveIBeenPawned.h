@@ -5,6 +5,7 @@
 // meanwhile, on the worker the request can be aborted. Requests go out one at a time, 1.5 s
 // apart, or later when the service asks for it (429 with Retry-After, up to 60 s).
 
+#include "Kalvum.Downloader.Reasons.h"
 #include "Platform.DateUtils.h"
 
 #include <simdjson.h>
@@ -265,6 +266,8 @@ public:
     std::string LastError;
     TAnswerData Data;
     int32_t StatusCode = 0;
+    // The last completed download as the user is told about it (Kalvum.Downloader.Reasons).
+    TDownloadOutcome Outcome;
     // Borrowed; when it turns true, a request waiting for its turn or under way ends as failed
     // ("Aborted.") within a fraction of a second. Used from the worker thread.
     const std::atomic<bool>* Abort = nullptr;

@@ -1,12 +1,15 @@
 #include "Brelvo.UpgradeCheck.h"
 
 #include "Brelvo3.ChangeText.h"
-#include "Kalvum.Downloader.h"
-#include "Kalvum.FileFormats.PE.Versions.h"
+#include "Brelvo3.Logging.h"
+#include "Brelvo3.Version.h"
+#include "Kalvum.Downloader.Reasons.h"
+#include "Kalvum.ResourceStrings.h"
 #include "Kalvum.Strings.Base.h"
 #include "Kalvum.Strings.URI.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
+#include "Platform.Format.h"
 #include "Platform.MainThread.h"
 #include "Platform.Process.h"
 #include "Platform.StrUtils.h"
@@ -235,8 +238,7 @@ bool TUpgradeWorkerThread::Stopped() {
 
 TCheckForUpgradesThread::TCheckForUpgradesThread(const std::string& productName,
                                                  TUpgradeCheckResultEvent onResult)
-    : FProductName(productName), FURL(CheckURL(productName)), FExecutable(ExecutablePath()),
-      FOnResult(std::move(onResult)) {}
+    : FProductName(productName), FURL(CheckURL(productName)), FOnResult(std::move(onResult)) {}
 
 void TCheckForUpgradesThread::Create(const std::string& productName,
                                      TUpgradeCheckResultEvent onResult) {
@@ -259,40 +261,46 @@ void TCheckForUpgradesThread::Deliver(int32_t resultCode, const std::string& ver
 
 namespace {
 
-// The downloader's reason for an exchange that ended without an answer (refused, time-out,
-// TLS): the line after its status and size lines.
-std::string DownloadFailureReason(const std::string& statusText) {
-    const size_t size = statusText.find("\r\nContent Size: ");
-    if (size == std::string::npos)
-        return {};
-    const size_t next = statusText.find("\r\n", size + 2);
-    return next == std::string::npos ? std::string() : statusText.substr(next + 2);
+const TResourceString& rsCheckFailed() {
+    static const TResourceString& s =
+        ResourceString("Brelvo.UpgradeCheck.rsCheckFailed", "The check failed: %0:s.");
+    return s;
 }
 
 } // namespace
+
+void TCheckForUpgradesThread::Fail(const TDownloadOutcome& outcome, const std::string& detail) {
+    std::string text;
+    const std::string reason = DownloadFailureReason(outcome);
+    try {
+        text = Format(rsCheckFailed().Text(), {reason});
+    } catch (const std::exception&) {
+        text = Format(rsCheckFailed().Default(), {reason});
+    }
+    Synchronize([&] {
+        // The user reads the sentence; the log keeps what the downloader and the parser said.
+        Brelvo3Logger()->LogLine("The update check failed: " + detail);
+        if (FOnResult)
+            FOnResult(0, "", text, "");
+    });
+}
 
 void TCheckForUpgradesThread::Execute() {
     // The body keeps the parser's padding, so a long answer is parsed where it lies.
     std::string body;
     std::unique_ptr<TCustomDownloader> downloader = TCustomDownloader::CreateInstance();
     downloader->UserAgent = "Brelvo/3.1";
-    if (!downloader->Download(FURL, body, true)) {
-        Deliver(0, "", std::to_string(downloader->StatusCode) + ": " + downloader->StatusText, "");
+    const bool downloaded = downloader->Download(FURL, body, true);
+    const TDownloadOutcome outcome = DownloadOutcome(*downloader, body);
+    const std::string report = DownloadReportLine(downloader->StatusText);
+    // An error page is no answer, even when it happens to be JSON.
+    const uint16_t status = downloader->StatusCode;
+    if (!downloaded || status < 200 || status >= 300) {
+        Fail(outcome, report);
         return;
     }
     std::string version, changeLog, downloadLink;
     try {
-        // An error page is no answer, even when it happens to be JSON.
-        const uint16_t status = downloader->StatusCode;
-        if (status == 0) {
-            const std::string reason = DownloadFailureReason(downloader->StatusText);
-            throw Exception("The version service did not answer." +
-                            (reason.empty() ? std::string() : " " + reason));
-        }
-        if (status < 200 || status >= 300)
-            throw Exception("The version service answered with HTTP status " +
-                            std::to_string(status) + ".");
-        const std::string runningVersion = GetVersionProductVersion(FExecutable);
         simdjson::dom::parser parser;
         simdjson::dom::object answer;
         const simdjson::error_code error = parser.parse(body).get(answer);
@@ -303,11 +311,12 @@ void TCheckForUpgradesThread::Execute() {
         // rest of a long text is not copied.
         changeLog = JsonText(answer, "changelog", ChangeTextLimit + 1);
         downloadLink = JsonText(answer, "downloadlink");
-        const int32_t resultCode = CompareVersions(version, runningVersion) > 0 ? 2 : 1;
-        Deliver(resultCode, version, changeLog, downloadLink);
     } catch (const std::exception& e) {
-        Deliver(0, "", std::string("E: ") + e.what(), "");
+        Fail(outcome, report + "; " + e.what());
+        return;
     }
+    const int32_t resultCode = CompareVersions(version, BrelvoProgramVersion) > 0 ? 2 : 1;
+    Deliver(resultCode, version, changeLog, downloadLink);
 }
 
 // --- upgrade download --------------------------------------------------------------------

@@ -3,13 +3,15 @@
 // upgrade. Each starts at once, hands its results to the main thread synchronously and frees
 // itself when it ends; nobody waits for it.
 
+#include "Kalvum.Downloader.Reasons.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-// Result codes: 0 the check failed (the reason in `changeLog`), 1 the online version is not
-// newer, 2 it is newer.
+// Result codes: 0 the check failed (the reason in `changeLog`, one sentence for the user), 1
+// the online version is not newer than the running program's (BrelvoProgramVersion), 2 it is.
 using TUpgradeCheckResultEvent =
     std::function<void(int32_t resultCode, const std::string& version, const std::string& changeLog,
                        const std::string& downloadLink)>;
@@ -60,10 +62,11 @@ private:
     TCheckForUpgradesThread(const std::string& productName, TUpgradeCheckResultEvent onResult);
     void Deliver(int32_t resultCode, const std::string& version, const std::string& changeLog,
                  const std::string& downloadLink);
+    // Result 0 with one sentence for the user; `detail` goes to the log.
+    void Fail(const TDownloadOutcome& outcome, const std::string& detail);
 
     std::string FProductName;
     std::string FURL;
-    std::string FExecutable;
     TUpgradeCheckResultEvent FOnResult;
 };
 

@@ -269,6 +269,109 @@ private:
     std::vector<std::string> FOpen;
 };
 
+// Whether the text lays itself out with mark-up (paragraphs, breaks, lists, headings, or the
+// blocks of a page); if not, its own line breaks do.
+bool HasBlockMarkup(std::string_view text) {
+    static constexpr std::string_view Blocks[] = {"p",  "br", "ul", "ol", "li",  "h1",    "h2",
+                                                  "h3", "h4", "h5", "h6", "div", "table", "pre"};
+    for (size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1)) {
+        size_t start = i + 1;
+        if (start < text.size() && text[start] == '/')
+            ++start;
+        size_t end = start;
+        while (end < text.size() && (IsLetter(text[end]) || IsDigit(text[end])))
+            ++end;
+        const std::string name = LowerCase(text.substr(start, end - start));
+        if (std::find(std::begin(Blocks), std::end(Blocks), name) != std::end(Blocks))
+            return true;
+    }
+    return false;
+}
+
+// A list item's line: "- ", "* ", "+ " or "\u2022 " before it makes a bullet, "1. " or "1) "
+// a number. Returns the item's text, or npos when the line is none.
+size_t ListItemStart(std::string_view line, bool& ordered) {
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    const std::string_view rest = line.substr(i);
+    ordered = false;
+    for (std::string_view bullet : {"- ", "* ", "+ ", "\xE2\x80\xA2 "})
+        if (rest.substr(0, bullet.size()) == bullet)
+            return i + bullet.size();
+    size_t digits = 0;
+    while (digits < rest.size() && digits < 4 && IsDigit(rest[digits]))
+        ++digits;
+    if (digits > 0 && digits + 1 < rest.size() && (rest[digits] == '.' || rest[digits] == ')') &&
+        rest[digits + 1] == ' ') {
+        ordered = true;
+        return i + digits + 2;
+    }
+    return std::string_view::npos;
+}
+
+// A text laid out by its lines, in mark-up: a blank line ends a paragraph, a line break stays
+// one, bulleted and numbered lines make lists (an indented line goes on with the item). The
+// lines themselves stay as they are, for the filter to read.
+std::string LinesToMarkup(std::string_view text) {
+    std::string out;
+    enum { None, Paragraph, Bullets, Numbers } block = None;
+    bool itemOpen = false;
+    auto close = [&] {
+        if (block == Paragraph)
+            out += "</p>";
+        if (itemOpen)
+            out += "</li>";
+        if (block == Bullets)
+            out += "</ul>";
+        else if (block == Numbers)
+            out += "</ol>";
+        block = None;
+        itemOpen = false;
+    };
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+        if (line.find_first_not_of(" \t\f") == std::string_view::npos) {
+            close();
+            continue;
+        }
+        bool ordered = false;
+        const size_t item = ListItemStart(line, ordered);
+        if (item != std::string_view::npos) {
+            const auto kind = ordered ? Numbers : Bullets;
+            if (block != kind) {
+                close();
+                out += ordered ? "<ol>" : "<ul>";
+                block = kind;
+            } else {
+                out += "</li>";
+            }
+            out += "<li>";
+            out.append(line.substr(item));
+            itemOpen = true;
+        } else if ((block == Bullets || block == Numbers) && (line[0] == ' ' || line[0] == '\t')) {
+            // The indentation only said whose line it is.
+            out += "<br>";
+            out.append(line.substr(line.find_first_not_of(" \t")));
+        } else if (block == Paragraph) {
+            out += "<br>";
+            out.append(line);
+        } else {
+            close();
+            out += "<p>";
+            out.append(line);
+            block = Paragraph;
+        }
+    }
+    close();
+    return out;
+}
+
 } // namespace
 
 TChangeText FilterChangeText(std::string_view text) {
@@ -281,6 +384,11 @@ TChangeText FilterChangeText(std::string_view text) {
         text = text.substr(0, length);
         result.Cut = true;
     }
-    result.Html = TFilter().Run(text);
+    // A plain change text of several lines keeps its paragraphs, breaks and lists.
+    const std::string_view trimmed = text.substr(0, text.find_last_not_of(" \t\r\n\f") + 1);
+    if (trimmed.find_first_of("\r\n") != std::string_view::npos && !HasBlockMarkup(text))
+        result.Html = TFilter().Run(LinesToMarkup(text));
+    else
+        result.Html = TFilter().Run(text);
     return result;
 }

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -188,30 +189,59 @@ std::string Seconds(std::chrono::milliseconds duration) {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
-// Why a transfer ended without a complete answer, in words for the log and the user.
+int64_t WholeSeconds(std::chrono::milliseconds duration) {
+    return (duration.count() + 999) / 1000;
+}
+
+// Why a transfer ended without a complete answer: its kind (with the limit that ran out) on
+// the downloader, and in words for the log.
 std::string FailureReason(CURLcode code, const char* detail, const TTransfer& transfer,
-                          const TCurlDownloader& downloader) {
-    if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
+                          TCurlDownloader& downloader) {
+    downloader.FailureLimit = 0;
+    if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        downloader.Failure = dfTooLarge;
+        downloader.FailureLimit = static_cast<int64_t>(downloader.MaxBodySize);
         return "The answer is larger than the limit of " + std::to_string(downloader.MaxBodySize) +
                " bytes.";
-    if (transfer.Aborted)
+    }
+    if (transfer.Aborted) {
+        downloader.Failure = dfAborted;
         return "Aborted.";
-    if (transfer.Stalled)
+    }
+    if (transfer.Stalled) {
+        downloader.Failure = dfStalled;
+        downloader.FailureLimit = WholeSeconds(downloader.StallTimeout);
         return "No data arrived for " + Seconds(downloader.StallTimeout) + ".";
+    }
     std::string what;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
+        downloader.Failure = dfHostNotFound;
         what = "Host name not found";
         break;
-    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_CONNECT: {
+        long error = 0;
+        curl_easy_getinfo(transfer.Curl, CURLINFO_OS_ERRNO, &error);
+        downloader.Failure = error == ECONNREFUSED ? dfRefused : dfUnreachable;
         what = "Connection refused or host unreachable";
         break;
-    case CURLE_OPERATION_TIMEDOUT:
+    }
+    case CURLE_OPERATION_TIMEDOUT: {
+        // Before the connection stood, the connect limit ran out; after, the overall one.
+        curl_off_t connected = 0;
+        curl_easy_getinfo(transfer.Curl, CURLINFO_CONNECT_TIME_T, &connected);
+        downloader.Failure = connected > 0 ? dfTimedOut : dfConnectTimedOut;
+        downloader.FailureLimit =
+            WholeSeconds(connected > 0 ? downloader.Timeout : downloader.ConnectTimeout);
         what = "Timed out";
         break;
-    case CURLE_SSL_CONNECT_ERROR:
+    }
     case CURLE_PEER_FAILED_VERIFICATION:
+        downloader.Failure = dfUntrusted;
+        what = "Secure connection (TLS) failed";
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
@@ -224,18 +254,22 @@ std::string FailureReason(CURLcode code, const char* detail, const TTransfer& tr
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_SHUTDOWN_FAILED:
     case CURLE_USE_SSL_FAILED:
+        downloader.Failure = dfTls;
         what = "Secure connection (TLS) failed";
         break;
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
+        downloader.Failure = dfConnectionLost;
         what = "Connection lost before the answer was complete";
         break;
     case CURLE_BAD_CONTENT_ENCODING:
+        downloader.Failure = dfUndecodable;
         what = "The answer could not be decompressed";
         break;
     default:
+        downloader.Failure = dfOther;
         what = curl_easy_strerror(code);
         break;
     }
@@ -452,6 +486,8 @@ bool TCurlDownloader::Download(const std::string& URL, std::string& Body, bool U
     StatusCode = 0;
     StatusText.clear();
     RetryAfter = 0;
+    Failure = dfNone;
+    FailureLimit = 0;
     Body.clear();
     try {
         InitializeCurl();
@@ -468,6 +504,8 @@ bool TCurlDownloader::Download(const std::string& URL, std::string& Body, bool U
         return true;
     } catch (const std::exception& e) {
         StatusText += e.what();
+        if (Failure == dfNone)
+            Failure = CurlLibraryError().empty() ? dfOther : dfNoClient;
         return false;
     }
 }

@@ -14,6 +14,25 @@
 #include <ostream>
 #include <string>
 
+// Why an exchange ended without a (complete) answer.
+enum TDownloadFailure {
+    dfNone,            // an answer came (whatever its status), or nothing was tried
+    dfHostNotFound,    // the host name did not resolve
+    dfRefused,         // the host refused the connection
+    dfUnreachable,     // no route to the host, or the connection failed otherwise
+    dfConnectTimedOut, // no connection within the connect limit
+    dfStalled,         // nothing arrived for the stall limit
+    dfTimedOut,        // the whole exchange took longer than its limit
+    dfTls,             // the secure connection could not be set up
+    dfUntrusted,       // the service's certificate was not trusted
+    dfConnectionLost,  // the connection broke off before the answer was complete
+    dfTooLarge,        // the answer was larger than the limit
+    dfAborted,         // the caller's abort flag ended it
+    dfUndecodable,     // the answer could not be decompressed
+    dfNoClient,        // the HTTP client library could not be loaded
+    dfOther            // anything else, an exception included
+};
+
 // Spare bytes a downloaded body keeps beyond its end, so a reader that needs padding (the JSON
 // parser) can work on it in place.
 inline constexpr size_t DownloadBodySlack = 64;
@@ -27,6 +46,10 @@ public:
     // line says why (refused, time-out, TLS, host name, size limit). An exception's message is
     // appended as it is.
     std::string StatusText;
+    // The same for code that decides by it (Kalvum.Downloader.Reasons words it for the user);
+    // with a limit's seconds for the time-outs and the size limit in bytes for dfTooLarge.
+    TDownloadFailure Failure = dfNone;
+    int64_t FailureLimit = 0;
     // Sent as the User-Agent header when not empty.
     std::string UserAgent;
     // Borrowed; when set, the request ends within about 50 ms of it turning true, as a failed

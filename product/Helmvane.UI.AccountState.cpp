@@ -15,12 +15,9 @@ ACCOUNT_STATE_RS(rsNotAvailable, "n/a")
 ACCOUNT_STATE_RS(rsWaitingMark, "\u2026")
 ACCOUNT_STATE_RS(rsWaiting, "Waiting for the breach service's answer.")
 ACCOUNT_STATE_RS(rsRefreshing, "Asking the breach service for a newer answer.")
-ACCOUNT_STATE_RS(rsFailedStatus, "The last look-up failed: the service answered %0:d.")
-ACCOUNT_STATE_RS(rsFailedStatusText, "The last look-up failed: the service answered %0:d: %1:s")
-ACCOUNT_STATE_RS(rsFailedNoAnswer, "The last look-up failed: no answer from the service (%0:s).")
-ACCOUNT_STATE_RS(rsFailedUnreadable,
-                 "The last look-up failed: the service's answer could not be read.")
-ACCOUNT_STATE_RS(rsShowingSaved, "The breaches shown are those of the last answer.")
+ACCOUNT_STATE_RS(rsFailed, "The last look-up failed: %0:s.")
+ACCOUNT_STATE_RS(rsFailedShowingSaved,
+                 "The last look-up failed: %0:s; the breaches shown are those of the last answer.")
 ACCOUNT_STATE_RS(rsNotSaved, "The last answer could not be saved; it is asked for again at the "
                              "next start.")
 
@@ -32,17 +29,6 @@ std::string FormatText(const TResourceString& text, std::initializer_list<TForma
     } catch (const std::exception&) {
         return Format(text.Default(), args);
     }
-}
-
-std::string FailureText(const THelmvaneAccount::TFailure& failure) {
-    if (failure.Status == lasParsingFailed)
-        return rsFailedUnreadable().Text();
-    if (failure.StatusCode == 0)
-        return FormatText(rsFailedNoAnswer(), {failure.Text});
-    if (failure.Text.empty())
-        return FormatText(rsFailedStatus(), {static_cast<int64_t>(failure.StatusCode)});
-    return FormatText(rsFailedStatusText(),
-                      {static_cast<int64_t>(failure.StatusCode), failure.Text});
 }
 
 } // namespace
@@ -58,8 +44,7 @@ std::string AccountStateHint(const THelmvaneAccount& account) {
         return account.HasAnswer() ? rsRefreshing().Text() : rsWaiting().Text();
     if (account.LastFailure().Status == lasUnknown)
         return account.SaveFailed() ? rsNotSaved().Text() : std::string();
-    std::string hint = FailureText(account.LastFailure());
-    if (account.HasAnswer())
-        hint.append(1, '\n').append(rsShowingSaved().Text());
-    return hint;
+    // One sentence: what failed and why, and what is shown instead.
+    return FormatText(account.HasAnswer() ? rsFailedShowingSaved() : rsFailed(),
+                      {DownloadFailureReason(account.LastFailure().Outcome)});
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Brelvo3.Logging.h"
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Controls.StatusButton.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
@@ -45,7 +46,9 @@ FRAME_MAIN_RS(rsWheelBreachesFound, "%d breaches found!")
 FRAME_MAIN_RS(rsWheelNewBreaches, "%d new breaches!")
 FRAME_MAIN_RS(rsActionServices, "Services")
 FRAME_MAIN_RS(rsActionMyAccounts, "My Accounts")
-FRAME_MAIN_RS(rsLookupError, "Error:")
+FRAME_MAIN_RS(rsListFailed, "The list of breaches could not be fetched: %0:s.")
+FRAME_MAIN_RS(rsListFailedShowingSaved,
+              "The list of breaches could not be fetched: %0:s; the saved list is shown.")
 FRAME_MAIN_RS(rsStatusUnknown, "Breaches unknown.")
 // Unchecked accounts first: where the line is cut, they are what stays in sight.
 FRAME_MAIN_RS(rsStatusSubtitleNotChecked, "%3:d not checked, %2:d breaches in %0:d accounts.")
@@ -60,8 +63,8 @@ void RegisterTexts() {
          {rsSourcesChecked, rsLatestBreachUsed, rsSourcesCheckedValue, rsLatestBreachValue,
           rsNotAvailable, rsTranslationIssue, rsStatusEmailAddresses, rsStatusUsernames,
           rsStatusSubtitle, rsWheelNoBreaches, rsWheelBreachesFound, rsWheelNewBreaches,
-          rsActionServices, rsActionMyAccounts, rsLookupError, rsStatusUnknown,
-          rsStatusSubtitleNotChecked, rsSettingsUnreadable})
+          rsActionServices, rsActionMyAccounts, rsListFailed, rsListFailedShowingSaved,
+          rsStatusUnknown, rsStatusSubtitleNotChecked, rsSettingsUnreadable})
         text();
 }
 
@@ -71,6 +74,15 @@ std::string FormatOrIssue(const TResourceString& text, std::initializer_list<TFo
         return Format(text.Text(), args);
     } catch (const std::exception&) {
         return rsTranslationIssue().Text();
+    }
+}
+
+// A translated text that does not fit its arguments falls back to the English one.
+std::string FormatOrDefault(const TResourceString& text, std::initializer_list<TFormatArg> args) {
+    try {
+        return Format(text.Text(), args);
+    } catch (const std::exception&) {
+        return Format(text.Default(), args);
     }
 }
 
@@ -156,10 +168,15 @@ void THelmvaneStatusTable::ShowBreachSiteCount(TLookupBreachesStatus status) {
     // Said once: a later attempt of the run that fails too shows the same list.
     if (status != lbsSuccess && status != lbsAlreadyQueried && !FFailureReported) {
         FFailureReported = true;
+        // One sentence for the user; the downloader's report goes to the log.
+        Brelvo3Logger()->LogLine("The list of breaches could not be fetched (" +
+                                 std::string(LookupBreachesStatusName(status)) + ", " +
+                                 std::to_string(sites.StatusCode) +
+                                 "): " + DownloadReportLine(sites.LastError));
+        const std::string message =
+            FormatOrDefault(sites.FromSavedList() ? rsListFailedShowingSaved() : rsListFailed(),
+                            {DownloadFailureReason(sites.Outcome)});
         // Shown from the main loop: the answer's hand-over is not held up by the dialog.
-        const std::string message = std::string(LookupBreachesStatusName(status)) + "\r\n" +
-                                    rsLookupError().Text() + std::to_string(sites.StatusCode) +
-                                    "\r\n" + sites.LastError;
         QTimer::singleShot(0, this, [message] { ShowMessage(message); });
     }
     FillBreachSiteCount(true);

@@ -2,6 +2,7 @@
 
 #include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.ChangeText.h"
+#include "Brelvo3.Version.h"
 #include "Brelvo3.WebLinks.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.FileFormats.PE.Versions.h"
@@ -101,14 +102,6 @@ std::string EscapeHtml(const std::string& text) {
     return result;
 }
 
-std::string InstalledVersion() {
-    try {
-        return GetVersionProductVersion(ExecutablePath());
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 } // namespace
 
 // ---- table ---------------------------------------------------------------------------------
@@ -141,7 +134,8 @@ void TBrelvo3ChangeLogTable::RefreshHeaderActions() {
 }
 
 void TBrelvo3ChangeLogTable::SetupTable(TBrelvo3Frame& screen) {
-    const std::string installed = InstalledVersion();
+    // The version the update check compares with the online one.
+    const std::string installed = BrelvoProgramVersion;
     FVersion = TFrameBrelvo3ChangeLog::Version;
     FLink = TFrameBrelvo3ChangeLog::Link;
     Frame = &screen;

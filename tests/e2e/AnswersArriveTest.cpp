@@ -660,6 +660,22 @@ TEST_F(AnswersArriveTest, WaitingAndFailedAccountsInBothStylesAtTwoResolutions) 
         Settle();
         const QImage list = RenderControlImage(*Window);
         SaveShot(list, "answers-accounts-" + suffix + ".png");
+        // The failed row's reason, one sentence in its tooltip.
+        {
+            THelmvaneAccountsTable& table = *accounts->GetMainTable();
+            const TRect& row = table.Renderer().EntryRects[1][1];
+            const QPoint at(static_cast<int>((row.Left + row.Right) / 2 / table.RendererScale()),
+                            static_cast<int>((row.Top + row.Bottom) / 2 / table.RendererScale()));
+            QHelpEvent help(QEvent::ToolTip, at, table.mapToGlobal(at));
+            QApplication::sendEvent(&table, &help);
+            EXPECT_EQ(ShownToolTipText().toStdString(),
+                      std::string("The last look-up failed: the service answered 403: \u201c") +
+                          "This version of the API has been discontinued, please use the current "
+                          "version\u201d.");
+            if (QWidget* tip = ShownToolTipLabel())
+                SaveShot(tip->grab().toImage(), "answers-accounts-tooltip-" + suffix + ".png");
+            QToolTip::hideText();
+        }
         if (suffix == "standard-96") {
             EXPECT_TRUE(MatchesReferenceImage(
                 list, TestDataPath("images/e2e-answers-accounts-standard-96.png"), 24, 40));

@@ -51,36 +51,43 @@ TEST_F(FaultTest, AFailingServiceIsReportedAndChangesNothing) {
     struct TFault {
         const char* Name;
         std::function<void(TFakeService&)> Arrange;
-        const char* Status; // the value name the message begins with
-        const char* Error;  // in the message after "Error:"
+        const char* Message; // the one sentence the user reads
         bool Unreachable = false;
     };
     const TFault faults[] = {
-        {"unreachable", {}, "lbsLookupException", "0", true},
+        {"unreachable",
+         {},
+         "The list of breaches could not be fetched: the connection was refused; the saved list "
+         "is shown.",
+         true},
         {"500",
          [](TFakeService& s) {
              s.Answer(AllBreaches, 500, "oops");
              s.Answer(JaneSearch, 500, "oops");
          },
-         "lbsLookupException", "500"},
+         "The list of breaches could not be fetched: the service answered 500: \u201coops\u201d; "
+         "the saved list is shown."},
         {"429",
          [](TFakeService& s) {
              s.AnswerWithHeaders(AllBreaches, 429, "", {{"Retry-After", "2"}});
              s.AnswerWithHeaders(JaneSearch, 429, "", {{"Retry-After", "2"}});
          },
-         "lbsLookupException", "429"},
+         "The list of breaches could not be fetched: the service answered 429; the saved list is "
+         "shown."},
         {"garbage",
          [](TFakeService& s) {
              s.Answer(AllBreaches, 200, "<html>Service unavailable</html>");
              s.Answer(JaneSearch, 200, "{\"Name\":");
          },
-         "lbsParsingFailed", "200"},
+         "The list of breaches could not be fetched: the service sent a web page where data was "
+         "expected; the saved list is shown."},
         {"cut off",
          [this](TFakeService& s) {
              s.AnswerInterrupted(AllBreaches, List.size(), List.substr(0, List.size() / 2));
              s.AnswerInterrupted(JaneSearch, JaneAnswer.size(), JaneAnswer.substr(0, 100));
          },
-         "lbsLookupException", "0"},
+         "The list of breaches could not be fetched: the connection broke off before the answer "
+         "was complete; the saved list is shown."},
     };
     for (const TFault& fault : faults) {
         SCOPED_TRACE(fault.Name);
@@ -102,9 +109,7 @@ TEST_F(FaultTest, AFailingServiceIsReportedAndChangesNothing) {
         ASSERT_EQ(Dialogs.Calls.size(), dialogs + 1);
         const std::string message = Dialogs.Calls.back().Message;
         EXPECT_EQ(Dialogs.Calls.back().Kind, TFakeDialogs::ckShowMessage);
-        EXPECT_EQ(message.rfind(std::string(fault.Status) + "\r\nError:" + fault.Error + "\r\n", 0),
-                  0u)
-            << message;
+        EXPECT_EQ(message, fault.Message);
         if (!fault.Unreachable) {
             EXPECT_EQ(Service->RequestCount(JaneSearch), 1);
         }

@@ -244,6 +244,11 @@ int PixelsOfColor(const QImage& image, int at, int from, int to, bool vertical, 
 }
 
 TEST_F(FitTest, TheUpdateCheckFailureFitsItsButtonWithItsFocusFrameWhole) {
+    // A reason longer than the button is wide: the service's own words are part of it.
+    Service->Answer("/api/version/1/?app=Brelvo%20Helmvane", 503,
+                    "The version service is down for maintenance until tomorrow morning.",
+                    std::chrono::milliseconds(0), "text/plain");
+    setenv("BRELVO_VERSION_SERVICE_URL", Service->BaseUrl().c_str(), 1);
     Start();
     Stored().AutoCheck.SetValue(true);
     Quit();
@@ -255,6 +260,8 @@ TEST_F(FitTest, TheUpdateCheckFailureFitsItsButtonWithItsFocusFrameWhole) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return button->StatusTitle() == "Unable to check for updates."; }, 30000));
         const std::string reason = button->Subtitle();
+        EXPECT_EQ(reason, "The check failed: the service answered 503: \u201cThe version service "
+                          "is down for maintenance until tomorrow morning\u201d.");
         ASSERT_GT(reason.size(), 60u); // longer than the button is wide
         for (bool critical : {false, true}) {
             const std::string name = std::string("fit-update-failed-") +

@@ -56,6 +56,20 @@ protected:
         ServeNewerListAndJane();
         Service->Answer("/api/v2/breachedaccount/jdoe", 404, "");
         Service->AnswerAccountSearchDiscontinued();
+        // What a check that found a newer version leaves for the upgrade screen: a plain change
+        // text with paragraphs, a line break and a list.
+        TFrameBrelvo3ChangeLog::Version = "3.1.0";
+        TFrameBrelvo3ChangeLog::Changes =
+            "This version brings:\n- Faster look-ups of many accounts\n- A dark look that "
+            "follows the desktop\n  and its accent colour\n\nThanks to everyone who tested it.\n"
+            "The Brelvo team";
+        TFrameBrelvo3ChangeLog::Link = "https://www.feldrane.example/files/Brelvo.dmg";
+    }
+    void TearDown() override {
+        TFrameBrelvo3ChangeLog::Version.clear();
+        TFrameBrelvo3ChangeLog::Changes.clear();
+        TFrameBrelvo3ChangeLog::Link.clear();
+        TProgramTest::TearDown();
     }
 
     // A first run that adds three accounts through the accounts screen (five breaches, none,

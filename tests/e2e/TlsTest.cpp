@@ -22,7 +22,7 @@ protected:
         Service->Answer("/api/v2/breaches", 200, ReadTestData("hibp/breaches_v2_2024-11-21.json"));
         Service->Answer("/api/v2/breachedaccount/someone%40example.com", 404, "");
         Service->Answer("/api/version/1/?app=Brelvo%20Helmvane", 200,
-                        R"({"version":"3.2.0","changelog":"Fixes","downloadlink":"l"})");
+                        R"({"version":"99.2.0","changelog":"Fixes","downloadlink":"l"})");
         setenv("BRELVO_VERSION_SERVICE_URL", Service->BaseUrl().c_str(), 1);
         // Workers may run again after a test that ended the program's units.
         InitializeBrelvoUpgradeCheck();
@@ -74,7 +74,7 @@ TEST_F(TlsTest, AnUntrustedCertificateIsRefusedWithTheReason) {
 
     const TCheck check = CheckForUpgrades();
     EXPECT_EQ(check.Code, 0);
-    EXPECT_NE(check.ChangeLog.find("certificate"), std::string::npos) << check.ChangeLog;
+    EXPECT_EQ(check.ChangeLog, "The check failed: the service's certificate is not trusted.");
     // Nothing was answered: the service never saw a request get through.
     EXPECT_TRUE(Service->RequestedTargets().empty());
 }
@@ -89,8 +89,8 @@ TEST_F(TlsTest, TheCertificateTrustedForTheTestIsAccepted) {
     EXPECT_EQ(account.LookupEmailAddress("someone@example.com"), lasNotBreached);
 
     const TCheck check = CheckForUpgrades();
-    EXPECT_EQ(check.Code, 1) << check.ChangeLog;
-    EXPECT_EQ(check.Version, "3.2.0");
+    EXPECT_EQ(check.Code, 2) << check.ChangeLog; // newer than the program's own version
+    EXPECT_EQ(check.Version, "99.2.0");
 }
 
 } // namespace

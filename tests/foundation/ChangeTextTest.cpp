@@ -35,6 +35,38 @@ int Depth(const std::string& html) {
 
 } // namespace
 
+// A change text without block mark-up is laid out by its lines: its paragraphs, line breaks and
+// lists stay as given, and still pass the same filter.
+TEST(ChangeText, PlainTextKeepsItsParagraphsBreaksAndLists) {
+    struct TCase {
+        std::string In, Out;
+    };
+    const TCase cases[] = {
+        {"What is new:\n- Faster look-ups\n- A dark look\n\nThanks for testing.\nThe team",
+         "<p>What is new:</p><ul><li>Faster look-ups</li><li>A dark look</li></ul>"
+         "<p>Thanks for testing.<br>The team</p>"},
+        {"Fixes\r\n\r\n1. One\r\n2) Two\r\n   still two\r\n* three\n\xE2\x80\xA2 four\n",
+         "<p>Fixes</p><ol><li>One</li><li>Two<br>still two</li></ol>"
+         "<ul><li>three</li><li>four</li></ul>"},
+        // Inline mark-up in a line is filtered as everywhere; a lone "<" is text.
+        {"<b>Bold</b> news\nsee <a href=\"https://e.org\" onclick=x>notes</a>\n- a < b<script>x"
+         "</script>",
+         "<p><b>Bold</b> news<br>see <a href=\"https://e.org\">notes</a></p>"
+         "<ul><li>a &lt; b</li></ul>"},
+        // One line, or mark-up that lays itself out: as before.
+        {"Only one line\n", "Only one line\n"},
+        {"<p>One</p>\n<p>Two</p>", "<p>One</p>\n<p>Two</p>"},
+        {"<ul>\n<li>A\n<li>B\n</ul>", "<ul>\n<li>A\n</li><li>B\n</li></ul>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.In);
+        const TChangeText text = FilterChangeText(c.In);
+        EXPECT_EQ(text.Html, c.Out);
+        // Filtered again it stays the same.
+        EXPECT_EQ(FilterChangeText(text.Html).Html, text.Html);
+    }
+}
+
 TEST(ChangeText, KeepsHarmlessMarkupOnly) {
     struct TCase {
         std::string In, Out;

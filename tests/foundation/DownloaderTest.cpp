@@ -1,4 +1,5 @@
 #include "Kalvum.Downloader.Curl.h"
+#include "Kalvum.Downloader.Reasons.h"
 #include "Kalvum.Downloader.h"
 
 #include "Platform.MainThread.h"
@@ -158,24 +159,74 @@ TEST_F(DownloaderTest, FailuresSayWhy) {
     Service.AnswerWithHeaders("/bomb", 200, Gzip(zeros), {{"Content-Encoding", "gzip"}});
     Service.Handle("/silent", Trickle("x", 2, std::chrono::milliseconds(3000)));
     const std::string base = Service.BaseUrl();
+    // The report for the log, and the clause the user reads.
     struct Case {
-        std::string Url, Reason;
+        std::string Url, Reason, UserReason;
     } cases[] = {
-        {base + "/huge", "The answer is larger than the limit of 1048576 bytes."},
-        {base + "/endless", "The answer is larger than the limit of 1048576 bytes."},
-        {base + "/bomb", "The answer is larger than the limit of 1048576 bytes."},
-        {base + "/silent", "No data arrived for 1 s."},
+        {base + "/huge", "The answer is larger than the limit of 1048576 bytes.",
+         "the answer was larger than 1 MB"},
+        {base + "/endless", "The answer is larger than the limit of 1048576 bytes.",
+         "the answer was larger than 1 MB"},
+        {base + "/bomb", "The answer is larger than the limit of 1048576 bytes.",
+         "the answer was larger than 1 MB"},
+        {base + "/silent", "No data arrived for 1 s.", "the service sent no data for 1 s"},
         {"https://127.0.0.1:" + std::to_string(Service.Port()) + "/x",
-         "Secure connection (TLS) failed"},
-        {"http://host-that-does-not-exist.invalid/x", "Host name not found"},
+         "Secure connection (TLS) failed", "no secure connection to the service could be made"},
+        {"http://host-that-does-not-exist.invalid/x", "Host name not found",
+         "the service's address was not found"},
+        {"http://127.0.0.1:" + std::to_string(TFakeService::UnusedPort()) + "/x",
+         "Connection refused or host unreachable", "the connection was refused"},
     };
     for (const auto& c : cases) {
         Stream.str("");
+        // Only the silent service is meant to stall; a loaded machine must not make the TLS
+        // case one.
+        Curl().StallTimeout = std::chrono::milliseconds(c.Url.ends_with("/silent") ? 1000 : 10000);
         EXPECT_TRUE(Downloader->Download(c.Url, Stream, true)) << c.Url;
         EXPECT_EQ(Downloader->StatusCode, 0) << c.Url;
         EXPECT_EQ(Downloader->StatusText.rfind(Report(0, 0) + "\r\n" + c.Reason, 0), 0u)
             << Downloader->StatusText;
         EXPECT_EQ(Stream.str(), "") << c.Url;
+        EXPECT_EQ(DownloadFailureReason(DownloadOutcome(*Downloader, Stream.str())), c.UserReason)
+            << c.Url;
+    }
+}
+
+// What came instead of the data, as the user is told: the status outside 2xx, else the kind
+// of body; never the report's field names.
+TEST_F(DownloaderTest, AnswersThatAreNoDataSayWhatCame) {
+    const struct {
+        const char* Target;
+        int Status;
+        std::string Body, UserReason;
+    } cases[] = {
+        {"/busy", 503, "", "the service answered 503"},
+        {"/gone", 404, "<html><body>Not found</body></html>", "the service answered 404"},
+        // The service's own words are quoted: their first line, without its stop.
+        {"/refusing", 403, "\r\n Discontinued.\u202e Use version 3.\r\nDetails",
+         "the service answered 403: \u201cDiscontinued.<U+202E> Use version 3\u201d"},
+        {"/notice", 200, "This version of the API is discontinued.\nUse version 3.",
+         "the service sent plain text where data was expected: \u201cThis version of the API is "
+         "discontinued\u201d"},
+        {"/page", 200, "\xEF\xBB\xBF <!DOCTYPE html><html>Maintenance</html>",
+         "the service sent a web page where data was expected"},
+        {"/empty", 200, " \r\n", "the service sent an empty answer"},
+        {"/object", 200, "{\"Name\":1}", "the service's data could not be read"},
+        {"/binary", 200, std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+         "the service's data could not be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Target);
+        Service.Answer(c.Target, c.Status, c.Body);
+        std::string body;
+        EXPECT_TRUE(Downloader->Download(Service.BaseUrl() + c.Target, body, true));
+        EXPECT_EQ(Downloader->Failure, dfNone);
+        const std::string reason = DownloadFailureReason(DownloadOutcome(*Downloader, body));
+        EXPECT_EQ(reason, c.UserReason);
+        // The details stay in the report, on one line for the log.
+        EXPECT_EQ(DownloadReportLine(Downloader->StatusText),
+                  "Status: " + std::to_string(c.Status) +
+                      "; Content Size: " + std::to_string(c.Body.size()));
     }
 }
 
@@ -311,9 +362,12 @@ TEST(DownloaderLibraryTest, AnUnloadableLibraryFailsTheRequestAndSaysWhy) {
             std::string body;
             const bool ok = downloader.Download("http://127.0.0.1:9/", body, true);
             std::fputs(downloader.StatusText.c_str(), stderr);
+            std::fputs(DownloadFailureReason(DownloadOutcome(downloader, body)).c_str(), stderr);
             std::_Exit(ok ? 1 : 0);
         },
-        ::testing::ExitedWithCode(0), "The HTTP client library could not be loaded: .*libcurl");
+        ::testing::ExitedWithCode(0),
+        "The HTTP client library could not be loaded: .*libcurl.*the program's HTTP client "
+        "library \\(libcurl\\) could not be loaded");
     if (previous)
         setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
     else

@@ -1,4 +1,5 @@
 #include "Brelvo.UpgradeCheck.h"
+#include "Brelvo3.Version.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "TestSupport.FakeService.h"
@@ -137,36 +138,52 @@ TEST_F(UpgradeCheck, UrlAndDefaultHost) {
 }
 
 TEST_F(UpgradeCheck, Answers) {
-    FService.Answer(
-        FTarget, 200,
-        R"({"version":"3.2.0","changelog":"Fixes","downloadlink":"https://x.example/u.dmg"})");
-    // The running version is empty on this platform, so even a higher one counts as not newer.
-    EXPECT_EQ(Check("Brelvo Helmvane"),
-              std::make_tuple(1, std::string("3.2.0"), std::string("Fixes"),
-                              std::string("https://x.example/u.dmg")));
+    // Compared with the program's own version (the build's), part by part.
+    ASSERT_EQ(std::string(BrelvoProgramVersion).find_first_not_of("0123456789."),
+              std::string::npos);
+    const std::string newer = "99.0.0";
+    FService.Answer(FTarget, 200,
+                    R"({"version":")" + newer +
+                        R"(","changelog":"Fixes","downloadlink":"https://x.example/u.dmg"})");
+    EXPECT_EQ(Check("Brelvo Helmvane"), std::make_tuple(2, newer, std::string("Fixes"),
+                                                        std::string("https://x.example/u.dmg")));
     EXPECT_EQ(FService.LastHeader("User-Agent"), "Brelvo/3.1");
+    for (const std::string& same : {std::string(BrelvoProgramVersion), std::string("0.9")}) {
+        FService.Answer(FTarget, 200,
+                        R"({"version":")" + same + R"(","changelog":"","downloadlink":"l"})");
+        EXPECT_EQ(Check("Brelvo Helmvane"),
+                  std::make_tuple(1, same, std::string(), std::string("l")));
+    }
 
     FService.Answer("/api/version/1/?app=A%20%20B", 200,
-                    R"({"version":3.2,"changelog":"","downloadlink":"l"})");
+                    R"({"version":99.2,"changelog":"","downloadlink":"l"})");
     EXPECT_EQ(Check("A  B"),
-              std::make_tuple(1, std::string("3.2"), std::string(), std::string("l")));
+              std::make_tuple(2, std::string("99.2"), std::string(), std::string("l")));
 
+    // A failure is one sentence for the user, whatever went wrong.
     struct TFailure {
         int Status;
         const char* Body;
+        const char* Text;
     };
     const TFailure failures[] = {
-        {200, R"({"version":"3.2.0","changelog":"Fixes"})"}, // no download link
-        {200, R"({"version":null,"changelog":"","downloadlink":""})"},
-        {200, R"(["version"])"},
-        {200, ""},
-        {500, R"({"version":"3.2.0","changelog":"Fixes","downloadlink":"l"})"},
+        {200, R"({"version":"3.2.0","changelog":"Fixes"})",
+         "The check failed: the service's data could not be read."}, // no download link
+        {200, R"({"version":null,"changelog":"","downloadlink":""})",
+         "The check failed: the service's data could not be read."},
+        {200, R"(["version"])", "The check failed: the service's data could not be read."},
+        {200, "", "The check failed: the service sent an empty answer."},
+        {200, "<html>Moved</html>",
+         "The check failed: the service sent a web page where data "
+         "was expected."},
+        {500, R"({"version":"3.2.0","changelog":"Fixes","downloadlink":"l"})",
+         "The check failed: the service answered 500."},
     };
     for (const TFailure& f : failures) {
         FService.Answer(FTarget, f.Status, f.Body);
         const auto [code, version, log, link] = Check("Brelvo Helmvane");
         EXPECT_EQ(code, 0) << f.Body;
-        EXPECT_EQ(log.rfind("E: ", 0), 0u) << log;
+        EXPECT_EQ(log, f.Text);
         EXPECT_EQ(version, "");
         EXPECT_EQ(link, "");
     }
@@ -177,7 +194,7 @@ TEST_F(UpgradeCheck, NoService) {
            ("http://127.0.0.1:" + std::to_string(TFakeService::UnusedPort())).c_str(), 1);
     const auto [code, version, log, link] = Check("Brelvo Helmvane");
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(log.rfind("E: ", 0), 0u) << log;
+    EXPECT_EQ(log, "The check failed: the connection was refused.");
 }
 
 TEST(SizeFromHeaderLine, Cases) {

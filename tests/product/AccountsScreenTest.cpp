@@ -2,8 +2,13 @@
 #include "Platform.CommaText.h"
 #include "Platform.Registry.h"
 #include "ScreensTestSupport.h"
+#include "TestSupport.GuiToolTip.h"
 
 #include <QAction>
+#include <QHelpEvent>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -79,6 +84,103 @@ TEST_F(AccountsScreenTest, RowsGroupAccountsByTypeWithCountsAndUnknownCounts) {
     EXPECT_EQ(table.Header().Number(), "2");
     EXPECT_EQ(table.CategoryUsernames->Count(), 0);
     EXPECT_FALSE(table.ActionTakeAction->isVisible());
+}
+
+// The tooltip the row shows where the pointer rests on it.
+std::string RowToolTip(THelmvaneAccountsTable& table, int32_t category, int32_t entry) {
+    // A tip hidden before takes a moment to go.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    table.AssignRuntimeProperties();
+    table.Renderer().GetControlHeight();
+    const TRect& row = table.Renderer().EntryRects.at(category).at(entry);
+    const QPoint at(static_cast<int>((row.Left + row.Right) / 2 / table.RendererScale()),
+                    static_cast<int>((row.Top + row.Bottom) / 2 / table.RendererScale()));
+    QHelpEvent help(QEvent::ToolTip, at, table.mapToGlobal(at));
+    QApplication::sendEvent(&table, &help);
+    const std::string text = ShownToolTipText().toStdString();
+    QToolTip::hideText();
+    return text;
+}
+
+// Why a look-up failed, as the row's tooltip and the overview say it: one sentence, what failed
+// and why, never the downloader's field names or line breaks; the log keeps those.
+TEST_F(AccountsScreenTest, AFailedLookUpSaysWhyInOneSentence) {
+    const std::string search = "/api/v2/breachedaccount/jdoe";
+    const struct {
+        const char* Name;
+        std::function<void(TFakeService&)> Arrange;
+        std::string Reason;
+    } cases[] = {
+        {"refused", {}, "The last look-up failed: the connection was refused."},
+        {"5xx", [&](TFakeService& s) { s.Answer(search, 503, ""); },
+         "The last look-up failed: the service answered 503."},
+        {"refused with a notice", [](TFakeService& s) { s.AnswerAccountSearchDiscontinued(); },
+         "The last look-up failed: the service answered 403: \u201cThis version of the API has "
+         "been discontinued, please use the current version\u201d."},
+        {"plain text for data",
+         [&](TFakeService& s) {
+             s.Answer(search, 200, "Rate limit exceeded.\nTry later.", std::chrono::milliseconds(0),
+                      "text/plain");
+         },
+         "The last look-up failed: the service sent plain text where data was expected: "
+         "\u201cRate limit exceeded\u201d."},
+        {"a web page for data",
+         [&](TFakeService& s) { s.Answer(search, 200, "<html><body>Down</body></html>"); },
+         "The last look-up failed: the service sent a web page where data was expected."},
+        {"not breached", [&](TFakeService& s) { s.Answer(search, 404, ""); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Controller().Accounts->Clear();
+        FinalizeHelmvaneControllerDirect();
+        DeleteFile(THelmvaneAccount("jdoe", hvatUsername).LookupDataFileName());
+        TFakeService service;
+        setenv("BRELVO_BREACH_SERVICE_URL",
+               c.Arrange
+                   ? service.BaseUrl().c_str()
+                   : ("http://127.0.0.1:" + std::to_string(TFakeService::UnusedPort())).c_str(),
+               1);
+        if (c.Arrange)
+            c.Arrange(service);
+        InitializeHelmvaneControllerDirect();
+        StoreAccounts({{hvatUsername, "jdoe", std::nullopt}}); // asked online: nothing cached
+        THelmvaneAccountsTable& table = Table(Open<TFrameHelmvaneAccounts>());
+        ASSERT_EQ(table.CategoryUsernames->Count(), 1);
+        EXPECT_EQ(table.CategoryUsernames->GetEntry(0)->Hint, c.Reason);
+        EXPECT_EQ(RowToolTip(table, 1, 0), c.Reason);
+        if (!c.Reason.empty()) {
+            // The overview says the same over its header and in its one row.
+            TFrameHelmvaneAccountDetails::AccountIndex = 0;
+            THelmvaneAccountDetailsTable& overview =
+                *Open<TFrameHelmvaneAccountDetails>()->GetMainTable();
+            EXPECT_EQ(overview.Header().Hint(), c.Reason);
+            EXPECT_EQ(overview.CategorySites->GetEntry(0)->Items().Get(0), c.Reason);
+            Window->Back();
+        }
+    }
+    setenv("BRELVO_BREACH_SERVICE_URL", Service.BaseUrl().c_str(), 1);
+}
+
+// An account whose refresh found no data for 30 s: the sentence names the time-out and says
+// the breaches shown are the saved ones; the log has the downloader's report.
+TEST_F(AccountsScreenTest, ATimedOutRefreshKeepsTheSavedBreachesAndSaysWhy) {
+    StoreAccounts({{hvatUsername, "jdoe", Answer({Breach("A", "2014-01-01")})}});
+    THelmvaneAccount& jdoe = *Controller().Accounts->GetAccount(0);
+    auto answer = std::make_unique<THaveIBeenPawnedBreachedAccounts>();
+    answer->LastError = "\r\nStatus: 0\r\nContent Size: 0\r\nNo data arrived for 30 s.";
+    answer->Outcome = {0, dfStalled, 30, akEmpty, ""};
+    jdoe.ApplyLookup(std::move(answer), lasLookupException);
+
+    THelmvaneAccountsTable& table = Table(Open<TFrameHelmvaneAccounts>());
+    const std::string reason = "The last look-up failed: the service sent no data for 30 s; the "
+                               "breaches shown are those of the last answer.";
+    EXPECT_EQ(Rows(*table.CategoryUsernames), (TRows{{"jdoe", "1", "1"}}));
+    EXPECT_EQ(RowToolTip(table, 1, 0), reason);
+    const std::string log = ReadFile(GetAppConfigDir() + "Brelvo3.log");
+    EXPECT_NE(log.find("The look-up of jdoe failed (lasLookupException): Status: 0; Content Size: "
+                       "0; No data arrived for 30 s."),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(AccountsScreenTest, NoAccounts) {

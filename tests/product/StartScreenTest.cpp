@@ -154,13 +154,21 @@ TEST_F(StartScreenTest, WheelAndStatusCountNewBreachesAndBreachedAccounts) {
 }
 
 TEST_F(StartScreenTest, AFailedListDownloadIsReportedOnceAndLeavesEmptyStatistics) {
+    // One sentence, what failed and why; the log keeps the downloader's report.
     const struct {
         const char* Name;
         bool Reachable;
-        const char* Start;
+        const char* Message;
+        const char* Logged;
     } cases[] = {
-        {"error page", true, "lbsLookupException\r\nError:500\r\n"},
-        {"no network", false, "lbsLookupException\r\nError:0\r\n"},
+        {"error page", true,
+         "The list of breaches could not be fetched: the service answered 500: \u201cdown\u201d.",
+         "The list of breaches could not be fetched (lbsLookupException, 500): Status: 500; "
+         "Content Size: 4"},
+        {"no network", false,
+         "The list of breaches could not be fetched: the connection was refused.",
+         "The list of breaches could not be fetched (lbsLookupException, 0): Status: 0; Content "
+         "Size: 0; Connection refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -171,9 +179,9 @@ TEST_F(StartScreenTest, AFailedListDownloadIsReportedOnceAndLeavesEmptyStatistic
         ShowForm();
         ASSERT_EQ(Dialogs.Calls.size(), 1u);
         EXPECT_EQ(Dialogs.Calls[0].Kind, TFakeDialogs::ckShowMessage);
-        const std::string& message = Dialogs.Calls[0].Message;
-        EXPECT_EQ(message.substr(0, std::string(c.Start).size()), c.Start);
-        EXPECT_GT(message.size(), std::string(c.Start).size()) << "the error text is missing";
+        EXPECT_EQ(Dialogs.Calls[0].Message, c.Message);
+        const std::string log = ReadFile(GetAppConfigDir() + "Brelvo3.log");
+        EXPECT_NE(log.find(c.Logged), std::string::npos) << log;
         EXPECT_EQ(StatisticsRows()[0][1], "0 services (0 accounts)");
         EXPECT_EQ(StatisticsRows()[1][1], "n/a");
 
@@ -202,7 +210,8 @@ TEST_F(StartScreenTest, OfflineTheSavedListFillsTheStatistics) {
     setenv("BRELVO_BREACH_SERVICE_URL", "http://127.0.0.1:9", 1);
     ShowForm();
     ASSERT_EQ(Dialogs.Calls.size(), 1u); // the failure is still told
-    EXPECT_EQ(Dialogs.Calls[0].Message.rfind("lbsLookup", 0), 0u) << Dialogs.Calls[0].Message;
+    EXPECT_EQ(Dialogs.Calls[0].Message, "The list of breaches could not be fetched: the "
+                                        "connection was refused; the saved list is shown.");
     const std::string latest = FormatLocaleLongDate(EncodeDateTime(2021, 6, 1, 8, 30, 0, 0));
     EXPECT_EQ(StatisticsRows()[0][1], "2 services (6.912 accounts)");
     EXPECT_EQ(StatisticsRows()[1][1], "Beta (updated on " + latest + ")");

@@ -14,6 +14,7 @@
 #include "Brelvo3.UI.Icons.h"
 #include "Brelvo3.UI.Resources.h"
 #include "Brelvo3.UI.Style.h"
+#include "Brelvo3.Version.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Gui.Application.h"
 #include "Platform.Gui.Colors.h"
@@ -178,7 +179,9 @@ std::string JsonString(const std::string& text) {
     for (char c : text) {
         if (c == '"' || c == '\\')
             out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20)
+        if (c == '\n')
+            out += "\\n";
+        else if (static_cast<unsigned char>(c) < 0x20)
             out += ' ';
         else
             out += c;
@@ -1011,6 +1014,53 @@ TEST_F(FramesWindowTest, TheUpgradeScreenShowsHostileChangeTextsSafely) {
         FinalizeBrelvo3UIFrameBase();
         InitializeBrelvo3UIFrameBase();
     }
+}
+
+// The program's own version decides: the same version is up to date, a newer one is offered.
+// Its screen keeps the change text's paragraphs, line breaks and list, and the "Installed" row
+// shows the version the check compared with.
+TEST_F(FramesWindowTest, ANewerVersionIsOfferedWithItsChangeTextLaidOutAsGiven) {
+    TFakeService service;
+    const std::string installed = BrelvoProgramVersion;
+    AnswerVersion(service, installed, "Nothing new", "https://www.feldrane.example/files/a.dmg");
+    {
+        TCheckingWindow window;
+        EXPECT_EQ(OpenUpgradeScreen(window), nullptr);
+        EXPECT_EQ(window.StatusButtonUpgrade()->StatusTitle(), "You are using the latest version.");
+        SetApplicationMainForm(nullptr);
+    }
+    FinalizeBrelvo3UIFrameBase();
+    InitializeBrelvo3UIFrameBase();
+    AnswerVersion(service, "99.1.0",
+                  "This version brings:\n- Faster look-ups\n- A dark look\n  that follows the "
+                  "desktop\n\nThanks for testing.\nThe team",
+                  "https://www.feldrane.example/files/a.dmg");
+    TCheckingWindow window;
+    TFrameBrelvo3ChangeLog* screen = OpenUpgradeScreen(window);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(window.StatusButtonUpgrade()->StatusTitle(), "New version 99.1.0 available!");
+    std::vector<std::string> blocks;
+    std::vector<int> listed;
+    QTextDocument& document = *screen->HtmlPanel()->document();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.textList())
+            listed.push_back(static_cast<int>(blocks.size()));
+        blocks.push_back(block.text().toStdString());
+    }
+    // A line break inside a block is U+2028.
+    EXPECT_EQ(blocks,
+              (std::vector<std::string>{"Brelvo 99.1.0", "This version brings:", "Faster look-ups",
+                                        "A dark look\u2028that follows the desktop",
+                                        "Thanks for testing.\u2028The team"}));
+    EXPECT_EQ(listed, (std::vector<int>{2, 3}));
+    TBrelvo3ChangeLogTable* table = screen->GetVersionTable();
+    ASSERT_NE(table, nullptr);
+    const TBrelvo3TableDataCategory& rows = *table->Data().GetCategory(0);
+    EXPECT_EQ(rows.GetEntry(0)->Items().Strings(),
+              (std::vector<std::string>{"Installed", "", installed}));
+    EXPECT_EQ(rows.GetEntry(1)->Items().Strings(),
+              (std::vector<std::string>{"Online", "", "99.1.0"}));
+    SetApplicationMainForm(nullptr);
 }
 
 // The heading keeps the version as text, mark-up and all; allowed mark-up of the change text

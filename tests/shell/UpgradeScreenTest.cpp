@@ -1,5 +1,6 @@
 #include "Brelvo.UpgradeCheck.h"
 #include "Brelvo3.UI.Frame.ChangeLog.h"
+#include "Brelvo3.Version.h"
 #include "Platform.Files.h"
 #include "Platform.OpenURL.h"
 #include "Platform.Process.h"
@@ -73,8 +74,9 @@ TEST_F(UpgradeScreenTest, ShowsTheLastCheckAndFollowsTheNext) {
     EXPECT_EQ(table->Headers().GetHeader(0)->WidthSpec, 128);
     EXPECT_EQ(table->Headers().GetHeader(1)->WidthSpec, ColumnWidthFill);
     EXPECT_EQ(table->Headers().GetHeader(2)->WidthSpec, 128);
-    EXPECT_EQ(Rows(*table), (std::vector<std::vector<std::string>>{{"Installed", "", ""},
-                                                                   {"Online", "", "3.1.0"}}));
+    // Installed: the program's own version, the one the update check compares.
+    EXPECT_EQ(Rows(*table), (std::vector<std::vector<std::string>>{
+                                {"Installed", "", BrelvoProgramVersion}, {"Online", "", "3.1.0"}}));
     const QString text = screen->HtmlPanel()->toPlainText();
     EXPECT_TRUE(text.startsWith("Brelvo 3.1.0\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("Faster look-ups"));
