@@ -657,7 +657,8 @@ uint64_t HashBytes(const void* data, size_t size, uint64_t seed) {
         mix(value);
     }
     uint64_t rest = 0;
-    std::memcpy(&rest, bytes + at, size - at);
+    if (size > at)
+        std::memcpy(&rest, bytes + at, size - at);
     mix(rest);
     return hash ^ (hash >> 29);
 }
