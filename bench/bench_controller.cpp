@@ -221,7 +221,8 @@ int RunColdChild(const std::string& what) {
     double ms = 0;
     size_t count = 0;
     long faults = 0;
-    const uint64_t allocationsBefore = BenchAllocations();
+    // Of the main thread, as the page faults: the worker fetches the list meanwhile.
+    const uint64_t allocationsBefore = BenchThreadAllocations();
     if (what == "controller") {
         // As under the window: answers would be handed to the main thread, so the controller
         // asks on its worker. They are not taken over here.
@@ -279,7 +280,7 @@ int RunColdChild(const std::string& what) {
         ms = MillisecondsSince(start);
         faults = ThreadPageFaults() - faultsBefore;
     }
-    const uint64_t allocations = BenchAllocations() - allocationsBefore;
+    const uint64_t allocations = BenchThreadAllocations() - allocationsBefore;
     std::printf("%.4f %zu %ld %llu %zu\n", ms, count, faults,
                 static_cast<unsigned long long>(allocations),
                 FolderBytes(GetAppConfigDir() + "storage/"));

@@ -657,7 +657,8 @@ uint64_t HashBytes(const void* data, size_t size, uint64_t seed) {
         mix(value);
     }
     uint64_t rest = 0;
-    std::memcpy(&rest, bytes + at, size - at);
+    if (size > at)
+        std::memcpy(&rest, bytes + at, size - at);
     mix(rest);
     return hash ^ (hash >> 29);
 }
@@ -674,12 +675,12 @@ uint64_t ProcessSeed() {
 }
 
 // Data class names and lists of them, each held once for the whole process and never freed: the
-// service uses a few hundred names in a few thousand lists. The tables are bounded; a name or
-// list they cannot take stays with its record, as any name a caller adds does. Entries are
-// found without the lock (they are only ever added, each whole before it is published) and added
-// under it.
-constexpr size_t NameSlots = 8192, MaxNames = 4096, MaxNameBytes = 64;
-constexpr size_t ListSlots = 16384, MaxLists = 8192, MaxListItems = 256 * 1024;
+// service uses a few hundred names, in about as many lists as it has breaches. The tables are
+// small, so a fresh process touches few pages for them, and bounded: a name or list they cannot
+// take stays with its record, as any name a caller adds does. Entries are found without the lock
+// (they are only ever added, each whole before it is published) and added under it.
+constexpr size_t NameSlots = 1024, MaxNames = 512, MaxNameBytes = 64;
+constexpr size_t ListSlots = 4096, MaxLists = 2048, MaxListItems = 64 * 1024;
 constexpr size_t MaxProbes = 16;
 
 template <class T, size_t Slots> struct TInternTable {

@@ -281,7 +281,8 @@ protected:
 
     // `Text` is followed by simdjson's padding. A text of the usual size is parsed whole, a
     // larger one element by element, so no tree of a large text is held: memory follows the
-    // records, which are bounded. An element the parser refuses for an escaped surrogate without
+    // records. The bounds are the same either way: at most 100,000 elements of at most 1 MB
+    // each, of whose data classes the first 100 are kept. An element the parser refuses for an escaped surrogate without
     // its other half (read as U+FFFD) or an integer beyond 64 bits is read again from a repaired
     // copy.
     bool ParseText(const char* Text, size_t Length);

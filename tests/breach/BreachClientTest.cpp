@@ -533,7 +533,7 @@ TEST_F(BreachClientTest, AHostileListIsBounded) {
         if (c.Records == 1) {
             EXPECT_EQ(answer.GetSite(0)->DataClasses.size(), 100u);
         }
-        // Saved, it is read element by element: whole, or not at all.
+        // Saved, it is read within the same bounds: whole, or not at all.
         WriteFileAtomic(saved, c.Text);
         THaveIBeenPawnedBreachedSites sites(Service.BaseUrl());
         sites.LoadSavedList();
