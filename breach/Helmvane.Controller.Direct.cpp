@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -157,10 +159,66 @@ void THelmvaneCacheShare::Release() noexcept {
     FCount = 0;
 }
 
+namespace {
+
+// The number of elements in the JSON array that `text` holds, counted by the commas outside
+// strings and nested values; 0 for an empty array or a text that is none (the parser tells).
+size_t CountListElements(std::string_view text) {
+    size_t depth = 0, commas = 0;
+    bool inString = false, any = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (depth == 1 && c != ']')
+            any = true;
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth <= 1)
+                break;
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            ++commas;
+        }
+    }
+    return any ? commas + 1 : 0;
+}
+
+// Whether the file holds more breaches than `room`: counted before any record is made, so a file
+// beyond the bound costs no more memory than its text. A file too small to hold that many
+// elements (each takes two bytes and a comma) is not looked at.
+bool HoldsMoreThan(const std::string& fileName, size_t room) {
+    struct stat info {};
+    if (stat(fileName.c_str(), &info) != 0 || static_cast<size_t>(info.st_size) / 3 < room)
+        return false;
+    std::string content;
+    if (ReadFileContent(fileName, content, nullptr, 0, MaxStoreFileSize) != TReadResult::rrRead)
+        return false;
+    return CountListElements(content) > room;
+}
+
+} // namespace
+
 THelmvaneCachedAnswer ReadCachedAnswer(const std::string& fileName,
                                        const std::shared_ptr<std::atomic<size_t>>& total,
                                        const std::atomic<bool>* abort) {
     THelmvaneCachedAnswer read;
+    if (total &&
+        HoldsMoreThan(fileName, MaxCachedBreaches - std::min(total->load(), MaxCachedBreaches))) {
+        read.Size = 0;
+        read.OverBound = true;
+        return read;
+    }
     read.Breaches = std::make_unique<THaveIBeenPawnedBreachedAccounts>();
     read.Breaches->Abort = abort;
     read.Whole = read.Breaches->LoadFromFile(fileName, &read.Size);

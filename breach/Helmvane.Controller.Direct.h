@@ -26,11 +26,11 @@ BRELVO_DECLARE_EXCEPTION(EAccountAlreadyMonitored, EArgumentException,
 // File-name word of each account type.
 inline constexpr std::array<const char*, 2> SHelmvaneAccountTypes = {"email", "username"};
 
-// The breaches read from cache files and held by the accounts of a list, all files together: a
-// file holds at most one list's worth, and the bound of one list applies to the sum as well, so
-// no set of cache files costs more memory, or more time on every count of the screens, than
-// one list does. A file that would go beyond it is not read (as one too large), and its account
-// is asked online.
+// The breaches read from cache files and held by the accounts of a list, all files together: the
+// element bound of one list (20,000) applies to their sum, so no set of cache files costs more
+// memory, or more time on every count of the screens, than one such list does. A file that
+// would go beyond it is not read (as one too large; counted before any record is made), and its
+// account is asked online.
 inline constexpr size_t MaxCachedBreaches = 20000;
 
 // A count of breaches taken from the shared total of cached breaches, given back when it goes.
@@ -57,7 +57,7 @@ struct THelmvaneCachedAnswer {
     std::unique_ptr<THaveIBeenPawnedBreachedAccounts> Breaches; // null when let go
     int64_t Size = -1;      // of the file; -1 when there was none to read
     bool Whole = false;     // an array of breach objects, all read
-    bool OverBound = false; // read, but let go: the cached breaches would pass the bound
+    bool OverBound = false; // not taken: the cached breaches would pass the bound
     THelmvaneCacheShare Share;
 };
 // Reads the file into records counted against `total` (none: not counted); `abort` ends the

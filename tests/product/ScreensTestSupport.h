@@ -86,7 +86,12 @@ protected:
         Stored().ThisModifiedDate.SetValue(46100);
     }
 
-    TBrelvo3HelmvaneController& Controller() { return *HelmvaneController(); }
+    // With the accounts' cache files in, as the screens show them a moment after the first paint.
+    TBrelvo3HelmvaneController& Controller() {
+        TBrelvo3HelmvaneController* controller = HelmvaneController();
+        controller->WaitForCachedAnswers();
+        return *controller;
+    }
 
     // Lets the look-ups under way end and the screens take their answers, as a user who waits
     // for them would see it.
@@ -98,6 +103,7 @@ protected:
 
     // Opens a screen in the stand-in window (made on first use).
     template <class TFrame> TFrame* Open() {
+        Controller();
         if (!Window) {
             Window = std::make_unique<TStandInWindow>();
             Window->show();
