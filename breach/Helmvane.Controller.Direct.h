@@ -26,9 +26,9 @@ BRELVO_DECLARE_EXCEPTION(EAccountAlreadyMonitored, EArgumentException,
 // File-name word of each account type.
 inline constexpr std::array<const char*, 2> SHelmvaneAccountTypes = {"email", "username"};
 
-// The breaches read from cache files and held by the accounts of a list, all files together: the
-// element bound of one list (20,000) applies to their sum, so no set of cache files costs more
-// memory, or more time on every count of the screens, than one such list does. A file that
+// The breaches read from cache files and held by the accounts of a list, all files together.
+// One list may hold up to 100,000; the sum is held to far fewer, so that no set of cache files
+// costs much more memory, or time on every count of the screens, than ordinary ones. A file that
 // would go beyond it is not read (as one too large; counted before any record is made), and its
 // account is asked online.
 inline constexpr size_t MaxCachedBreaches = 20000;
