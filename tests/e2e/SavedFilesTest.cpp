@@ -424,11 +424,14 @@ TEST_F(SavedFilesTest, AHostileSavedListNeitherBlocksNorStallsTheWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         // The window stalls at most 0.1 s longer than in the same state with a regular file.
-        const TRunFigures& floor = c.Skipped ? emptyFloor : listFloor;
-        const milliseconds limit = floor.LongestStall + milliseconds(100);
+        // A run that misses is repeated after a floor run of its own: the load of the machine
+        // drifts over the minutes the cases take.
+        milliseconds floorStall = (c.Skipped ? emptyFloor : listFloor).LongestStall;
+        milliseconds over = hours(1); // the least excess of a run over its floor
         TRunFigures figures;
-        milliseconds shortest = hours(1);
-        for (int attempt = 0; attempt < 3 && shortest > limit; ++attempt) {
+        for (int attempt = 0; attempt < 3 && over > milliseconds(100); ++attempt) {
+            if (attempt > 0)
+                floorStall = runFloor(!c.Skipped).LongestStall;
             DeleteFile(SavedList());
             DeleteFile(cache);
             DeleteFile(Log());
@@ -438,16 +441,16 @@ TEST_F(SavedFilesTest, AHostileSavedListNeitherBlocksNorStallsTheWindow) {
             auto copy = Start("");
             figures = RunAndProbe(*copy, seconds(4));
             Terminate(*copy);
-            shortest = std::min(shortest, figures.LongestStall);
+            over = std::min(over, figures.LongestStall - floorStall);
             std::cout << "[          ] " << c.Name << ": longest stall "
                       << figures.LongestStall.count() << " ms ("
                       << double(figures.LongestStall.count()) /
-                             double(std::max<int64_t>(floor.LongestStall.count(), 1))
-                      << " x the floor of " << floor.LongestStall.count() << " ms), peak "
+                             double(std::max<int64_t>(floorStall.count(), 1))
+                      << " x the floor of " << floorStall.count() << " ms), peak "
                       << figures.PeakBytes / 1048576 << " MB" << std::endl;
         }
         EXPECT_EQ(figures.Unanswered, 0);
-        EXPECT_LE(shortest, limit);
+        EXPECT_LE(over, milliseconds(100));
         EXPECT_LE(figures.PeakBytes, 4 * listFloor.PeakBytes + c.Size);
         if (c.Skipped) {
             EXPECT_NE(Text(Log()).find("The saved list of breaches \"" + SavedList() +
