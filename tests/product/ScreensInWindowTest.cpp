@@ -49,6 +49,7 @@ protected:
     }
 
     std::unique_ptr<TAccountsWindow> ShowWindow() {
+        Controller();
         auto window = std::make_unique<TAccountsWindow>();
         SetApplicationMainForm(window.get());
         window->show();

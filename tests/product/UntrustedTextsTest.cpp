@@ -161,6 +161,7 @@ TEST_F(UntrustedTextsTest, PicturesOfHostileNames) {
                    {hvatUsername, Visible, ""}});
     Service.Answer(AllBreaches, 200,
                    Answer({HostileBreach("{progress:75|mine}"), Breach(Reversing, "2016-01-01")}));
+    Controller();
     for (int ppi : {96, 192}) {
         for (const auto& [styleName, style] :
              {std::pair<const char*, const TBrelvo3Style*>{"standard", &Brelvo3Style},
