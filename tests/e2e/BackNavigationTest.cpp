@@ -21,22 +21,7 @@ class BackNavigationTest : public TProgramTest {
 protected:
     void SetUp() override {
         TProgramTest::SetUp();
-        ServeNewerListAndJane();
-        // An account in every breach of the list: an overview of hundreds of rows.
-        Service->Answer("/api/v2/breachedaccount/many%40example.org", 200, ReadTestData(NewerList));
-    }
-
-    void Activate() {
-        Window->activateWindow();
-        QApplication::setActiveWindow(Window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    }
-
-    void Press(Qt::Key key) {
-        QWidget* receiver =
-            QApplication::focusWidget() ? QApplication::focusWidget() : Window.get();
-        QTest::keyClick(receiver, key);
-        QApplication::processEvents();
+        ServeNewerListJaneAndMany();
     }
 
     // A click on the top menu bar's item `index` (0 Settings, 1 Help).

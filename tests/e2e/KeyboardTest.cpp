@@ -33,23 +33,7 @@ class KeyboardTest : public TProgramTest {
 protected:
     void SetUp() override {
         TProgramTest::SetUp();
-        ServeNewerListAndJane();
-        // An account in every breach of the list: an overview of hundreds of rows.
-        Service->Answer("/api/v2/breachedaccount/many%40example.org", 200, ReadTestData(NewerList));
-    }
-
-    // The window as the one a user types into.
-    void Activate() {
-        Window->activateWindow();
-        QApplication::setActiveWindow(Window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    }
-
-    void Press(Qt::Key key) {
-        QWidget* receiver =
-            QApplication::focusWidget() ? QApplication::focusWidget() : Window.get();
-        QTest::keyClick(receiver, key);
-        QApplication::processEvents();
+        ServeNewerListJaneAndMany();
     }
 
     // What the window shows once animations have ended.

@@ -81,7 +81,17 @@ void TProgramTest::ClickEntry(TBrelvo3Table& table, int32_t category, int32_t en
 }
 
 void TProgramTest::PressEscape() const {
+    Press(Qt::Key_Escape);
+}
+
+void TProgramTest::Press(Qt::Key key) const {
     QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : Window.get();
-    QTest::keyClick(receiver, Qt::Key_Escape);
+    QTest::keyClick(receiver, key);
     QApplication::processEvents();
+}
+
+void TProgramTest::Activate() const {
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
 }

@@ -62,6 +62,12 @@ protected:
                         ReadTestData("hibp/breachedaccount_derived_5.json"));
     }
 
+    // The same, and an account in every breach of the list: an overview of hundreds of rows.
+    void ServeNewerListJaneAndMany() {
+        ServeNewerListAndJane();
+        Service->Answer("/api/v2/breachedaccount/many%40example.org", 200, ReadTestData(NewerList));
+    }
+
     void TearDown() override {
         if (Window)
             Quit();
@@ -211,6 +217,10 @@ protected:
                             bool waitForAnswers = true);
     static void ClickEntry(TBrelvo3Table& table, int32_t category, int32_t entry, int32_t column);
     void PressEscape() const;
+    // A key where the keyboard's keys go: the focused control, else the window.
+    void Press(Qt::Key key) const;
+    // The window as the one a user types into.
+    void Activate() const;
 
     std::unique_ptr<TFakeService> Service;
     TFakeDialogs Dialogs;

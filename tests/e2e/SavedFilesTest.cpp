@@ -43,6 +43,17 @@ constexpr const char* RealList = "hibp/breaches_v2_2024-11-21.json";
 const std::string Alice = "alice@example.org";
 const std::string AliceSearch = "/api/v2/breachedaccount/alice%40example.org";
 
+// An account's answer of fifty breaches (ten times the recorded five), larger than a small
+// file-size limit lets a file grow.
+std::string FiftyBreaches() {
+    const std::string five = ReadTestData("hibp/breachedaccount_derived_5.json");
+    const std::string inner = five.substr(five.find('[') + 1, five.rfind(']') - five.find('[') - 1);
+    std::string answer = "[" + inner;
+    for (int i = 1; i < 10; ++i)
+        answer += "," + inner;
+    return answer + "]";
+}
+
 // Peak resident memory of a running process in bytes; 0 when it cannot be read.
 int64_t PeakMemory(qint64 pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -151,12 +162,7 @@ private:
 // cannot save it, so the account is named as unanswered and the next run asks for it again,
 // although the list of all breaches has not changed.
 TEST_F(SavedFilesTest, AnAnswerThatCannotBeSavedIsAskedForAgainByTheNextRun) {
-    const std::string five = ReadTestData("hibp/breachedaccount_derived_5.json");
-    const std::string inner = five.substr(five.find('[') + 1, five.rfind(']') - five.find('[') - 1);
-    std::string answer = "[" + inner;
-    for (int i = 1; i < 10; ++i)
-        answer += "," + inner;
-    answer += "]";
+    const std::string answer = FiftyBreaches();
     constexpr rlim_t Limit = 32 * 1024; // above the settings and the log, below the answer
     ASSERT_GT(answer.size(), Limit);
     TFakeService service;
@@ -513,12 +519,7 @@ TEST_F(SavedFilesTest, TheCleanUpAtStartRemovesOnlyTheProgramsOwnTemporaryFiles)
 // like saves on a full disk, without a temporary file left: the program runs on and ends with 0,
 // the answer it could not save is still owed, and the next start without the limit saves both.
 TEST_F(SavedFilesTest, AFileSizeLimitFailsTheSavesNotTheProgram) {
-    const std::string five = ReadTestData("hibp/breachedaccount_derived_5.json");
-    const std::string inner = five.substr(five.find('[') + 1, five.rfind(']') - five.find('[') - 1);
-    std::string answer = "[" + inner;
-    for (int i = 1; i < 10; ++i)
-        answer += "," + inner;
-    answer += "]";
+    const std::string answer = FiftyBreaches();
     const std::string list = ReadTestData(RealList);
     constexpr rlim_t Limit = 32 * 1024;
     ASSERT_GT(answer.size(), Limit);
