@@ -14,11 +14,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <utility>
 
 namespace {
+
+// The cache reader's hold on loading the HTTP library (see LoadAccounts); a reader stopped
+// before it lets go ends it with its thread.
+thread_local std::optional<TCurlLoadingHold> GCacheReaderHold;
 
 TBrelvo3HelmvaneController* GController = nullptr;
 
@@ -616,9 +621,13 @@ TBrelvo3HelmvaneController::TBrelvo3HelmvaneController(TDeferLoading)
 }
 
 void TBrelvo3HelmvaneController::LoadAccounts() {
-    // The worker loads the HTTP library once the accounts are made, not meanwhile (their cache
-    // files are read on a worker of their own, without blocking the network).
+    // The look-up worker loads the HTTP library once the accounts' cache files are read, not
+    // meanwhile: loading it maps some thirty libraries and stalls the reading for as long. The
+    // reader holds it back from its first file to its last (its own jobs, in order, on its own
+    // thread); without a reader the files are read here, under this hold.
     const TCurlLoadingHold hold;
+    if (FCacheReads)
+        FCacheReads->Enqueue([](const std::atomic<bool>&) { GCacheReaderHold.emplace(); });
     // The list of all breaches is asked for before the accounts: it decides whether their
     // cached answers are outdated, and the screens show it (or the saved one) at once.
     if (FLookups && !HasFreshBreachList())
@@ -628,6 +637,8 @@ void TBrelvo3HelmvaneController::LoadAccounts() {
     } catch (const std::exception&) {
         // The accounts read before the failure stay.
     }
+    if (FCacheReads)
+        FCacheReads->Enqueue([](const std::atomic<bool>&) { GCacheReaderHold.reset(); });
 }
 
 TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
