@@ -317,16 +317,23 @@ TEST_P(SettingScreen, TheMenuCornerFollowsTheRatioAndTheScrollPosition) {
     }
 }
 
-TEST_P(SettingScreen, ChoosingAlwaysOnRestylesTheWindowBeforeTheMenuHandlerReturns) {
+// The settings screen with the dark-mode row, shown as the main window, the system light;
+// null when the screen did not open.
+TBrelvo3SettingsTable* ShowDarkModeSetting(TSettingsWindow& window) {
     TFrameBrelvo3Setting::AddSetting(TBrelvo3TableDataEntrySettingsDarkMode::Class());
     SetSystemDarkModeOverride(false);
-    TSettingsWindow window;
     SetApplicationMainForm(&window);
     window.show();
     QApplication::processEvents();
     auto* frame = static_cast<TFrameBrelvo3Setting*>(window.MainFrame());
-    ASSERT_NE(frame, nullptr);
-    TBrelvo3SettingsTable& table = *frame->GetMainTable();
+    return frame ? frame->GetMainTable() : nullptr;
+}
+
+TEST_P(SettingScreen, ChoosingAlwaysOnRestylesTheWindowBeforeTheMenuHandlerReturns) {
+    TSettingsWindow window;
+    TBrelvo3SettingsTable* shown = ShowDarkModeSetting(window);
+    ASSERT_NE(shown, nullptr);
+    TBrelvo3SettingsTable& table = *shown;
     TBrelvo3TableDataEntry& row = *table.UserInterfaceCategory()->GetEntry(0);
     EXPECT_EQ(table.DesignSettings().TableDataFont.FontColor,
               Brelvo3Style.Table.TableDataFont.FontColor);
@@ -352,15 +359,10 @@ TEST_P(SettingScreen, ChoosingAlwaysOnRestylesTheWindowBeforeTheMenuHandlerRetur
 
 TEST_P(SettingScreen, AChoiceThatCannotBeSavedIsToldAndTheWindowKeepsWhatIsStored) {
     TFakeDialogs dialogs;
-    TFrameBrelvo3Setting::AddSetting(TBrelvo3TableDataEntrySettingsDarkMode::Class());
-    SetSystemDarkModeOverride(false);
     TSettingsWindow window;
-    SetApplicationMainForm(&window);
-    window.show();
-    QApplication::processEvents();
-    auto* frame = static_cast<TFrameBrelvo3Setting*>(window.MainFrame());
-    ASSERT_NE(frame, nullptr);
-    TBrelvo3SettingsTable& table = *frame->GetMainTable();
+    TBrelvo3SettingsTable* shown = ShowDarkModeSetting(window);
+    ASSERT_NE(shown, nullptr);
+    TBrelvo3SettingsTable& table = *shown;
     TBrelvo3TableDataEntry& row = *table.UserInterfaceCategory()->GetEntry(0);
     ReleaseOver(table, row, 1);
     QMenu& menu =
