@@ -375,8 +375,7 @@ void TBrelvo3FramesForm::GoBack() {
 
 void TBrelvo3FramesForm::GiveFocusBack(TBrelvo3Frame& frame) {
     QWidget* target = frame.FocusWhenLeft;
-    if (!target || !frame.isAncestorOf(target) || !target->isVisibleTo(&frame) ||
-        !target->isEnabled() || (target->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+    if (!target || !frame.TakesTabFocus(*target))
         target = frame.FirstTabStop();
     // At once: the key that went back travels on up the screen it came from, never this one.
     if (target)

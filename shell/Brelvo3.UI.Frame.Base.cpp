@@ -349,18 +349,14 @@ void TBrelvo3Frame::ApplyStyle(const TBrelvo3Style& style) {
         }
 }
 
-namespace {
-
-bool TakesTabFocus(const QWidget& screen, const QWidget& widget) {
-    return screen.isAncestorOf(&widget) && widget.isVisibleTo(&screen) && widget.isEnabled() &&
+bool TBrelvo3Frame::TakesTabFocus(const QWidget& widget) const {
+    return isAncestorOf(&widget) && widget.isVisibleTo(this) && widget.isEnabled() &&
            (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
 
-} // namespace
-
 QWidget* TBrelvo3Frame::FirstTabStop() const {
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (TakesTabFocus(*this, *w))
+        if (TakesTabFocus(*w))
             return w;
     return nullptr;
 }

@@ -311,6 +311,8 @@ public:
     virtual void ProcessFiles(QObject* sender, const std::vector<std::string>& fileNames);
     virtual void DoParametersAssigned() {}
 
+    // A control of this screen the Tab key stops at: shown, enabled and taking Tab focus.
+    bool TakesTabFocus(const QWidget& widget) const;
     // The first control the keyboard reaches on the screen (in the window's Tab order), or null.
     QWidget* FirstTabStop() const;
     // A screen opened anew: the keyboard focus onto its first control, a list on its first
