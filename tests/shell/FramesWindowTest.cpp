@@ -3,6 +3,7 @@
 #include "Brelvo3.ChangeText.h"
 #include "Brelvo3.Settings.h"
 #include "Brelvo3.UI.Controls.ButtonBar.h"
+#include "Brelvo3.UI.Controls.MenuBar.Graphics.h"
 #include "Brelvo3.UI.Controls.MenuBar.h"
 #include "Brelvo3.UI.Controls.StatusButton.h"
 #include "Brelvo3.UI.Controls.Wheel.h"
@@ -38,6 +39,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -120,6 +122,32 @@ public:
     int ShowCount = 0;
 };
 
+// A start screen with two controls the Tab key stops at; the second may be off when the screen
+// is shown again.
+class TTwoStopsFrame : public TBrelvo3Frame {
+public:
+    struct TClass : TBrelvo3FrameClassOf<TTwoStopsFrame, TBrelvo3Frame> {
+        std::string FrameCaption() const override { return "Two stops"; }
+    };
+    static const TClass& Class() {
+        static const TClass descriptor;
+        return descriptor;
+    }
+    TTwoStopsFrame(const TBrelvo3FrameClass& frameClass, QWidget* owner)
+        : TBrelvo3Frame(frameClass, owner) {
+        First.setGeometry(10, 10, 80, 24);
+        Second.setGeometry(10, 40, 80, 24);
+    }
+    void DoShow() override {
+        if (++ShowCount > 1 && SecondOffWhenShownAgain)
+            Second.setEnabled(false);
+    }
+    QPushButton First{"First", this};
+    QPushButton Second{"Second", this};
+    int ShowCount = 0;
+    static inline bool SecondOffWhenShownAgain = false;
+};
+
 // A screen whose opening fails at a chosen step: while it is shown, or after it was pushed.
 class TFailingFrame : public TBrelvo3Frame {
 public:
@@ -165,6 +193,18 @@ public:
         return descriptor;
     }
     TTestWindow() : TBrelvo3FramesForm(Class()) {}
+};
+
+class TTwoStopsWindow : public TBrelvo3FramesForm {
+public:
+    struct TClass : TBrelvo3FramesFormClassOf<TTwoStopsWindow, TBrelvo3FramesForm> {
+        const TBrelvo3FrameClass* AppMainFrame() const override { return &TTwoStopsFrame::Class(); }
+    };
+    static const TClass& Class() {
+        static const TClass descriptor;
+        return descriptor;
+    }
+    TTwoStopsWindow() : TBrelvo3FramesForm(Class()) {}
 };
 
 // A window that checks for updates on its own.
@@ -425,6 +465,37 @@ TEST_F(FramesWindowTest, AScreenThatFailsToOpenLeavesTheWindowAsItWas) {
     PressEscape(QApplication::focusWidget() ? QApplication::focusWidget() : window.get());
     EXPECT_EQ(window->CurrentFrame(), start);
     EXPECT_TRUE(start->isVisible());
+}
+
+// Escape from the screen the menu opened gives the keys back to the control that had them, not
+// to the first one; when that control is off by then, to the first.
+TEST_F(FramesWindowTest, GoingBackGivesTheFocusBackWhereItWas) {
+    for (bool secondOff : {false, true}) {
+        SCOPED_TRACE(secondOff ? "second off when shown again" : "second on");
+        TTwoStopsFrame::SecondOffWhenShownAgain = secondOff;
+        auto window = ShowWindow<TTwoStopsWindow>();
+        window->activateWindow();
+        auto* start = static_cast<TTwoStopsFrame*>(window->MainFrame());
+        ASSERT_EQ(start->FirstTabStop(), &start->First);
+        SendClick(start->First, QPointF(5, 5));
+        ASSERT_EQ(window->focusWidget(), &start->First);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(&start->First, &tab);
+        ASSERT_EQ(window->focusWidget(), &start->Second);
+
+        // Help from the menu bar, which never takes the focus; then Escape.
+        TBrelvo3MenuBar& menu = *window->MenuBar();
+        const TRect& help = menu.Renderer().ItemRects().at(1);
+        const double ratio = ScreenDevicePixelRatio();
+        SendClick(menu, QPointF((help.Left + help.Right) / 2 / ratio,
+                                (help.Top + help.Bottom) / 2 / ratio));
+        ASSERT_EQ(&window->CurrentFrame()->ClassType(), &TFrameBrelvo3Manual::Class());
+        PressEscape(window->focusWidget() ? window->focusWidget() : window.get());
+        ASSERT_EQ(window->CurrentFrame(), start);
+        EXPECT_EQ(start->ShowCount, 2);
+        EXPECT_EQ(window->focusWidget(), secondOff ? &start->First : &start->Second);
+    }
+    TTwoStopsFrame::SecondOffWhenShownAgain = false;
 }
 
 TEST_F(FramesWindowTest, MenuActionsOpenTheirScreens) {
