@@ -183,29 +183,20 @@ public:
     using TBrelvo3Frame::TBrelvo3Frame;
 };
 
-class TTestWindow : public TBrelvo3FramesForm {
+// A window whose first screen is a TMainFrame.
+template <class TMainFrame> class TWindowOpening : public TBrelvo3FramesForm {
 public:
-    struct TClass : TBrelvo3FramesFormClassOf<TTestWindow, TBrelvo3FramesForm> {
-        const TBrelvo3FrameClass* AppMainFrame() const override { return &TStartFrame::Class(); }
+    struct TClass : TBrelvo3FramesFormClassOf<TWindowOpening, TBrelvo3FramesForm> {
+        const TBrelvo3FrameClass* AppMainFrame() const override { return &TMainFrame::Class(); }
     };
     static const TClass& Class() {
         static const TClass descriptor;
         return descriptor;
     }
-    TTestWindow() : TBrelvo3FramesForm(Class()) {}
+    TWindowOpening() : TBrelvo3FramesForm(Class()) {}
 };
-
-class TTwoStopsWindow : public TBrelvo3FramesForm {
-public:
-    struct TClass : TBrelvo3FramesFormClassOf<TTwoStopsWindow, TBrelvo3FramesForm> {
-        const TBrelvo3FrameClass* AppMainFrame() const override { return &TTwoStopsFrame::Class(); }
-    };
-    static const TClass& Class() {
-        static const TClass descriptor;
-        return descriptor;
-    }
-    TTwoStopsWindow() : TBrelvo3FramesForm(Class()) {}
-};
+using TTestWindow = TWindowOpening<TStartFrame>;
+using TTwoStopsWindow = TWindowOpening<TTwoStopsFrame>;
 
 // A window that checks for updates on its own.
 class TCheckingWindow : public TTestWindow {
