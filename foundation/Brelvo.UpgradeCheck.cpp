@@ -138,6 +138,33 @@ int ProgressCallback(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return State().Stopped ? 1 : 0;
 }
 
+// Runs the download until it ends or the workers are stopped, looking at the stop every 20 ms:
+// libcurl's progress reports come up to a second apart while nothing arrives.
+CURLcode PerformUntilStopped(CURL* curl) {
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_FAILED_INIT;
+    if (curl_multi_add_handle(multi, curl) == CURLM_OK) {
+        result = CURLE_ABORTED_BY_CALLBACK;
+        for (bool done = false; !done && !State().Stopped;) {
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE) {
+                    result = message->data.result;
+                    done = true;
+                }
+            if (!done)
+                curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+        }
+        curl_multi_remove_handle(multi, curl);
+    }
+    curl_multi_cleanup(multi);
+    return result;
+}
+
 } // namespace
 
 std::string VersionServiceURL() {
@@ -290,6 +317,8 @@ void TCheckForUpgradesThread::Execute() {
     std::string body;
     std::unique_ptr<TCustomDownloader> downloader = TCustomDownloader::CreateInstance();
     downloader->UserAgent = "Brelvo/3.1";
+    // A stop (the program ends) ends the request at once, whatever the service does.
+    downloader->Abort = &State().Stopped;
     const bool downloaded = downloader->Download(FURL, body, true);
     const TDownloadOutcome outcome = DownloadOutcome(*downloader, body);
     const std::string report = DownloadReportLine(downloader->StatusText);
@@ -374,7 +403,9 @@ void TDownloadUpgradesThread::Execute() {
         curl_easy_setopt(transfer.Curl, CURLOPT_WRITEDATA, &transfer);
         curl_easy_setopt(transfer.Curl, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
         curl_easy_setopt(transfer.Curl, CURLOPT_NOPROGRESS, 0L);
-        const CURLcode result = curl_easy_perform(transfer.Curl);
+        // An aborted download does not wait for a host name still being resolved.
+        curl_easy_setopt(transfer.Curl, CURLOPT_QUICK_EXIT, 1L);
+        const CURLcode result = PerformUntilStopped(transfer.Curl);
         complete = result == CURLE_OK && !transfer.Failed && transfer.Success();
         curl_easy_cleanup(transfer.Curl);
     }

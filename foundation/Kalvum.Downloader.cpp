@@ -441,6 +441,10 @@ void Fetch(const std::string& url, TCurlDownloader& downloader, long& status, st
     SetOption(c, CURLOPT_XFERINFOFUNCTION, &WatchProgress);
     SetOption(c, CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
     SetOption(c, CURLOPT_NOPROGRESS, 0L);
+    // An abort does not wait for a host name still being resolved (a resolver that does not
+    // answer holds it for many seconds). Left out by a library too old to know it.
+    if (downloader.Abort)
+        curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
 
     const TClock::time_point start = TClock::now();
     std::string current = url;

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -596,6 +597,14 @@ void TBrelvo3FramesForm::DoShow() {
 void TBrelvo3FramesForm::showEvent(QShowEvent* event) {
     DoShow();
     TWindowsXPForm::showEvent(event);
+}
+
+void TBrelvo3FramesForm::closeEvent(QCloseEvent* event) {
+    TWindowsXPForm::closeEvent(event);
+    // A copy started from now on would hand its command line to a window that is going: it
+    // finds no socket, waits for this copy to end and opens its own window.
+    if (event->isAccepted() && FUniqueInstance)
+        FUniqueInstance->SetEnabled(false);
 }
 
 void TBrelvo3FramesForm::resizeEvent(QResizeEvent* event) {

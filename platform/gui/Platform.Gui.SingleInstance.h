@@ -3,13 +3,15 @@
 //
 // The first copy is the one that holds the instance lock: an exclusive lock on a file in the
 // per-user folder, held for the run and released by the kernel however the copy ends. Whether a
-// socket answers decides nothing. The first copy listens on a local socket; a second copy hands
-// its command line over (StartInstance) and exits, and the running copy gets the arguments
-// through OnOtherInstance on its main thread. The socket lives in $XDG_RUNTIME_DIR when that
-// folder is private to the user (owned by the user, mode 0700), else in the private folder "run"
-// of the per-user folder, so nobody else can put a socket where a copy looks for one. Lock and
-// socket are never reached through a symbolic link. A socket path too long for a socket address
-// is reached through a descriptor of its folder, so a deep per-user folder changes nothing.
+// socket answers decides nothing. The first copy listens on a local socket while its window is
+// open; a second copy hands its command line over (StartInstance) and exits, and the running
+// copy gets the arguments through OnOtherInstance on its main thread. A copy that is ending has
+// stopped listening, so one started meanwhile waits for its lock instead. The socket lives in
+// $XDG_RUNTIME_DIR when that folder is private to the user (owned by the user, mode 0700), else in
+// the private folder "run" of the per-user folder, so nobody else can put a socket where a copy
+// looks for one. Lock and socket are never reached through a symbolic link. A socket path too long
+// for a socket address is reached through a descriptor of its folder, so a deep per-user folder
+// changes nothing.
 
 #include <QObject>
 #include <functional>
@@ -97,8 +99,8 @@ enum class TInstanceStart {
 
 // Decides whether this copy runs. It does when it holds `lock`, taken now or once the copy that
 // holds it ends. Otherwise the arguments go to that copy as soon as it listens (it may still be
-// starting); when it has not taken them within `timeoutMs` (it hangs, or cannot listen), the
-// answer is isNotHandedOver. A lock that cannot be used at all gives isFirst unless a copy takes
-// the arguments at once.
+// starting; one that is ending listens no more); when it has neither taken them nor ended within
+// `timeoutMs` (it hangs, or cannot listen), the answer is isNotHandedOver. A lock that cannot be
+// used at all gives isFirst unless a copy takes the arguments at once.
 TInstanceStart StartInstance(TInstanceLock& lock, const std::string& identifier,
                              const std::vector<std::string>& arguments, int timeoutMs = 10000);

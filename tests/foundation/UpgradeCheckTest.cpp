@@ -388,4 +388,43 @@ TEST_F(UpgradeDownload, StopCutsOffRunningWorkers) {
     EXPECT_FALSE(called);
 }
 
+// A stop ends the workers within a moment, whatever the service does: a check whose answer does
+// not come (not a byte of it), downloads that stopped delivering. Each download starts a quarter
+// of a second after the one before, so a stop that waited for libcurl's own progress reports
+// (a second apart while nothing arrives) would wait most of a second for one of them.
+TEST_F(UpgradeDownload, AStopEndsTheWorkersAtOnceWhateverTheServiceDoes) {
+    FService.HoldPrefix("/api/version/");
+    FService.Handle("/stalled", [](const httplib::Request&, httplib::Response& rs) {
+        rs.set_content_provider(1000000, "application/octet-stream",
+                                [](size_t offset, size_t, httplib::DataSink& sink) {
+                                    if (offset == 0)
+                                        return sink.write(std::string(100, 's').data(), 100);
+                                    std::this_thread::sleep_for(20ms);
+                                    return true;
+                                });
+    });
+    TRecorder recorder;
+    TCheckForUpgradesThread::Create("Brelvo Helmvane", recorder.ResultEvent());
+    constexpr size_t Downloads = 4;
+    for (size_t i = 0; i < Downloads; ++i) {
+        TDownloadUpgradesThread::Create(FService.BaseUrl() + "/stalled",
+                                        TempDir() + "stalled" + std::to_string(i),
+                                        recorder.ProgressEvent(), {});
+        ASSERT_TRUE(recorder.WaitFor([&] { return recorder.Progress.size() > i; }));
+        std::this_thread::sleep_for(250ms);
+    }
+    ASSERT_EQ(FService.RequestCount(FTarget), 1);
+
+    const auto start = std::chrono::steady_clock::now();
+    StopUpgradeThreads(2s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(RunningUpgradeThreads(), 0);
+    EXPECT_LT(took, 400ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                           << " ms";
+    std::lock_guard guard(recorder.Lock);
+    EXPECT_TRUE(recorder.Results.empty());
+    for (size_t i = 0; i < Downloads; ++i)
+        EXPECT_FALSE(FileExists(TempDir() + "stalled" + std::to_string(i)));
+}
+
 } // namespace

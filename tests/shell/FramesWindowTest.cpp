@@ -758,6 +758,34 @@ TEST_F(FramesWindowTest, ASecondCopyHandsItsCommandLineOver) {
     }
 }
 
+// From the moment its window closes, a copy takes no command line any more: a copy started while
+// it ends finds no socket, waits for it to end and opens a window of its own, instead of handing
+// its command line to a window that is going.
+TEST_F(FramesWindowTest, AClosedWindowTakesNoMoreCommandLines) {
+    auto window = ShowWindow();
+    ASSERT_TRUE(window->UniqueInstance()->Listening());
+    int calls = 0;
+    window->UniqueInstance()->OnOtherInstance = [&](QObject*, int,
+                                                    const std::vector<std::string>&) { ++calls; };
+    const std::string path = TUniqueInstance::SocketPath("Feldrane.Brelvo3.Main");
+    // The close button at the right end of the menu bar.
+    SendClick(*window->MenuBar(), QPointF(860, 20));
+    QApplication::processEvents();
+    ASSERT_FALSE(window->isVisible());
+    struct stat st {};
+    EXPECT_NE(lstat(path.c_str(), &st), 0) << "the socket is still there";
+    std::atomic<int> handed{-1};
+    std::thread second(
+        [&] { handed = HandOverToRunningInstance("Feldrane.Brelvo3.Main", {"x"}, 1000); });
+    for (int i = 0; i < 400 && handed < 0; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    second.join();
+    EXPECT_EQ(handed, 0);
+    EXPECT_EQ(calls, 0);
+}
+
 // A message that comes a byte at a time (each length cut apart) is read whole, null and empty
 // texts included, and answered once.
 TEST_F(FramesWindowTest, AMessageInPiecesIsReadWhole) {

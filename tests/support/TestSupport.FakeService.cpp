@@ -95,6 +95,11 @@ void TFakeService::Start() {
 }
 
 TFakeService::~TFakeService() {
+    {
+        std::lock_guard guard(FLock);
+        FEnding = true;
+    }
+    FHeldEnd.notify_all();
     FServer->stop();
     if (FThread.joinable())
         FThread.join();
@@ -154,6 +159,14 @@ void TFakeService::Handle(const std::string& target, THandler handler) {
 void TFakeService::HandlePrefix(const std::string& prefix, THandler handler) {
     std::lock_guard guard(FLock);
     FPrefixHandlers[prefix] = std::move(handler);
+}
+
+void TFakeService::HoldPrefix(const std::string& prefix) {
+    HandlePrefix(prefix, [this](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock guard(FLock);
+        FHeldEnd.wait(guard, [this] { return FEnding; });
+        response.status = 503;
+    });
 }
 
 void TFakeService::AnswerAccountSearchDiscontinued(int status) {

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,9 @@ public:
     // Answers every target that starts with `prefix` and has no handler of its own; the
     // longest matching prefix wins.
     void HandlePrefix(const std::string& prefix, THandler handler);
+    // Takes every request whose target starts with `prefix` and sends nothing back, not a
+    // byte, until the service ends: a service that hangs.
+    void HoldPrefix(const std::string& prefix);
 
     // The notice the service's discontinued version-2 interface gives for an account search.
     static constexpr const char* DiscontinuedNotice =
@@ -87,4 +91,7 @@ private:
     std::vector<std::string> FTargets;
     std::vector<TRequest> FRequests;
     httplib::Headers FLastHeaders;
+    // Held handlers wait for this; each holds a thread of the server until the service ends.
+    std::condition_variable FHeldEnd;
+    bool FEnding = false;
 };
