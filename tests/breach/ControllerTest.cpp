@@ -535,6 +535,17 @@ protected:
         }
         return done();
     }
+    // Waits, running none of them, until `count` calls are posted (60 s at most).
+    bool WaitForPosted(size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto posted = [&] {
+            std::lock_guard guard(FLock);
+            return FPosted.size() >= count;
+        };
+        while (!posted() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return posted();
+    }
 
     static void WriteCache(const std::string& username, const std::string& text) {
         const std::string file = THelmvaneAccount(username, hvatUsername).LookupDataFileName();
@@ -615,22 +626,32 @@ TEST_F(ControllerWorkerTest, CacheFilesAreReadOnTheWorkerAndHandedOverWhole) {
     EXPECT_EQ(c->Accounts->GetAccount(1)->Breaches->Count(), 0u);
 }
 
-// An account asked at start whose large cache file is still being read when the service's answer
-// comes: the answer stays, whatever the older file says.
+// An account added while the program runs, asked at once (the list of all breaches changed since
+// the last normal end) although its large file from before is still there: the service's answer
+// comes while the file is read, and stays, whatever the older file says.
 TEST_F(ControllerWorkerTest, TheServicesAnswerIsNotOverwrittenByItsCacheFile) {
     WriteCache("jdoe", Breaches("Old", 12000, 1000));
-    Stored().AccountsUsernames.SetValue("jdoe");
-    Stored().UnansweredAccounts.SetValue("username:jdoe");
+    Stored().LastModifiedDate.SetValue(0);
     const std::string fresh = Answer({Breach("Adobe", "2022-05-15T23:52:49Z")});
     Service.Answer(Jdoe, 200, fresh);
-
     TBrelvo3HelmvaneController* c = HelmvaneController();
-    THelmvaneAccount* jdoe = c->Accounts->GetAccount(0);
+    // The list asked for at start: the HTTP library is loaded, as in a running program.
+    ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
+    ASSERT_EQ(Service.RequestCount(AllBreaches), 1);
+
     bool answerFirst = false;
-    ASSERT_TRUE(RunPosted(
-        [c] { return !c->LookupsUnderWay(); },
-        [&] { answerFirst = answerFirst || (jdoe->LookedUpOnline() && jdoe->ReadingCache()); }));
+    const auto listening = ListenToHelmvaneChanges([&answerFirst](const THelmvaneChange&) {
+        const THelmvaneAccount* jdoe =
+            HelmvaneController()->Accounts->FindAccount("jdoe", hvatUsername);
+        answerFirst = answerFirst || (jdoe && jdoe->LookedUpOnline() && jdoe->ReadingCache());
+    });
+    THelmvaneAccount* jdoe = c->Accounts->AddAccount("jdoe", hvatUsername);
+    // Both in before the main thread takes either, so the file read is the one from before the
+    // answer's save.
+    ASSERT_TRUE(WaitForPosted(2));
+    ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
     ASSERT_TRUE(answerFirst) << "the cache file came before the answer: nothing was tested";
+    EXPECT_EQ(Service.RequestCount(Jdoe), 1);
     ASSERT_EQ(jdoe->Breaches->Count(), 1u);
     EXPECT_EQ(jdoe->Breaches->GetAccount(0)->Name, "Adobe");
     EXPECT_TRUE(jdoe->HasAnswer());
