@@ -6,11 +6,46 @@
 #include "Platform.Exceptions.h"
 #include "Platform.MainThread.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
+#include <new>
 #include <sys/time.h>
 #include <thread>
+
+// Every allocation of the process is counted, on any thread: a record made is at least one.
+namespace {
+std::atomic<size_t> GAllocations{0};
+} // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRELVO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(BRELVO_ADDRESS_SANITIZER)
+// The sanitizer's allocator calls it for every allocation, operator new's included.
+extern "C" void __sanitizer_malloc_hook(const volatile void*, size_t) {
+    GAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+#else
+// Not inlined where they are called: the compiler would take the free() of a block from
+// operator new for a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    GAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+#endif
 
 namespace {
 
@@ -535,6 +570,17 @@ protected:
         }
         return done();
     }
+    // Waits, running none of them, until `count` calls are posted (60 s at most).
+    bool WaitForPosted(size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto posted = [&] {
+            std::lock_guard guard(FLock);
+            return FPosted.size() >= count;
+        };
+        while (!posted() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return posted();
+    }
 
     static void WriteCache(const std::string& username, const std::string& text) {
         const std::string file = THelmvaneAccount(username, hvatUsername).LookupDataFileName();
@@ -615,22 +661,32 @@ TEST_F(ControllerWorkerTest, CacheFilesAreReadOnTheWorkerAndHandedOverWhole) {
     EXPECT_EQ(c->Accounts->GetAccount(1)->Breaches->Count(), 0u);
 }
 
-// An account asked at start whose large cache file is still being read when the service's answer
-// comes: the answer stays, whatever the older file says.
+// An account added while the program runs, asked at once (the list of all breaches changed since
+// the last normal end) although its large file from before is still there: the service's answer
+// comes while the file is read, and stays, whatever the older file says.
 TEST_F(ControllerWorkerTest, TheServicesAnswerIsNotOverwrittenByItsCacheFile) {
     WriteCache("jdoe", Breaches("Old", 12000, 1000));
-    Stored().AccountsUsernames.SetValue("jdoe");
-    Stored().UnansweredAccounts.SetValue("username:jdoe");
+    Stored().LastModifiedDate.SetValue(0);
     const std::string fresh = Answer({Breach("Adobe", "2022-05-15T23:52:49Z")});
     Service.Answer(Jdoe, 200, fresh);
-
     TBrelvo3HelmvaneController* c = HelmvaneController();
-    THelmvaneAccount* jdoe = c->Accounts->GetAccount(0);
+    // The list asked for at start: the HTTP library is loaded, as in a running program.
+    ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
+    ASSERT_EQ(Service.RequestCount(AllBreaches), 1);
+
     bool answerFirst = false;
-    ASSERT_TRUE(RunPosted(
-        [c] { return !c->LookupsUnderWay(); },
-        [&] { answerFirst = answerFirst || (jdoe->LookedUpOnline() && jdoe->ReadingCache()); }));
+    const auto listening = ListenToHelmvaneChanges([&answerFirst](const THelmvaneChange&) {
+        const THelmvaneAccount* jdoe =
+            HelmvaneController()->Accounts->FindAccount("jdoe", hvatUsername);
+        answerFirst = answerFirst || (jdoe && jdoe->LookedUpOnline() && jdoe->ReadingCache());
+    });
+    THelmvaneAccount* jdoe = c->Accounts->AddAccount("jdoe", hvatUsername);
+    // Both in before the main thread takes either, so the file read is the one from before the
+    // answer's save.
+    ASSERT_TRUE(WaitForPosted(2));
+    ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
     ASSERT_TRUE(answerFirst) << "the cache file came before the answer: nothing was tested";
+    EXPECT_EQ(Service.RequestCount(Jdoe), 1);
     ASSERT_EQ(jdoe->Breaches->Count(), 1u);
     EXPECT_EQ(jdoe->Breaches->GetAccount(0)->Name, "Adobe");
     EXPECT_TRUE(jdoe->HasAnswer());
@@ -669,6 +725,37 @@ TEST_F(ControllerWorkerTest, TheCachedBreachesOfAllAccountsAreBoundedTogether) {
     ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
     EXPECT_EQ(c->Accounts->GetAccount(2)->Breaches->Count(), size_t(each));
     EXPECT_EQ(*c->Accounts->CachedBreaches(), size_t(each));
+}
+
+// A file beyond the bound is counted before any record is made: reading it costs about what an
+// ordinary file costs, however many breaches it holds.
+TEST_F(ControllerWorkerTest, AFileBeyondTheBoundMakesNoRecord) {
+    WriteCache("ordinary", Answer({Breach("Adobe", "2022-05-15T23:52:49Z")}));
+    // Beyond the bound with the ordinary account's one.
+    WriteCache("beyond", Breaches("b", static_cast<int>(MaxCachedBreaches)));
+    TBrelvo3HelmvaneController* c = HelmvaneController();
+    ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
+
+    // The allocations of adding an account until its file is read, before the main thread
+    // takes it; nothing else runs meanwhile.
+    const auto allocationsOfAdding = [&](const std::string& name) {
+        const size_t before = GAllocations.load();
+        c->Accounts->AddAccount(name, hvatUsername);
+        EXPECT_TRUE(WaitForPosted(1));
+        const size_t made = GAllocations.load() - before;
+        EXPECT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
+        return made;
+    };
+    const size_t ordinary = allocationsOfAdding("ordinary");
+    const size_t beyond = allocationsOfAdding("beyond");
+    std::cout << "[          ] allocations: " << ordinary << " for an ordinary file, " << beyond
+              << " for one of " << MaxCachedBreaches << " breaches beyond the bound" << std::endl;
+    EXPECT_LT(beyond, ordinary + MaxCachedBreaches / 10);
+    EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), 1u);
+    EXPECT_EQ(c->Accounts->GetAccount(1)->Breaches->Count(), 0u);
+    EXPECT_EQ(*c->Accounts->CachedBreaches(), 1u);
+    EXPECT_NE(Log().find("The saved answer for beyond was not read"), std::string::npos);
+    EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/beyond"), 1);
 }
 
 TEST_F(ControllerWorkerTest, RemovedOrClosedWhileCacheFilesAreRead) {

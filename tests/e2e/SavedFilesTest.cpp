@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,6 +257,44 @@ template <class TBusy> TRunFigures ProbeWhile(QProcess& copy, TBusy busy) {
     return figures;
 }
 
+// The longest stall of a run swings with the machine's load. A floor is the median of three runs
+// (with the peak of the first).
+template <class TRun> TRunFigures MedianFloor(TRun runFloor) {
+    TRunFigures floor = runFloor();
+    std::vector<milliseconds> stalls = {floor.LongestStall, runFloor().LongestStall,
+                                        runFloor().LongestStall};
+    std::sort(stalls.begin(), stalls.end());
+    floor.LongestStall = stalls[1];
+    return floor;
+}
+
+// A case against its floor: how much longer the window stalled at least, and the figures of its
+// last run. A run that misses the limit is repeated after a floor run of its own, at most three
+// runs in all: the load of the machine drifts over the minutes the cases take. A case that
+// stalls the window on its own misses every run.
+struct TMeasured {
+    TRunFigures Figures;
+    milliseconds Over{0};
+};
+template <class TRunCase, class TRunFloor>
+TMeasured MeasureAgainstFloor(const std::string& name, milliseconds floor, milliseconds limit,
+                              TRunCase runCase, TRunFloor runFloor) {
+    TMeasured measured;
+    measured.Over = hours(1);
+    for (int attempt = 0; attempt < 3 && measured.Over > limit; ++attempt) {
+        if (attempt > 0)
+            floor = runFloor().LongestStall;
+        measured.Figures = runCase();
+        const milliseconds stall = measured.Figures.LongestStall;
+        measured.Over = std::min(measured.Over, stall - floor);
+        std::cout << "[          ] " << name << ": longest stall " << stall.count() << " ms ("
+                  << double(stall.count()) / double(std::max<int64_t>(floor.count(), 1))
+                  << " x the floor of " << floor.count() << " ms), peak "
+                  << measured.Figures.PeakBytes / 1048576 << " MB" << std::endl;
+    }
+    return measured;
+}
+
 // Four accounts' cache files of 16 MB each, made to cost time or memory, against four ordinary
 // ones in the same run: they are read off the window's thread, within one list's bound together.
 TEST_F(SavedFilesTest, HostileCacheFilesNeitherStallTheWindowNorFillTheMemory) {
@@ -263,9 +302,6 @@ TEST_F(SavedFilesTest, HostileCacheFilesNeitherStallTheWindowNorFillTheMemory) {
                                             "d@example.org"};
     Stored().AccountsEmailAddresses.SetValue("a@example.org,b@example.org,c@example.org,"
                                              "d@example.org");
-    // As after a normal end: every account is read from its cache file.
-    Stored().LastModifiedDate.SetValue(45000);
-    Stored().ThisModifiedDate.SetValue(45000);
     constexpr size_t Cap = 16 * 1024 * 1024;
     // Records of `record(i)` up to the cap of a cache file, or as many as a list may hold.
     const auto fill = [](const std::function<std::string(int)>& record) {
@@ -312,36 +348,37 @@ TEST_F(SavedFilesTest, HostileCacheFilesNeitherStallTheWindowNorFillTheMemory) {
         return count;
     };
 
-    TRunFigures floor;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
+    // A run with every account's file holding `text`, until all of them are read.
+    const auto run = [&](const std::string& text) {
+        // As after a normal end, whatever the run before left owed: every account is read from
+        // its cache file.
+        TRegistry::FlushCache();
+        Stored().UnansweredAccounts.SetValue("");
+        Stored().LastModifiedDate.SetValue(45000);
+        Stored().ThisModifiedDate.SetValue(45000);
         for (const std::string& name : names)
-            WriteFileAtomic(THelmvaneAccount(name, hvatEmailAddress).LookupDataFileName(), c.Text);
-        // The best of three runs: a busy machine stalls a run now and then on its own.
-        TRunFigures figures;
-        size_t read = 0;
-        for (int run = 0; run < 3; ++run) {
-            DeleteFile(Log());
-            auto copy = Start("");
-            const TRunFigures one = ProbeWhile(*copy, [&] { return landed() < names.size(); });
-            read = landed();
-            Terminate(*copy);
-            if (run == 0 || one.LongestStall < figures.LongestStall)
-                figures.LongestStall = one.LongestStall;
-            figures.Unanswered += one.Unanswered;
-            figures.PeakBytes = std::max(figures.PeakBytes, one.PeakBytes);
-        }
-        std::cout << "[          ] " << c.Name << " (" << c.Text.size() / 1024
-                  << " KB each): longest stall " << figures.LongestStall.count() << " ms, peak "
-                  << figures.PeakBytes / 1048576 << " MB" << std::endl;
-        EXPECT_EQ(read, names.size());
+            WriteFileAtomic(THelmvaneAccount(name, hvatEmailAddress).LookupDataFileName(), text);
+        DeleteFile(Log());
+        auto copy = Start("");
+        const TRunFigures figures = ProbeWhile(*copy, [&] { return landed() < names.size(); });
+        EXPECT_EQ(landed(), names.size());
+        Terminate(*copy);
         EXPECT_EQ(figures.Unanswered, 0);
-        if (&c == &cases[0]) {
-            floor = figures;
-            continue;
-        }
-        EXPECT_LE(figures.LongestStall, floor.LongestStall + milliseconds(100));
-        EXPECT_LE(figures.PeakBytes, 2 * floor.PeakBytes);
+        return figures;
+    };
+    const auto ordinary = [&] { return run(cases[0].Text); };
+    const TRunFigures floor = MedianFloor(ordinary);
+    std::cout << "[          ] " << cases[0].Name << ": longest stall "
+              << floor.LongestStall.count() << " ms, peak " << floor.PeakBytes / 1048576 << " MB"
+              << std::endl;
+    for (const auto& c : std::span(cases).subspan(1)) {
+        SCOPED_TRACE(c.Name);
+        // The window stalls at most 0.1 s longer than with ordinary files.
+        const TMeasured measured = MeasureAgainstFloor(
+            std::string(c.Name) + " (" + std::to_string(c.Text.size() / 1024) + " KB each)",
+            floor.LongestStall, milliseconds(100), [&] { return run(c.Text); }, ordinary);
+        EXPECT_LE(measured.Over, milliseconds(100));
+        EXPECT_LE(measured.Figures.PeakBytes, 2 * floor.PeakBytes);
     }
     for (const std::string& name : names)
         DeleteFile(THelmvaneAccount(name, hvatEmailAddress).LookupDataFileName());
@@ -414,49 +451,30 @@ TEST_F(SavedFilesTest, AHostileSavedListNeitherBlocksNorStallsTheWindow) {
         EXPECT_EQ(figures.Unanswered, 0);
         return figures;
     };
-    // The longest stall of a run swings with the machine's load: a floor is the median of three
-    // runs, and a case stands by the shortest of up to three runs (fewer once one is within the
-    // limit). A list read on the main thread stalls every run.
-    const auto medianFloor = [&](bool withList) {
-        TRunFigures floor = runFloor(withList);
-        std::vector<milliseconds> stalls = {floor.LongestStall, runFloor(withList).LongestStall,
-                                            runFloor(withList).LongestStall};
-        std::sort(stalls.begin(), stalls.end());
-        floor.LongestStall = stalls[1];
-        return floor;
-    };
-    const TRunFigures listFloor = medianFloor(true), emptyFloor = medianFloor(false);
+    const TRunFigures listFloor = MedianFloor([&] { return runFloor(true); }),
+                      emptyFloor = MedianFloor([&] { return runFloor(false); });
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         // The window stalls at most 0.1 s longer than in the same state with a regular file.
-        // A run that misses is repeated after a floor run of its own: the load of the machine
-        // drifts over the minutes the cases take.
-        milliseconds floorStall = (c.Skipped ? emptyFloor : listFloor).LongestStall;
-        milliseconds over = hours(1); // the least excess of a run over its floor
-        TRunFigures figures;
-        for (int attempt = 0; attempt < 3 && over > milliseconds(100); ++attempt) {
-            if (attempt > 0)
-                floorStall = runFloor(!c.Skipped).LongestStall;
-            DeleteFile(SavedList());
-            DeleteFile(cache);
-            DeleteFile(Log());
-            c.Make();
-            if (!FileExists(cache) && !DirectoryExists(cache))
-                write(cache, "[]");
-            auto copy = Start("");
-            figures = RunAndProbe(*copy, seconds(4));
-            Terminate(*copy);
-            over = std::min(over, figures.LongestStall - floorStall);
-            std::cout << "[          ] " << c.Name << ": longest stall "
-                      << figures.LongestStall.count() << " ms ("
-                      << double(figures.LongestStall.count()) /
-                             double(std::max<int64_t>(floorStall.count(), 1))
-                      << " x the floor of " << floorStall.count() << " ms), peak "
-                      << figures.PeakBytes / 1048576 << " MB" << std::endl;
-        }
+        const TMeasured measured = MeasureAgainstFloor(
+            c.Name, (c.Skipped ? emptyFloor : listFloor).LongestStall, milliseconds(100),
+            [&] {
+                DeleteFile(SavedList());
+                DeleteFile(cache);
+                DeleteFile(Log());
+                c.Make();
+                if (!FileExists(cache) && !DirectoryExists(cache))
+                    write(cache, "[]");
+                auto copy = Start("");
+                const TRunFigures figures = RunAndProbe(*copy, seconds(4));
+                Terminate(*copy);
+                return figures;
+            },
+            [&] { return runFloor(!c.Skipped); });
+        const TRunFigures& figures = measured.Figures;
         EXPECT_EQ(figures.Unanswered, 0);
-        EXPECT_LE(over, milliseconds(100));
+        EXPECT_LE(measured.Over, milliseconds(100));
         EXPECT_LE(figures.PeakBytes, 4 * listFloor.PeakBytes + c.Size);
         if (c.Skipped) {
             EXPECT_NE(Text(Log()).find("The saved list of breaches \"" + SavedList() +

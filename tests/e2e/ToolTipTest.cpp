@@ -9,6 +9,8 @@
 
 #include <QCursor>
 
+#include <chrono>
+
 namespace {
 
 // So long that the details header cuts it and shows it whole in a tooltip.
@@ -81,6 +83,37 @@ TEST_F(ToolTipTest, TheHeadersTipGoesWhenThePointerMovesOntoTheRows) {
     MoveTo(table, QPoint(static_cast<int>((row.Left + 60) / ratio),
                          static_cast<int>((row.Top + row.Bottom) / 2 / ratio)));
     ExpectNoTip();
+}
+
+// Beside its text, on the same header line, there is no tip: the tip goes where the pointer rests
+// there, although it never left the spot the tip is tied to.
+TEST_F(ToolTipTest, TheHeadersTipGoesWhereThePointerRestsBesideItsText) {
+    TBrelvo3Table& table = DetailsWithHeaderTip();
+    const TRect& header = table.Renderer().HeaderRect;
+    const TRect& caption = table.Renderer().HeaderCaptionRect;
+    const double ratio = table.RendererScale();
+    const int32_t x = caption.Right + 8 < header.Right ? caption.Right + 8 : caption.Left - 8;
+    ASSERT_GE(x, header.Left);
+    MoveTo(table, QPoint(static_cast<int>(x / ratio),
+                         static_cast<int>((caption.Top + caption.Bottom) / 2 / ratio)));
+    ExpectNoTip();
+}
+
+// The pointer passes along the rows without resting, so no spot is asked for its tip: the
+// header's tip goes once the pointer has left the header line.
+TEST_F(ToolTipTest, TheHeadersTipGoesOnceThePointerLeavesItsSpot) {
+    using namespace std::chrono;
+    TBrelvo3Table& table = DetailsWithHeaderTip();
+    const TRect& row = table.Renderer().EntryRects.at(0).at(1);
+    const double ratio = table.RendererScale();
+    const auto start = steady_clock::now();
+    for (int step = 0; steady_clock::now() - start < milliseconds(700); ++step) {
+        const int32_t x = row.Left + 20 + (step * 8) % std::max(row.Right - row.Left - 40, 1);
+        QTest::mouseMove(&table, QPoint(static_cast<int>(x / ratio),
+                                        static_cast<int>((row.Top + row.Bottom) / 2 / ratio)));
+        QTest::qWait(2);
+    }
+    EXPECT_FALSE(QToolTip::isVisible()) << ShownToolTipText().toStdString();
 }
 
 } // namespace

@@ -56,7 +56,7 @@ TEST_F(ScreenImagesTest, EveryScreenInBothStylesAndResolutions) {
             TScreenResolutionScope scope(96, ppi / 96.0);
             TStandInWindow window;
             SetApplicationMainForm(&window);
-            window.show();
+            ShowActive(window);
             window.SetStyle(*style);
             for (const TShot& shot : shots) {
                 SCOPED_TRACE(std::string(shot.Name) + " " + styleName + " " + std::to_string(ppi));

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -101,12 +102,23 @@ protected:
         QCoreApplication::processEvents(); // what the answers posted (a message box)
     }
 
+    // Shows the stand-in window and waits until it is the active one, before any screen is in it.
+    // Activated later, it would hand the keyboard focus to the first list that takes it then,
+    // with its focus mark, or to none when that list's answer had not come yet: a screen opened
+    // in it shows no focus mark until a test gives it the focus by a click or a key.
+    static void ShowActive(QWidget& window) {
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    }
+
     // Opens a screen in the stand-in window (made on first use).
     template <class TFrame> TFrame* Open() {
         Controller();
         if (!Window) {
             Window = std::make_unique<TStandInWindow>();
-            Window->show();
+            ShowActive(*Window);
         }
         auto* frame = static_cast<TFrame*>(Window->Open(TFrame::Class()));
         QCoreApplication::processEvents(); // lays the table out in the shown frame

@@ -170,7 +170,7 @@ TEST_F(UntrustedTextsTest, PicturesOfHostileNames) {
             TScreenResolutionScope scope(96, ppi / 96.0);
             TStandInWindow window;
             SetApplicationMainForm(&window);
-            window.show();
+            ShowActive(window);
             window.SetStyle(*style);
             const std::pair<const char*, const TBrelvo3FrameClass*> screens[] = {
                 {"accounts", &TFrameHelmvaneAccounts::Class()},
