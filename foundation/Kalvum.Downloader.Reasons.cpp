@@ -1,7 +1,6 @@
 #include "Kalvum.Downloader.Reasons.h"
 
 #include "Kalvum.ResourceStrings.h"
-#include "Platform.Format.h"
 #include "Platform.StrUtils.h"
 
 namespace {
@@ -36,15 +35,6 @@ REASON_RS(rsMarkupAnswer, "the service sent a web page where data was expected")
 REASON_RS(rsUnreadableData, "the service's data could not be read")
 
 #undef REASON_RS
-
-// A translation with a bad placeholder falls back to the English text.
-std::string FormatReason(const TResourceString& text, std::initializer_list<TFormatArg> args) {
-    try {
-        return Format(text.Text(), args);
-    } catch (const std::exception&) {
-        return Format(text.Default(), args);
-    }
-}
 
 constexpr size_t MaxSaid = 200;
 
@@ -116,11 +106,11 @@ std::string DownloadFailureReason(const TDownloadOutcome& outcome) {
     case dfUnreachable:
         return rsUnreachable().Text();
     case dfConnectTimedOut:
-        return FormatReason(rsConnectTimedOut(), {outcome.FailureLimit});
+        return FormatResourceString(rsConnectTimedOut(), {outcome.FailureLimit});
     case dfStalled:
-        return FormatReason(rsStalled(), {outcome.FailureLimit});
+        return FormatResourceString(rsStalled(), {outcome.FailureLimit});
     case dfTimedOut:
-        return FormatReason(rsTimedOut(), {outcome.FailureLimit});
+        return FormatResourceString(rsTimedOut(), {outcome.FailureLimit});
     case dfTls:
         return rsTls().Text();
     case dfUntrusted:
@@ -128,7 +118,7 @@ std::string DownloadFailureReason(const TDownloadOutcome& outcome) {
     case dfConnectionLost:
         return rsConnectionLost().Text();
     case dfTooLarge:
-        return FormatReason(rsTooLarge(), {(outcome.FailureLimit + (1 << 20) - 1) >> 20});
+        return FormatResourceString(rsTooLarge(), {(outcome.FailureLimit + (1 << 20) - 1) >> 20});
     case dfAborted:
         return rsAborted().Text();
     case dfUndecodable:
@@ -142,13 +132,13 @@ std::string DownloadFailureReason(const TDownloadOutcome& outcome) {
         return rsNoAnswer().Text();
     if (outcome.StatusCode < 200 || outcome.StatusCode >= 300)
         return outcome.Said.empty()
-                   ? FormatReason(rsStatus(), {outcome.StatusCode})
-                   : FormatReason(rsStatusSaid(), {outcome.StatusCode, outcome.Said});
+                   ? FormatResourceString(rsStatus(), {outcome.StatusCode})
+                   : FormatResourceString(rsStatusSaid(), {outcome.StatusCode, outcome.Said});
     switch (outcome.Body) {
     case akEmpty:
         return rsEmptyAnswer().Text();
     case akPlainText:
-        return FormatReason(rsPlainTextAnswer(), {outcome.Said});
+        return FormatResourceString(rsPlainTextAnswer(), {outcome.Said});
     case akMarkup:
         return rsMarkupAnswer().Text();
     case akJson:

@@ -3,7 +3,6 @@
 #include "Brelvo3.UI.Style.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
-#include "Platform.Format.h"
 #include "Platform.Gui.Dialogs.h"
 #include "Platform.Process.h"
 
@@ -159,12 +158,7 @@ std::string DescribeSaveFailure(const std::exception& error) {
 }
 
 std::string SaveFailedMessage(const TResourceString& text, const std::exception& error) {
-    const std::string reason = DescribeSaveFailure(error);
-    try {
-        return Format(text.Text(), {reason});
-    } catch (const std::exception&) {
-        return Format(text.Default(), {reason});
-    }
+    return FormatResourceString(text, {DescribeSaveFailure(error)});
 }
 
 void ShowSettingSaveFailed(const std::exception& error) {
