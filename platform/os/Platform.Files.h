@@ -85,9 +85,13 @@ public:
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
     bool Locked() const { return FHandle >= 0; }
+    // Why Locked() is false: EWOULDBLOCK when another holder kept the lock past the timeout,
+    // else the system's reason the lock file could not be opened (EROFS, EACCES, ENOENT, ...).
+    int Error() const { return FError; }
 
 private:
     int FHandle = -1;
+    int FError = 0;
 };
 
 // A folder only this user can reach: a real folder (not a symbolic link) owned by this user,

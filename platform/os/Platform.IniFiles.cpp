@@ -5,6 +5,7 @@
 #include "Platform.StrUtils.h"
 
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -320,13 +321,14 @@ void TMemIniFile::UpdateFile() {
         ForceDirectories(folder);
     TFileLock lock(FFileName);
     if (!lock.Locked())
-        throw EInOutError("Unable to lock the INI file \"" + FFileName +
-                          "\"; nothing was written to it.");
+        throw EFileLockError("Unable to lock the INI file \"" + FFileName + "\" (" +
+                                 std::strerror(lock.Error()) + "); nothing was written to it.",
+                             lock.Error());
     std::string error;
     auto current = LoadContent(FFileName, error);
     if (!error.empty())
-        throw EInOutError("The INI file \"" + FFileName + "\" cannot be read (" + error +
-                          "); nothing was written to it.");
+        throw EUnreadableStoreError("The INI file \"" + FFileName + "\" cannot be read (" + error +
+                                    "); nothing was written to it.");
     auto fresh = std::make_shared<TContent>(*current);
     for (const auto& change : FChanges)
         change(*fresh);
