@@ -47,7 +47,7 @@ thread_local bool GBatching = false;
 thread_local std::string GBatchLines;
 
 [[noreturn]] void RaiseInOut(const std::string& what, const std::string& path, int error) {
-    throw EInOutError(what + " \"" + path + "\": " + std::strerror(error));
+    throw EInOutError(what + " \"" + path + "\": " + std::strerror(error), error);
 }
 
 bool PathTaken(const std::string& path) {

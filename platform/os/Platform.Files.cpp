@@ -392,6 +392,13 @@ void TFileLock::SetTimeout(std::chrono::milliseconds timeout) {
 }
 
 TFileLock::TFileLock(const std::string& path) {
+    // Why the folder cannot be made is why the lock cannot be taken.
+    const std::string folder = ExtractFilePath(path);
+    errno = 0;
+    if (!folder.empty() && !ForceDirectories(folder)) {
+        FError = errno != 0 ? errno : ENOTDIR;
+        return;
+    }
     // Each lock opens its own description, so flock also excludes other threads of this process.
     FHandle = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (FHandle < 0) {

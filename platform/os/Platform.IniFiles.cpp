@@ -316,9 +316,6 @@ void TMemIniFile::EraseSection(const std::string& section) {
 }
 
 void TMemIniFile::UpdateFile() {
-    const std::string folder = ExtractFilePath(FFileName);
-    if (!folder.empty())
-        ForceDirectories(folder);
     TFileLock lock(FFileName);
     if (!lock.Locked())
         throw EFileLockError("Unable to lock the INI file \"" + FFileName + "\" (" +

@@ -342,7 +342,6 @@ bool SameValue(const TRegValue& a, const TRegValue& b) {
 // reports a change.
 template <typename F> bool Transaction(F&& change) {
     const std::string file = TRegistry::FileName();
-    ForceDirectories(ExtractFilePath(file));
     TFileLock lock(file);
     if (!lock.Locked())
         throw EFileLockError("Unable to lock the registry file \"" + file +

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -438,6 +439,14 @@ TEST_F(RegistryTest, ALockThatCannotBeTakenCarriesItsCause) {
         });
         EXPECT_EQ(result, 0);
         ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+        // A folder that cannot be made, below a read-only one.
+        std::filesystem::remove_all(folder);
+        {
+            TReadOnlyFolder readOnly(ExtractFilePath(folder.substr(0, folder.size() - 1)));
+            if (readOnly.Active()) {
+                EXPECT_EQ(lockError(store.Write), EROFS);
+            }
+        }
     }
     TFileLock::SetTimeout(std::chrono::seconds(5));
 }
