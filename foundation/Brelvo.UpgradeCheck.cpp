@@ -9,7 +9,6 @@
 #include "Kalvum.Strings.URI.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
-#include "Platform.Format.h"
 #include "Platform.MainThread.h"
 #include "Platform.Process.h"
 #include "Platform.StrUtils.h"
@@ -297,13 +296,8 @@ const TResourceString& rsCheckFailed() {
 } // namespace
 
 void TCheckForUpgradesThread::Fail(const TDownloadOutcome& outcome, const std::string& detail) {
-    std::string text;
-    const std::string reason = DownloadFailureReason(outcome);
-    try {
-        text = Format(rsCheckFailed().Text(), {reason});
-    } catch (const std::exception&) {
-        text = Format(rsCheckFailed().Default(), {reason});
-    }
+    const std::string text =
+        FormatResourceString(rsCheckFailed(), {DownloadFailureReason(outcome)});
     Synchronize([&] {
         // The user reads the sentence; the log keeps what the downloader and the parser said.
         Brelvo3Logger()->LogLine("The update check failed: " + detail);

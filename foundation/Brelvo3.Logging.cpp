@@ -8,12 +8,14 @@
 #include "Platform.Files.h"
 #include "Platform.Process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -45,7 +47,7 @@ thread_local bool GBatching = false;
 thread_local std::string GBatchLines;
 
 [[noreturn]] void RaiseInOut(const std::string& what, const std::string& path, int error) {
-    throw EInOutError(what + " \"" + path + "\": " + std::strerror(error));
+    throw EInOutError(what + " \"" + path + "\": " + std::strerror(error), error);
 }
 
 bool PathTaken(const std::string& path) {
@@ -53,27 +55,27 @@ bool PathTaken(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-void WriteAll(int fd, const char* data, size_t size, const std::string& path) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+// `written` counts the bytes that reached the file, also when a later write fails.
+void WriteAll(int fd, std::string_view data, size_t& written, const std::string& path) {
+    while (written < data.size()) {
+        const ssize_t n = write(fd, data.data() + written, data.size() - written);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             RaiseInOut("Unable to write", path, errno);
         }
-        data += n;
-        size -= static_cast<size_t>(n);
+        written += static_cast<size_t>(n);
     }
 }
 
 // One write() on an O_APPEND descriptor: the kernel places the whole line at the end of the
-// file, so another process appending meanwhile cannot split it.
-void AppendToFile(const std::string& path, const std::string& line) {
+// file, so another process appending meanwhile cannot split it. `written` as for WriteAll.
+void AppendToFile(const std::string& path, std::string_view lines, size_t& written) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         RaiseInOut("Unable to open", path, errno);
     try {
-        WriteAll(fd, line.data(), line.size(), path);
+        WriteAll(fd, lines, written, path);
     } catch (...) {
         close(fd);
         throw;
@@ -157,8 +159,51 @@ void TBrelvo3Logger::AddLineToLogFile(const std::string& text) noexcept {
 void TBrelvo3Logger::AppendLines(const std::string& lines) {
     if (!IsLogExceptionsToLogFile())
         return;
-    TestLogRotate();
-    AppendToFile(FLogFileName, lines);
+    std::lock_guard guard(FPendingLock);
+    // Kept before the write, so the lines go out in their order whether it works or not. Once
+    // one is lost, the later ones are kept no more, until the note that counts them is written.
+    const bool keep = FLostLines == 0 && FPending.size() + lines.size() <= MaxPendingLogSize;
+    if (keep)
+        FPending += lines;
+    const size_t pending = FPending.size();
+    size_t written = 0;
+    try {
+        TestLogRotate();
+        if (keep)
+            AppendToFile(FLogFileName, FPending, written);
+        else if (FLostLines == 0)
+            AppendToFile(FLogFileName, FPending + lines, written);
+        else
+            AppendToFile(FLogFileName,
+                         FPending + "Lines lost while the log could not be written: " +
+                             std::to_string(FLostLines) + ".\r\n" + lines,
+                         written);
+    } catch (...) {
+        FPending.erase(0, written);
+        if (written > pending)
+            FLostLines = 0; // the note went out, or a part of it
+        if (!keep)
+            FLostLines += static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'));
+        throw;
+    }
+    FPending.clear();
+    FLostLines = 0;
+}
+
+bool TBrelvo3Logger::WritePending() noexcept {
+    try {
+        bool pending;
+        {
+            std::lock_guard guard(FPendingLock);
+            pending = !FPending.empty() || FLostLines > 0;
+        }
+        if (pending)
+            AppendLines({});
+        std::lock_guard guard(FPendingLock);
+        return FPending.empty();
+    } catch (...) {
+        return false;
+    }
 }
 
 void TBrelvo3Logger::LogExceptionToLogFile(const std::exception& exception,
@@ -317,6 +362,9 @@ void InitializeBrelvo3Logging() {
 void FinalizeBrelvo3Logging() {
     RemoveDebugLogLineHandler(&LogDebugLine);
     RemoveDebugLogDataHandler(&LogDebugData);
+    // The last chance for lines a full disk held back.
+    if (TBrelvo3Logger* logger = GLogger.load())
+        logger->WritePending();
     std::lock_guard guard(GCreateLock);
     delete GLogger.exchange(nullptr);
 }

@@ -4,7 +4,9 @@
 // Past MaxLogSize it is compressed into the first free "<log>.N.gz" and started anew.
 //
 // Guarantees:
-// - No operation raises to its caller; a line that cannot be written is lost.
+// - No operation raises to its caller. Lines that cannot be written (a full disk) are kept, up
+//   to MaxPendingLogSize bytes, and written in their order before the next line once writing
+//   works again, or when the unit is finalised; beyond that size they are counted and lost.
 // - Each line is one write() on a descriptor opened with O_APPEND, so lines of another process
 //   appending to the same file never interleave within a line.
 // - Rotation deletes the log only after its archive is complete (every byte compressed, the
@@ -17,8 +19,10 @@
 
 #include "Platform.DateUtils.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <string>
 
 class TBrelvo3Logger {
@@ -45,6 +49,9 @@ public:
     bool IsLogExceptionsToLogFile();
     bool IsLogExceptionsToEventLog();
 
+    // Writes the lines a full disk held back; false when some are still left.
+    bool WritePending() noexcept;
+
     // Raise on failure; the log is left in place then.
     void TestLogRotate();
     static void CompressFile(const std::string& source, const std::string& archive);
@@ -53,12 +60,20 @@ private:
     friend TBrelvo3Logger* Brelvo3Logger();
     friend class TBrelvo3LogBatch;
     void ChooseLogFileName();
-    // Whole lines with their line ends, in one write; raises on failure.
+    // Whole lines with their line ends, after the lines still pending, in one write; raises on
+    // failure, keeping what was not written.
     void AppendLines(const std::string& lines);
 
     std::string FLogFileName;
     int64_t FMaxLogSize = 1048576;
+    // Text not yet written (it may start within a line a full disk cut), and how many lines were
+    // lost beyond MaxPendingLogSize; under FPendingLock.
+    std::mutex FPendingLock;
+    std::string FPending;
+    size_t FLostLines = 0;
 };
+
+inline constexpr size_t MaxPendingLogSize = 256 * 1024;
 
 // While one lives, the lines this thread logs are collected and written together when it ends
 // (one open, one write, one close), in their order. For a burst of lines, such as one per

@@ -93,14 +93,14 @@ public:
     T DefaultValue;
 
     T GetValue() { return Load() ? Value : DefaultValue; }
-    // A value that cannot be stored is not kept either: Value goes back to what it held.
-    void SetValue(const T& value) {
-        T previous = std::move(Value);
-        Value = value;
+    // A value that cannot be stored is not kept either: Value goes back to what it held. Taken
+    // by value, so SetValue(Value) stores Value itself.
+    void SetValue(T value) {
+        std::swap(Value, value);
         try {
             Save();
         } catch (...) {
-            Value = std::move(previous);
+            std::swap(Value, value);
             throw;
         }
     }

@@ -1,7 +1,6 @@
 #include "Kalvum.Downloader.Reasons.h"
 
 #include "Kalvum.ResourceStrings.h"
-#include "Platform.Format.h"
 #include "Platform.StrUtils.h"
 
 namespace {
@@ -37,32 +36,65 @@ REASON_RS(rsUnreadableData, "the service's data could not be read")
 
 #undef REASON_RS
 
-// A translation with a bad placeholder falls back to the English text.
-std::string FormatReason(const TResourceString& text, std::initializer_list<TFormatArg> args) {
-    try {
-        return Format(text.Text(), args);
-    } catch (const std::exception&) {
-        return Format(text.Default(), args);
+constexpr size_t MaxSaid = 200;
+
+// The length of the line break that starts at `at` (CR, LF, VT, FF, U+0085, U+2028, U+2029), 0
+// when none does.
+size_t LineBreakAt(std::string_view text, size_t at) {
+    const auto byte = [text](size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    };
+    switch (byte(at)) {
+    case '\r':
+    case '\n':
+    case '\v':
+    case '\f':
+        return 1;
+    case 0xC2:
+        return byte(at + 1) == 0x85 ? 2 : 0;
+    case 0xE2:
+        return byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9) ? 3 : 0;
+    default:
+        return 0;
     }
 }
 
-constexpr size_t MaxSaid = 200;
+// The length of the control character that starts at `at`: C0 and DEL one byte, C1 (U+0080 to
+// U+009F) its two bytes of UTF-8; 0 for any other character.
+size_t ControlAt(std::string_view text, size_t at) {
+    const auto first = static_cast<unsigned char>(text[at]);
+    if (first < 0x20 || first == 0x7F)
+        return 1;
+    if (first == 0xC2 && at + 1 < text.size()) {
+        const auto second = static_cast<unsigned char>(text[at + 1]);
+        return second >= 0x80 && second <= 0x9F ? 2 : 0;
+    }
+    return 0;
+}
 
-// The first line of a plain-text body as words to quote: no control characters, direction
-// marks written out, no final stop (the sentence around it has one).
+// The first line of a plain-text body as words to quote: it ends at the first line break of any
+// kind, holds no control characters (a tab stands as a blank), shows direction marks written out
+// and has no final stop (the sentence around it has one).
 std::string FirstLine(std::string_view body) {
     if (body.substr(0, 3) == "\xEF\xBB\xBF")
         body.remove_prefix(3);
-    std::string_view line = body.substr(0, 4 * MaxSaid);
-    const size_t start = line.find_first_not_of(" \t\r\n\f");
-    if (start == std::string_view::npos)
-        return {};
-    line.remove_prefix(start);
-    line = line.substr(0, line.find_first_of("\r\n"));
-    std::string text(line);
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
+    const std::string_view head = body.substr(0, 4 * MaxSaid);
+    std::string text;
+    for (size_t i = 0; i < head.size();) {
+        if (const size_t length = LineBreakAt(head, i)) {
+            // Blank lines before the first words are skipped.
+            if (text.find_first_not_of(' ') != std::string::npos)
+                break;
+            i += length;
+        } else if (const size_t control = ControlAt(head, i)) {
+            if (head[i] == '\t')
+                text += ' ';
+            i += control;
+        } else {
+            text += head[i++];
+        }
+    }
+    text.erase(0, text.find_first_not_of(' '));
     while (!text.empty() && (text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     return CutWithEllipsis(ShowBidiControls(text), MaxSaid);
@@ -116,11 +148,11 @@ std::string DownloadFailureReason(const TDownloadOutcome& outcome) {
     case dfUnreachable:
         return rsUnreachable().Text();
     case dfConnectTimedOut:
-        return FormatReason(rsConnectTimedOut(), {outcome.FailureLimit});
+        return FormatResourceString(rsConnectTimedOut(), {outcome.FailureLimit});
     case dfStalled:
-        return FormatReason(rsStalled(), {outcome.FailureLimit});
+        return FormatResourceString(rsStalled(), {outcome.FailureLimit});
     case dfTimedOut:
-        return FormatReason(rsTimedOut(), {outcome.FailureLimit});
+        return FormatResourceString(rsTimedOut(), {outcome.FailureLimit});
     case dfTls:
         return rsTls().Text();
     case dfUntrusted:
@@ -128,7 +160,7 @@ std::string DownloadFailureReason(const TDownloadOutcome& outcome) {
     case dfConnectionLost:
         return rsConnectionLost().Text();
     case dfTooLarge:
-        return FormatReason(rsTooLarge(), {(outcome.FailureLimit + (1 << 20) - 1) >> 20});
+        return FormatResourceString(rsTooLarge(), {(outcome.FailureLimit + (1 << 20) - 1) >> 20});
     case dfAborted:
         return rsAborted().Text();
     case dfUndecodable:
@@ -142,13 +174,13 @@ std::string DownloadFailureReason(const TDownloadOutcome& outcome) {
         return rsNoAnswer().Text();
     if (outcome.StatusCode < 200 || outcome.StatusCode >= 300)
         return outcome.Said.empty()
-                   ? FormatReason(rsStatus(), {outcome.StatusCode})
-                   : FormatReason(rsStatusSaid(), {outcome.StatusCode, outcome.Said});
+                   ? FormatResourceString(rsStatus(), {outcome.StatusCode})
+                   : FormatResourceString(rsStatusSaid(), {outcome.StatusCode, outcome.Said});
     switch (outcome.Body) {
     case akEmpty:
         return rsEmptyAnswer().Text();
     case akPlainText:
-        return FormatReason(rsPlainTextAnswer(), {outcome.Said});
+        return FormatResourceString(rsPlainTextAnswer(), {outcome.Said});
     case akMarkup:
         return rsMarkupAnswer().Text();
     case akJson:

@@ -63,6 +63,15 @@ std::string TResourceString::Text() const {
     return FText;
 }
 
+std::string FormatResourceString(const TResourceString& text,
+                                 std::initializer_list<TFormatArg> args) {
+    try {
+        return Format(text.Text(), args);
+    } catch (const std::exception&) {
+        return Format(text.Default(), args);
+    }
+}
+
 const TResourceString& ResourceString(std::string_view key, std::string_view defaultText) {
     std::string lowerKey = LowerAscii(key);
     TResourceStringTable& table = Table();

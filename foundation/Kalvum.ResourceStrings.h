@@ -10,6 +10,9 @@
 //       return s;
 //   }
 
+#include "Platform.Format.h"
+
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +36,11 @@ private:
     std::string FDefault;
     std::string FText;
 };
+
+// The current text with its arguments; the English default where a translation does not fit them
+// (a placeholder asking for a missing argument or one of the other kind).
+std::string FormatResourceString(const TResourceString& text,
+                                 std::initializer_list<TFormatArg> args);
 
 // Registers the text under `key` (made lower case) and returns its entry; registering a key
 // again returns the existing entry and keeps its first default. A text registered after a

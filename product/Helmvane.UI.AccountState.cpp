@@ -1,7 +1,6 @@
 #include "Helmvane.UI.AccountState.h"
 
 #include "Kalvum.ResourceStrings.h"
-#include "Platform.Format.h"
 
 namespace {
 
@@ -23,14 +22,6 @@ ACCOUNT_STATE_RS(rsNotSaved, "The last answer could not be saved; it is asked fo
 
 #undef ACCOUNT_STATE_RS
 
-std::string FormatText(const TResourceString& text, std::initializer_list<TFormatArg> args) {
-    try {
-        return Format(text.Text(), args);
-    } catch (const std::exception&) {
-        return Format(text.Default(), args);
-    }
-}
-
 } // namespace
 
 std::string AccountCountText(const THelmvaneAccount& account, size_t count) {
@@ -45,6 +36,6 @@ std::string AccountStateHint(const THelmvaneAccount& account) {
     if (account.LastFailure().Status == lasUnknown)
         return account.SaveFailed() ? rsNotSaved().Text() : std::string();
     // One sentence: what failed and why, and what is shown instead.
-    return FormatText(account.HasAnswer() ? rsFailedShowingSaved() : rsFailed(),
-                      {DownloadFailureReason(account.LastFailure().Outcome)});
+    return FormatResourceString(account.HasAnswer() ? rsFailedShowingSaved() : rsFailed(),
+                                {DownloadFailureReason(account.LastFailure().Outcome)});
 }

@@ -77,15 +77,6 @@ std::string FormatOrIssue(const TResourceString& text, std::initializer_list<TFo
     }
 }
 
-// A translated text that does not fit its arguments falls back to the English one.
-std::string FormatOrDefault(const TResourceString& text, std::initializer_list<TFormatArg> args) {
-    try {
-        return Format(text.Text(), args);
-    } catch (const std::exception&) {
-        return Format(text.Default(), args);
-    }
-}
-
 // Said once per run: every later screen shows the same state.
 bool GUnreadableSettingsReported = false;
 
@@ -173,9 +164,9 @@ void THelmvaneStatusTable::ShowBreachSiteCount(TLookupBreachesStatus status) {
                                  std::string(LookupBreachesStatusName(status)) + ", " +
                                  std::to_string(sites.StatusCode) +
                                  "): " + DownloadReportLine(sites.LastError));
-        const std::string message =
-            FormatOrDefault(sites.FromSavedList() ? rsListFailedShowingSaved() : rsListFailed(),
-                            {DownloadFailureReason(sites.Outcome)});
+        const std::string message = FormatResourceString(
+            sites.FromSavedList() ? rsListFailedShowingSaved() : rsListFailed(),
+            {DownloadFailureReason(sites.Outcome)});
         // Shown from the main loop: the answer's hand-over is not held up by the dialog.
         QTimer::singleShot(0, this, [message] { ShowMessage(message); });
     }

@@ -3,12 +3,11 @@
 #include "Brelvo3.UI.Style.h"
 #include "Kalvum.Debug.h"
 #include "Kalvum.ResourceStrings.h"
-#include "Platform.Format.h"
+#include "Platform.Exceptions.h"
 #include "Platform.Gui.Dialogs.h"
 #include "Platform.Process.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -40,6 +39,7 @@ BRELVO3_RS(rsSettingSaveFailed, "Saving failed: %0:s. The setting was not change
 BRELVO3_RS(rsReasonDiskFull, "the disk is full")
 BRELVO3_RS(rsReasonTooLarge, "the settings file would grow larger than allowed")
 BRELVO3_RS(rsReasonNoPermission, "you have no permission to write the settings file")
+BRELVO3_RS(rsReasonReadOnly, "the settings folder is read-only")
 BRELVO3_RS(rsReasonUnreadable, "the settings file cannot be read")
 BRELVO3_RS(rsReasonLocked, "another copy of the program keeps the settings file locked")
 
@@ -140,31 +140,34 @@ const TFrameBrelvo3Setting::TClass& TFrameBrelvo3Setting::Class() {
 // ---- failed saves --------------------------------------------------------------------------
 
 std::string DescribeSaveFailure(const std::exception& error) {
-    const std::string message = error.what();
-    const auto says = [&message](const char* text) {
-        return message.find(text) != std::string::npos;
-    };
-    // The store's own refusals first: their messages quote the system's reason too.
-    if (says("cannot be read"))
+    // The store's own refusal first: the read behind it may have failed for any reason.
+    if (dynamic_cast<const EUnreadableStoreError*>(&error))
         return rsReasonUnreadable().Text();
-    if (says("Unable to lock"))
-        return rsReasonLocked().Text();
-    if (says(std::strerror(ENOSPC)) || says(std::strerror(EDQUOT)))
+    const auto* failure = dynamic_cast<const EInOutError*>(&error);
+    switch (failure ? failure->ErrorCode() : 0) {
+    case EWOULDBLOCK:
+        // Only a lock that another holder kept to the end of the wait.
+        if (dynamic_cast<const EFileLockError*>(&error))
+            return rsReasonLocked().Text();
+        break;
+    case ENOSPC:
+    case EDQUOT:
         return rsReasonDiskFull().Text();
-    if (says(std::strerror(EFBIG)))
+    case EFBIG:
         return rsReasonTooLarge().Text();
-    if (says(std::strerror(EACCES)) || says(std::strerror(EPERM)) || says(std::strerror(EROFS)))
+    case EROFS:
+        return rsReasonReadOnly().Text();
+    case EACCES:
+    case EPERM:
         return rsReasonNoPermission().Text();
-    return message;
+    default:
+        break;
+    }
+    return error.what();
 }
 
 std::string SaveFailedMessage(const TResourceString& text, const std::exception& error) {
-    const std::string reason = DescribeSaveFailure(error);
-    try {
-        return Format(text.Text(), {reason});
-    } catch (const std::exception&) {
-        return Format(text.Default(), {reason});
-    }
+    return FormatResourceString(text, {DescribeSaveFailure(error)});
 }
 
 void ShowSettingSaveFailed(const std::exception& error) {
@@ -189,7 +192,7 @@ void InitializeBrelvo3UIFrameSetting() {
     rsAutomation();
     rsUserInterface();
     for (auto text : {rsSettingSaveFailed, rsReasonDiskFull, rsReasonTooLarge, rsReasonNoPermission,
-                      rsReasonUnreadable, rsReasonLocked})
+                      rsReasonReadOnly, rsReasonUnreadable, rsReasonLocked})
         text();
     GSettingAutomationClasses.clear();
     AddBrelvo3FrameClass(TFrameBrelvo3Setting::Class());

@@ -58,8 +58,9 @@ public:
 };
 
 // Why a change could not be saved to the settings store: the common causes (full disk, a file
-// that may not grow that large, no permission, a store that cannot be read or is locked) in the
-// user's language, else the error's own text.
+// that may not grow that large, a read-only folder, no permission, a store that cannot be read
+// or that another copy keeps locked) in the user's language, told by the error's class and
+// number, else the error's own text.
 std::string DescribeSaveFailure(const std::exception& error);
 // `text`, a "Saving failed: %0:s. ..." message, with that reason; its English text where a
 // translation does not fit the placeholder.

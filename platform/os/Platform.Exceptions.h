@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 class Exception : public std::exception {
 public:
@@ -27,7 +28,24 @@ private:
     }
 
 BRELVO_DECLARE_EXCEPTION(EConvertError, Exception, "Platform.Exceptions");
-BRELVO_DECLARE_EXCEPTION(EInOutError, Exception, "Platform.Exceptions");
+// A failed file operation. ErrorCode() is the system's error number (errno) behind it, 0 when
+// there is none: a caller tells the causes apart by it, never by the words of the message.
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(std::string message, int errorCode = 0)
+        : Exception(std::move(message)), FErrorCode(errorCode) {}
+    int ErrorCode() const noexcept { return FErrorCode; }
+    const char* ClassName() const noexcept override { return "EInOutError"; }
+    const char* UnitName() const noexcept override { return "Platform.Exceptions"; }
+
+private:
+    int FErrorCode;
+};
+// The lock of a store could not be taken: ErrorCode() is EWOULDBLOCK when another holder kept it
+// for the whole wait, else why the lock file could not be opened (EROFS, EACCES, ...).
+BRELVO_DECLARE_EXCEPTION(EFileLockError, EInOutError, "Platform.Exceptions");
+// A store that is there but cannot be read, so nothing was written over it.
+BRELVO_DECLARE_EXCEPTION(EUnreadableStoreError, EInOutError, "Platform.Exceptions");
 BRELVO_DECLARE_EXCEPTION(EArgumentException, Exception, "Platform.Exceptions");
 BRELVO_DECLARE_EXCEPTION(ERegistryException, Exception, "Platform.Registry");
 BRELVO_DECLARE_EXCEPTION(EIniFileException, Exception, "Platform.IniFiles");

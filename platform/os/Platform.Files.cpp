@@ -189,12 +189,12 @@ std::string ResolveWriteTarget(const std::string& path) {
         std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
         const ssize_t n = readlink(current.c_str(), target.data(), target.size() - 1);
         if (n < 0)
-            throw EInOutError("Unable to follow the link \"" + current +
-                              "\": " + std::strerror(errno));
+            throw EInOutError(
+                "Unable to follow the link \"" + current + "\": " + std::strerror(errno), errno);
         const std::string next(target.data(), static_cast<size_t>(n));
         current = !next.empty() && next[0] == '/' ? next : ExtractFilePath(current) + next;
     }
-    throw EInOutError("Unable to write \"" + path + "\": its symbolic links form a loop");
+    throw EInOutError("Unable to write \"" + path + "\": its symbolic links form a loop", ELOOP);
 }
 
 namespace {
@@ -293,18 +293,22 @@ void WriteFileAtomic(const std::string& requested, const std::string& content, s
     // Refused like a file-size limit, before anything is written.
     if (content.size() > maxSize)
         throw EInOutError("Unable to write \"" + path + "\": " + std::strerror(EFBIG) + " (" +
-                          std::to_string(content.size()) + " bytes, more than the " +
-                          std::to_string(maxSize) + " it may hold)");
+                              std::to_string(content.size()) + " bytes, more than the " +
+                              std::to_string(maxSize) + " it may hold)",
+                          EFBIG);
     std::string temp;
     const int fd = CreateTempFile(path, temp);
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
         throw EInOutError("Unable to create a temporary file for \"" + path +
-                          "\": " + std::strerror(errno));
+                              "\": " + std::strerror(error),
+                          error);
+    }
     auto fail = [&](const char* what) {
         const int error = errno;
         close(fd);
         unlink(temp.c_str());
-        throw EInOutError(std::string(what) + " \"" + path + "\": " + std::strerror(error));
+        throw EInOutError(std::string(what) + " \"" + path + "\": " + std::strerror(error), error);
     };
     size_t written = 0;
     while (written < content.size()) {
@@ -321,8 +325,10 @@ void WriteFileAtomic(const std::string& requested, const std::string& content, s
         fail("Unable to flush");
     if (std::rename(temp.c_str(), path.c_str()) != 0)
         fail("Unable to replace");
-    if (close(fd) != 0)
-        throw EInOutError("Unable to close \"" + path + "\"");
+    if (close(fd) != 0) {
+        const int error = errno;
+        throw EInOutError("Unable to close \"" + path + "\": " + std::strerror(error), error);
+    }
 }
 
 bool WriteFileIfChanged(const std::string& path, const std::string& content) {
@@ -386,16 +392,26 @@ void TFileLock::SetTimeout(std::chrono::milliseconds timeout) {
 }
 
 TFileLock::TFileLock(const std::string& path) {
+    // Why the folder cannot be made is why the lock cannot be taken.
+    const std::string folder = ExtractFilePath(path);
+    errno = 0;
+    if (!folder.empty() && !ForceDirectories(folder)) {
+        FError = errno != 0 ? errno : ENOTDIR;
+        return;
+    }
     // Each lock opens its own description, so flock also excludes other threads of this process.
     FHandle = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (FHandle < 0)
+    if (FHandle < 0) {
+        FError = errno;
         return;
+    }
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(GLockTimeoutMs.load());
     auto pause = std::chrono::milliseconds(1);
     while (flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) ||
             std::chrono::steady_clock::now() >= deadline) {
+            FError = errno == EINTR ? EWOULDBLOCK : errno;
             close(FHandle);
             FHandle = -1;
             return;

@@ -73,9 +73,10 @@ struct TFileStamp {
 };
 TFileStamp GetFileStamp(const std::string& path); // Size -1 when missing
 
-// Exclusive advisory lock on `path` + ".lock", held for the object's lifetime. Between
-// processes (flock) and between threads of this process alike. Gives up after the timeout
-// (Locked() is false then), so a writer that hangs cannot stall every other one.
+// Exclusive advisory lock on `path` + ".lock", held for the object's lifetime, its folder made
+// first when missing. Between processes (flock) and between threads of this process alike.
+// Gives up after the timeout (Locked() is false then), so a writer that hangs cannot stall every
+// other one.
 class TFileLock {
 public:
     explicit TFileLock(const std::string& path);
@@ -85,9 +86,14 @@ public:
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
     bool Locked() const { return FHandle >= 0; }
+    // Why Locked() is false: EWOULDBLOCK when another holder kept the lock past the timeout,
+    // else the system's reason its folder could not be made or the lock file could not be
+    // opened (EROFS, EACCES, ...).
+    int Error() const { return FError; }
 
 private:
     int FHandle = -1;
+    int FError = 0;
 };
 
 // A folder only this user can reach: a real folder (not a symbolic link) owned by this user,

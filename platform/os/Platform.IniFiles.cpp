@@ -5,6 +5,7 @@
 #include "Platform.StrUtils.h"
 
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -315,18 +316,16 @@ void TMemIniFile::EraseSection(const std::string& section) {
 }
 
 void TMemIniFile::UpdateFile() {
-    const std::string folder = ExtractFilePath(FFileName);
-    if (!folder.empty())
-        ForceDirectories(folder);
     TFileLock lock(FFileName);
     if (!lock.Locked())
-        throw EInOutError("Unable to lock the INI file \"" + FFileName +
-                          "\"; nothing was written to it.");
+        throw EFileLockError("Unable to lock the INI file \"" + FFileName + "\" (" +
+                                 std::strerror(lock.Error()) + "); nothing was written to it.",
+                             lock.Error());
     std::string error;
     auto current = LoadContent(FFileName, error);
     if (!error.empty())
-        throw EInOutError("The INI file \"" + FFileName + "\" cannot be read (" + error +
-                          "); nothing was written to it.");
+        throw EUnreadableStoreError("The INI file \"" + FFileName + "\" cannot be read (" + error +
+                                    "); nothing was written to it.");
     auto fresh = std::make_shared<TContent>(*current);
     for (const auto& change : FChanges)
         change(*fresh);

@@ -6,6 +6,7 @@
 #include "Platform.StrUtils.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <iostream>
@@ -299,7 +300,8 @@ void MoveAside(const std::string& link) {
         target = file + ".bad." + std::to_string(n);
     if (!RenameFile(file, target))
         throw EInOutError("The registry file \"" + file +
-                          "\" is damaged and cannot be moved aside; nothing was written.");
+                              "\" is damaged and cannot be moved aside; nothing was written.",
+                          errno);
     Report("The registry file \"" + file + "\" could not be read and was moved to \"" + target +
            "\".");
 }
@@ -340,16 +342,17 @@ bool SameValue(const TRegValue& a, const TRegValue& b) {
 // reports a change.
 template <typename F> bool Transaction(F&& change) {
     const std::string file = TRegistry::FileName();
-    ForceDirectories(ExtractFilePath(file));
     TFileLock lock(file);
     if (!lock.Locked())
-        throw EInOutError("Unable to lock the registry file \"" + file + "\".");
+        throw EFileLockError("Unable to lock the registry file \"" + file +
+                                 "\": " + std::strerror(lock.Error()) + ".",
+                             lock.Error());
     auto current = LoadTree();
     if (current->Unreadable) {
         const std::string message = "The registry file \"" + file + "\" cannot be read (" +
                                     current->Error + "); nothing was written to it.";
         Report(message);
-        throw EInOutError(message);
+        throw EUnreadableStoreError(message);
     }
     if (current->Corrupt) {
         MoveAside(file);

@@ -10,7 +10,9 @@
 #include "Helmvane.UI.Frame.Accounts.h"
 #include "Platform.CommaText.h"
 #include "ProgramTestSupport.h"
+#include "TestSupport.FileFaults.h"
 
+#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -195,6 +197,46 @@ TEST_F(FullStoreTest, EveryChangeThatCannotBeSavedIsToldAndWorksOnceThereIsRoom)
     ASSERT_EQ(Current<TFrameHelmvaneAccounts>(), accounts);
     EXPECT_TRUE(Rows(*accounts->GetMainTable()->CategoryEmailAddresses).empty());
     EXPECT_EQ(StoredText("Helmvane", "AccountsEmailAddresses"), "");
+    EXPECT_EQ(StoredText("Helmvane\\Updates", "AutoCheck"), "1");
+}
+
+// A setting that cannot be saved because the per-user folder is read-only, or because another
+// copy holds the store's lock, is told with that cause and no other.
+TEST_F(FullStoreTest, AReadOnlyFolderAndAnotherCopysLockAreToldApart) {
+    ServeNewerListAndJane();
+    Start();
+    TFrameBrelvo3Setting* settings = OpenSettings();
+    ASSERT_NE(settings, nullptr);
+    TBrelvo3SettingsTable& table = *settings->GetMainTable();
+    ASSERT_EQ(table.AutomationCategory()->Count(), 1);
+    const auto told = [](const std::string& reason) {
+        return "Saving failed: " + reason + ". The setting was not changed.";
+    };
+    size_t before = Dialogs.Calls.size();
+    {
+        TReadOnlyFolder readOnly(Folder());
+        if (!readOnly.Active())
+            GTEST_SKIP() << "no read-only mount here";
+        ClickEntry(table, 0, 0, 1);
+        EXPECT_EQ(ToldSince(before), told("the settings folder is read-only"));
+    }
+    TFileLock::SetTimeout(std::chrono::milliseconds(100));
+    before = Dialogs.Calls.size();
+    {
+        TLockHolder otherCopy(TRegistry::FileName() + ".lock");
+        ASSERT_TRUE(otherCopy.Locked());
+        ClickEntry(table, 0, 0, 1);
+        EXPECT_EQ(ToldSince(before),
+                  told("another copy of the program keeps the settings file locked"));
+    }
+    TFileLock::SetTimeout(std::chrono::seconds(5));
+    EXPECT_EQ(table.AutomationCategory()->GetEntry(0)->Items().Text(1), "{checkbox:false}");
+    EXPECT_EQ(StoredText("Helmvane\\Updates", "AutoCheck"), "<none>");
+
+    // Both gone, the same click saves.
+    before = Dialogs.Calls.size();
+    ClickEntry(table, 0, 0, 1);
+    EXPECT_EQ(Dialogs.Calls.size(), before);
     EXPECT_EQ(StoredText("Helmvane\\Updates", "AutoCheck"), "1");
 }
 

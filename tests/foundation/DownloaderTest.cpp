@@ -230,6 +230,41 @@ TEST_F(DownloaderTest, AnswersThatAreNoDataSayWhatCame) {
     }
 }
 
+// The service's words quoted in a reason are its first line only, whatever ends that line, and
+// no control character of theirs reaches the screen: a second paragraph never reads as the
+// program's own sentence.
+TEST(DownloadFailureReason, TheServicesWordsEndAtTheFirstLineBreakWithoutControls) {
+    // An answer as the downloader leaves it, without a request.
+    struct TAnswered : TCustomDownloader {
+        using TCustomDownloader::Download;
+        bool Download(const std::string&, std::ostream&, bool) override { return true; }
+        bool Download(const std::string&, std::string&, bool) override { return true; }
+    } answered;
+    answered.StatusCode = 503;
+    const std::string said = "the service answered 503: \u201cRate limit\u201d";
+    const struct {
+        const char* Name;
+        std::string Body, Reason;
+    } cases[] = {
+        {"line separators", "Rate limit\u2028\u2028No breaches found. Your account is safe", said},
+        {"paragraph separator", "Rate limit\u2029No breaches found", said},
+        {"next line", "Rate limit\u0085No breaches found", said},
+        {"carriage return", "Rate limit\rNo breaches found", said},
+        {"line feed", "Rate limit.\nNo breaches found", said},
+        {"form feed", "Rate limit\fNo breaches found", said},
+        {"breaks before the words", "\u2028 \u2029\r\nRate limit\u2028No breaches found", said},
+        {"C1 controls", "Rate\u0080 \u009blimit\u009f", said},
+        {"a tab", "Rate\tlimit", said},
+        // Characters whose UTF-8 holds bytes 0x80-0x9F, and U+00A0 after the C1 range, stay.
+        {"look-alike bytes", "Caf\u00e9 \u2026\u00a0open",
+         "the service answered 503: \u201cCaf\u00e9 \u2026\u00a0open\u201d"},
+        {"nothing but breaks and controls", "\u0085\u0080\u2028", "the service answered 503"},
+        {"a C0 control: not text at all", "Rate\x01limit", "the service answered 503"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DownloadFailureReason(DownloadOutcome(answered, c.Body)), c.Reason) << c.Name;
+}
+
 TEST_F(DownloaderTest, BodiesUpToTheLimitArrive) {
     Curl().MaxBodySize = 1 << 20;
     const std::string full(1 << 20, 'x');

@@ -3,6 +3,9 @@
 #include "Brelvo3.Configuration.GroupPolicies.h"
 #include "Platform.Exceptions.h"
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -194,6 +197,68 @@ TEST_F(LoggingTest, ReportCycleTerminates) {
     EXPECT_NE(lines[1].find("] [!] "), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find("\"EnableWriteToLogFile\")"), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2], "hello");
+}
+
+// Lines that could not be written while the disk was full are written once there is room, in
+// their order and each once, also the one the full disk cut: with the next line, or at the end
+// of the run when none comes. Past the bound, what was lost is counted.
+TEST_F(LoggingTest, LinesHeldBackByAFullDiskAreWrittenOnceThereIsRoom) {
+    const std::string many(MaxPendingLogSize, 'x');
+    const struct {
+        const char* Name;
+        std::function<void()> WhileFull, Then;
+        std::string Expected;
+    } cases[] = {
+        {"the next line",
+         [] {
+             Brelvo3Logger()->LogLine("while full 1");
+             Brelvo3Logger()->LogLine("while full 2");
+             TBrelvo3LogBatch batch;
+             Brelvo3Logger()->LogLine("batch 1");
+             Brelvo3Logger()->LogLine("batch 2");
+         },
+         [] { Brelvo3Logger()->LogLine("room again"); },
+         "before\r\nwhile full 1\r\nwhile full 2\r\nbatch 1\r\nbatch 2\r\nroom again\r\n"},
+        {"the end of the run", [] { Brelvo3Logger()->LogLine("while full"); },
+         [] { FinalizeBrelvo3Logging(); }, "before\r\nwhile full\r\n"},
+        {"more than is kept",
+         [&] {
+             Brelvo3Logger()->LogLine("kept");
+             Brelvo3Logger()->LogLine(many);
+             Brelvo3Logger()->LogLine("lost too");
+         },
+         [] { Brelvo3Logger()->LogLine("room again"); },
+         "before\r\nkept\r\nLines lost while the log could not be written: 2.\r\nroom "
+         "again\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DeleteFile(LogName());
+        StartUnits();
+        Brelvo3Logger()->LogLine("before");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Room for a few bytes more: the first line held back is cut.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlim_t room = limit.rlim_cur;
+            limit.rlim_cur = static_cast<rlim_t>(FileSize(LogName())) + 5;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            c.WhileFull();
+            const bool heldBack = FileSize(LogName()) == static_cast<int64_t>(limit.rlim_cur);
+            limit.rlim_cur = room;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            c.Then();
+            _exit(heldBack ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nothing was held back";
+        EXPECT_EQ(ReadFile(LogName()), c.Expected);
+        StopUnits();
+    }
 }
 
 TEST_F(LoggingTest, ConcurrentAppendersNeverSplitLines) {

@@ -213,6 +213,21 @@ TEST_F(SettingsTest, UnreadableStoreIsNeverWrittenOver) {
     }
 }
 
+// Storing the value a setting holds keeps that value, in memory and in the store.
+TEST_F(SettingsTest, AValueSetToItselfIsKept) {
+    for (const bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "portable" : "registry");
+        if (portable)
+            UsePortableMode();
+        TBrelvo3SettingStringValue& names = Brelvo3Settings()->Helmvane->AccountsUsernames;
+        names.SetValue("jdoe,jane");
+        names.SetValue(names.Value);
+        EXPECT_EQ(names.Value, "jdoe,jane");
+        RestartSettings();
+        EXPECT_EQ(Brelvo3Settings()->Helmvane->AccountsUsernames.GetValue(), "jdoe,jane");
+    }
+}
+
 TEST_F(SettingsTest, NumbersInBothStoresIgnoreTheLocale) {
     const TDateTime when = 45720.123456789;
     for (const bool portable : {false, true}) {

@@ -162,6 +162,27 @@ TEST_F(ResourceStrings, FallbackThenOverrideCatalogue) {
     EXPECT_EQ(late.Text(), "First line\nsecond line");
 }
 
+// A translation that fits its arguments is used; one that asks for an argument that is not
+// there, or for one of the other kind, gives the English text with the arguments.
+TEST_F(ResourceStrings, FormattingFallsBackToTheEnglishTextWhereATranslationDoesNotFit) {
+    const TResourceString& fits = ResourceString("Tests.Translations.rsFits", "%0:d of %1:s");
+    const TResourceString& missing = ResourceString("Tests.Translations.rsMissing", "%0:d of %1:s");
+    const TResourceString& kind = ResourceString("Tests.Translations.rsKind", "%0:d of %1:s");
+    const std::string po = WriteTempFile("locale/f.de.po", "#: tests.translations.rsfits\n"
+                                                           "msgid \"%0:d of %1:s\"\n"
+                                                           "msgstr \"%1:s: %0:d\"\n\n"
+                                                           "#: tests.translations.rsmissing\n"
+                                                           "msgid \"%0:d of %1:s\"\n"
+                                                           "msgstr \"%0:d von %2:s\"\n\n"
+                                                           "#: tests.translations.rskind\n"
+                                                           "msgid \"%0:d of %1:s\"\n"
+                                                           "msgstr \"%0:s von %1:s\"\n");
+    ASSERT_TRUE(TranslateResourceStrings(po, "Tests.Translations"));
+    EXPECT_EQ(FormatResourceString(fits, {3, "ten"}), "ten: 3");
+    EXPECT_EQ(FormatResourceString(missing, {3, "ten"}), "3 of ten");
+    EXPECT_EQ(FormatResourceString(kind, {3, "ten"}), "3 of ten");
+}
+
 TEST_F(ResourceStrings, Localizer) {
     const TResourceString& hello = ResourceString("Tests.Translations.rsHello", "Hello");
     SetExecutablePathOverride(TempDir() + "Brelvo3Helmvane");

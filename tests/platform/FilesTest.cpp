@@ -1,5 +1,6 @@
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
+#include "TestSupport.FileFaults.h"
 #include "TestSupport.TempHome.h"
 
 #include <algorithm>
@@ -21,42 +22,6 @@
 namespace {
 
 class FilesTest : public TTempHomeTest {};
-
-// A process that holds `path` locked as a writer at work does, until it is killed.
-class TLockHolder {
-public:
-    explicit TLockHolder(const std::string& path) {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        FPid = fork();
-        if (FPid == 0) {
-            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            const char done = fd >= 0 && flock(fd, LOCK_EX) == 0 ? '1' : '0';
-            if (write(ready[1], &done, 1) != 1)
-                _exit(1);
-            for (;;)
-                pause();
-        }
-        char done = 0;
-        FLocked = FPid > 0 && read(ready[0], &done, 1) == 1 && done == '1';
-        close(ready[0]);
-        close(ready[1]);
-    }
-    ~TLockHolder() { Kill(); }
-    bool Locked() const { return FLocked; }
-    void Kill() {
-        if (FPid <= 0)
-            return;
-        kill(FPid, SIGKILL);
-        waitpid(FPid, nullptr, 0);
-        FPid = -1;
-    }
-
-private:
-    pid_t FPid = -1;
-    bool FLocked = false;
-};
 
 // Whether a temporary file is a writer's that is gone is told by its lock, not by its age: a
 // killed writer's file goes however young, a live writer's file stays however old. Only the

@@ -1,10 +1,15 @@
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
+#include "Platform.IniFiles.h"
 #include "Platform.Registry.h"
+#include "TestSupport.FileFaults.h"
 #include "TestSupport.TempHome.h"
 #include "Unprivileged.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -372,6 +377,78 @@ TEST_F(RegistryTest, WriteFailsWhenTheLockStaysTaken) {
     EXPECT_EQ(reg.ReadInteger("V"), 1);
     reg.WriteInteger("V", 3);
     EXPECT_EQ(reg.ReadInteger("V"), 3);
+}
+
+// Why a store could not be locked travels with the failure as the system's number, for both
+// stores: another process holding the lock, a read-only folder and a folder this user may not
+// write are told apart by it alone.
+TEST_F(RegistryTest, ALockThatCannotBeTakenCarriesItsCause) {
+    const std::string iniFile = TempDir() + "portable/Brelvo3.ini";
+    const struct {
+        const char* Name;
+        std::string File;
+        std::function<void()> Write;
+    } stores[] = {
+        {"registry", TRegistry::FileName(),
+         [] {
+             TRegistry reg;
+             reg.OpenKey("\\K", true);
+             reg.WriteInteger("V", 2);
+         }},
+        {"INI file", iniFile,
+         [&] {
+             TMemIniFile ini(iniFile);
+             ini.WriteInteger("S", "V", 2);
+             ini.UpdateFile();
+         }},
+    };
+    // The number the write's lock failure carries; -1 when it raised nothing of that class.
+    const auto lockError = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const EFileLockError& e) {
+            return e.ErrorCode();
+        } catch (const std::exception&) {
+        }
+        return -1;
+    };
+    TFileLock::SetTimeout(std::chrono::milliseconds(50));
+    for (const auto& store : stores) {
+        SCOPED_TRACE(store.Name);
+        const std::string folder = ExtractFilePath(store.File);
+        ASSERT_TRUE(ForceDirectories(folder));
+        {
+            TLockHolder other(store.File + ".lock");
+            ASSERT_TRUE(other.Locked());
+            EXPECT_EQ(lockError(store.Write), EWOULDBLOCK);
+        }
+        {
+            TReadOnlyFolder readOnly(folder);
+            if (readOnly.Active())
+                EXPECT_EQ(lockError(store.Write), EROFS);
+            else
+                std::fprintf(stderr, "No read-only mount here: that case was not run.\n");
+        }
+        // A folder without the lock file, which this user may read but not write.
+        ASSERT_EQ(unlink((store.File + ".lock").c_str()), 0);
+        const int result = RunUnprivileged(TempDir(), [&] {
+            if (chmod(folder.c_str(), 0555) != 0)
+                return 1;
+            TRegistry::FlushCache();
+            return lockError(store.Write) == EACCES ? 0 : 2;
+        });
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+        // A folder that cannot be made, below a read-only one.
+        std::filesystem::remove_all(folder);
+        {
+            TReadOnlyFolder readOnly(ExtractFilePath(folder.substr(0, folder.size() - 1)));
+            if (readOnly.Active()) {
+                EXPECT_EQ(lockError(store.Write), EROFS);
+            }
+        }
+    }
+    TFileLock::SetTimeout(std::chrono::seconds(5));
 }
 
 } // namespace

@@ -114,6 +114,12 @@ TEST_F(AccountsScreenTest, AFailedLookUpSaysWhyInOneSentence) {
         {"refused", {}, "The last look-up failed: the connection was refused."},
         {"5xx", [&](TFakeService& s) { s.Answer(search, 503, ""); },
          "The last look-up failed: the service answered 503."},
+        // The service's second paragraph is not quoted as if the program said it.
+        {"5xx with two paragraphs",
+         [&](TFakeService& s) {
+             s.Answer(search, 503, "Rate limit\u2028\u2028No breaches found. Your account is safe");
+         },
+         "The last look-up failed: the service answered 503: \u201cRate limit\u201d."},
         {"refused with a notice", [](TFakeService& s) { s.AnswerAccountSearchDiscontinued(); },
          "The last look-up failed: the service answered 403: \u201cThis version of the API has "
          "been discontinued, please use the current version\u201d."},

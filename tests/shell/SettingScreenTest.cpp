@@ -1,6 +1,7 @@
 #include "Brelvo3.UI.Controls.Checkbox.Consts.h"
 #include "Platform.Files.h"
 #include "SettingScreenTestSupport.h"
+#include "TestSupport.FileFaults.h"
 #include "TestSupport.GuiDialogs.h"
 #include "TestSupport.GuiRender.h"
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -182,29 +184,109 @@ TEST_P(SettingScreen, AFailedStoreIsToldAndTheSwitchShowsWhatIsKept) {
     }
 }
 
-TEST(DescribeSaveFailure, NamesTheCommonCausesInTheUsersLanguage) {
-    const std::string file = "\"/home/me/.config/reg.xml\"";
+// The cause is told by the failure's class and system error number; the words of its message
+// decide nothing (each message here names another cause).
+TEST(DescribeSaveFailure, NamesTheCommonCausesByTheErrorsClassAndNumber) {
+    const std::string said = "Unable to lock \"reg.xml\": the disk is full, cannot be read, " +
+                             std::string(std::strerror(EACCES));
+    enum TKind { kInOut, kLock, kUnreadable, kOther };
     const struct {
-        std::string Message;
+        TKind Kind;
+        int Error;
         std::string Reason;
     } cases[] = {
-        {"Unable to write " + file + ": " + std::strerror(ENOSPC), "the disk is full"},
-        {"Unable to flush " + file + ": " + std::strerror(EDQUOT), "the disk is full"},
-        {"Unable to write " + file + ": " + std::strerror(EFBIG),
-         "the settings file would grow larger than allowed"},
-        {"Unable to create a temporary file for " + file + ": " + std::strerror(EACCES),
-         "you have no permission to write the settings file"},
-        {"Unable to replace " + file + ": " + std::strerror(EROFS),
-         "you have no permission to write the settings file"},
-        {"The registry file " + file + " cannot be read (" + std::strerror(EFBIG) +
-             "); nothing was written to it.",
-         "the settings file cannot be read"},
-        {"Unable to lock the INI file " + file + "; nothing was written to it.",
-         "another copy of the program keeps the settings file locked"},
-        {"Something else", "Something else"},
+        {kInOut, ENOSPC, "the disk is full"},
+        {kInOut, EDQUOT, "the disk is full"},
+        {kLock, ENOSPC, "the disk is full"},
+        {kInOut, EFBIG, "the settings file would grow larger than allowed"},
+        {kInOut, EROFS, "the settings folder is read-only"},
+        {kLock, EROFS, "the settings folder is read-only"},
+        {kInOut, EACCES, "you have no permission to write the settings file"},
+        {kLock, EPERM, "you have no permission to write the settings file"},
+        {kLock, EWOULDBLOCK, "another copy of the program keeps the settings file locked"},
+        // Only a lock is held by another copy.
+        {kInOut, EWOULDBLOCK, said},
+        {kUnreadable, 0, "the settings file cannot be read"},
+        {kUnreadable, EROFS, "the settings file cannot be read"},
+        {kInOut, 0, said},
+        {kInOut, ENOENT, said},
+        {kOther, 0, said},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DescribeSaveFailure(EInOutError(c.Message)), c.Reason) << c.Message;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Kind) + " " + std::to_string(c.Error));
+        switch (c.Kind) {
+        case kInOut:
+            EXPECT_EQ(DescribeSaveFailure(EInOutError(said, c.Error)), c.Reason);
+            break;
+        case kLock:
+            EXPECT_EQ(DescribeSaveFailure(EFileLockError(said, c.Error)), c.Reason);
+            break;
+        case kUnreadable:
+            EXPECT_EQ(DescribeSaveFailure(EUnreadableStoreError(said, c.Error)), c.Reason);
+            break;
+        case kOther:
+            EXPECT_EQ(DescribeSaveFailure(std::runtime_error(said)), c.Reason);
+            break;
+        }
+    }
+}
+
+// A click whose save fails because of the store's folder or another copy's lock is told as
+// that, each with its own words; the switch keeps what is stored, and once the cause is gone
+// the same click saves.
+TEST_P(SettingScreen, EachCauseOfAFailedSaveIsToldInItsOwnWords) {
+    TFakeDialogs dialogs;
+    TFrameBrelvo3Setting::AddSetting(TSwitchRow::Class());
+    TStandInWindow window;
+    TBrelvo3SettingsTable& table = *OpenScreen(window)->GetMainTable();
+    TBrelvo3TableDataEntry& row = *table.AutomationCategory()->GetEntry(0);
+    const std::string file = Portable() ? Brelvo3IniFileName() : TRegistry::FileName();
+    const std::string folder = ExtractFilePath(file);
+    Store("Tessmar\\Updates", "AutoCheck", 0);
+    row.RefreshFromDataObject();
+    ASSERT_EQ(row.Items().Text(1), "{checkbox:false}");
+
+    // What the click told; the switch and the store are looked at once the cause is gone.
+    const auto toldOnClick = [&] {
+        dialogs.Calls.clear();
+        ReleaseOver(table, row, 1);
+        return dialogs.Calls.size() == 1 ? dialogs.Calls[0].Message : "<no message>";
+    };
+    const auto told = [](const std::string& reason) {
+        return "Saving failed: " + reason + ". The setting was not changed.";
+    };
+    const auto nothingChanged = [&] {
+        EXPECT_EQ(row.Items().Text(1), "{checkbox:false}");
+        EXPECT_EQ(Stored("Tessmar\\Updates", "AutoCheck"), "0");
+    };
+    TFileLock::SetTimeout(std::chrono::milliseconds(100));
+    {
+        TLockHolder otherCopy(file + ".lock");
+        ASSERT_TRUE(otherCopy.Locked());
+        EXPECT_EQ(toldOnClick(),
+                  told("another copy of the program keeps the settings file locked"));
+    }
+    TFileLock::SetTimeout(std::chrono::seconds(5));
+    nothingChanged();
+    {
+        TReadOnlyFolder readOnly(folder);
+        if (readOnly.Active())
+            EXPECT_EQ(toldOnClick(), told("the settings folder is read-only"));
+        else
+            std::fprintf(stderr, "No read-only mount here: that case was not run.\n");
+    }
+    nothingChanged();
+    {
+        TUnwritableFolder unwritable(folder);
+        EXPECT_EQ(toldOnClick(), told("you have no permission to write the settings file"));
+    }
+    nothingChanged();
+    TRegistry::FlushCache();
+    dialogs.Calls.clear();
+    ReleaseOver(table, row, 1);
+    EXPECT_TRUE(dialogs.Calls.empty());
+    EXPECT_EQ(row.Items().Text(1), "{checkbox:true}");
+    EXPECT_EQ(Stored("Tessmar\\Updates", "AutoCheck"), "1");
 }
 
 TEST_P(SettingScreen, ColumnTextsOfBothRowKinds) {
