@@ -9,6 +9,7 @@
 #include "Platform.Files.h"
 #include "Platform.MainThread.h"
 #include "Platform.Process.h"
+#include "Platform.Registry.h"
 #include "Platform.StrUtils.h"
 
 #include <algorithm>
@@ -751,6 +752,8 @@ void TBrelvo3HelmvaneController::FreeOnWorker(THelmvaneCachedAnswer&& read) {
 }
 
 void TBrelvo3HelmvaneController::ApplyAnswers() {
+    // The screens' refresh reads many settings: the store is looked at once for all of them.
+    const TRegistryReadBatch storeReads;
     // The log lines of many cached accounts go out in one write.
     const TBrelvo3LogBatch logLines;
     for (;;) {

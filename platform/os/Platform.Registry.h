@@ -109,3 +109,15 @@ private:
     bool FReadOnly = true;
     std::shared_ptr<const TRegistryTree> FSnapshot; // the store as a read-only key saw it
 };
+
+// While one is held on a thread, the reads of that thread look at the file once: they take the
+// store as the first of them found it, with this process's writes. A burst of reads (one refresh
+// of the screens) then costs one look instead of one a value. A change by another copy shows from
+// the next batch on; a write always reads the file again under its lock, so none is lost.
+class TRegistryReadBatch {
+public:
+    TRegistryReadBatch();
+    ~TRegistryReadBatch();
+    TRegistryReadBatch(const TRegistryReadBatch&) = delete;
+    TRegistryReadBatch& operator=(const TRegistryReadBatch&) = delete;
+};
