@@ -24,10 +24,10 @@
 // few seconds, failing the write) the file is read again, changed and replaced atomically, so
 // two running copies never lose each other's changes. When "reg.xml" is a symbolic link, the
 // file it points to is replaced. Reads reuse the parsed file while its identity and
-// modification time stay the same. A write never makes the file longer than the reader
-// accepts (MaxStoreFileSize): near that size it goes without indentation, and a change that
-// would still not fit raises EInOutError (EFBIG, as a file-size limit does) and leaves the file
-// as it was.
+// modification time stay the same; within a TRegistryReadBatch they look at it once. A write never
+// makes the file longer than the reader accepts (MaxStoreFileSize): near that size it goes without
+// indentation, and a change that would still not fit raises EInOutError (EFBIG, as a file-size
+// limit does) and leaves the file as it was.
 //
 // Damage:
 // - A value whose text does not fit its type (an integer "12abc", odd hex) reads as absent,
