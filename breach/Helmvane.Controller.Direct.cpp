@@ -9,6 +9,7 @@
 #include "Platform.Files.h"
 #include "Platform.MainThread.h"
 #include "Platform.Process.h"
+#include "Platform.Registry.h"
 #include "Platform.StrUtils.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -199,17 +199,11 @@ size_t CountListElements(std::string_view text) {
     return any ? commas + 1 : 0;
 }
 
-// Whether the file holds more breaches than `room`: counted before any record is made, so a file
-// beyond the bound costs no more memory than its text. A file too small to hold that many
+// Whether `text` holds more breaches than `room`: counted before any record is made, so a file
+// beyond the bound costs no more memory than its text. A text too short to hold that many
 // elements (each takes two bytes and a comma) is not looked at.
-bool HoldsMoreThan(const std::string& fileName, size_t room) {
-    struct stat info {};
-    if (stat(fileName.c_str(), &info) != 0 || static_cast<size_t>(info.st_size) / 3 < room)
-        return false;
-    std::string content;
-    if (ReadFileContent(fileName, content, nullptr, 0, MaxStoreFileSize) != TReadResult::rrRead)
-        return false;
-    return CountListElements(content) > room;
+bool HoldsMoreThan(std::string_view text, size_t room) {
+    return text.size() / 3 >= room && CountListElements(text) > room;
 }
 
 } // namespace
@@ -218,16 +212,21 @@ THelmvaneCachedAnswer ReadCachedAnswer(const std::string& fileName,
                                        const std::shared_ptr<std::atomic<size_t>>& total,
                                        const std::atomic<bool>* abort) {
     THelmvaneCachedAnswer read;
-    if (total &&
-        HoldsMoreThan(fileName, MaxCachedBreaches - std::min(total->load(), MaxCachedBreaches))) {
-        read.Size = 0;
-        read.OverBound = true;
-        return read;
-    }
     read.Breaches = std::make_unique<THaveIBeenPawnedBreachedAccounts>();
     read.Breaches->Abort = abort;
-    read.Whole = read.Breaches->LoadFromFile(fileName, &read.Size);
+    // The file is read once: its text is counted against the bound before it is parsed.
+    read.Whole = read.Breaches->LoadFromFile(fileName, &read.Size, [&](std::string_view text) {
+        read.OverBound =
+            total &&
+            HoldsMoreThan(text, MaxCachedBreaches - std::min(total->load(), MaxCachedBreaches));
+        return !read.OverBound;
+    });
     read.Breaches->Abort = nullptr;
+    if (read.OverBound) {
+        read.Breaches.reset();
+        read.Size = 0;
+        return read;
+    }
     const size_t count = read.Breaches->Count();
     if (total && count > 0) {
         read.Share = THelmvaneCacheShare(total, count);
@@ -753,6 +752,8 @@ void TBrelvo3HelmvaneController::FreeOnWorker(THelmvaneCachedAnswer&& read) {
 }
 
 void TBrelvo3HelmvaneController::ApplyAnswers() {
+    // The screens' refresh reads many settings: the store is looked at once for all of them.
+    const TRegistryReadBatch storeReads;
     // The log lines of many cached accounts go out in one write.
     const TBrelvo3LogBatch logLines;
     for (;;) {

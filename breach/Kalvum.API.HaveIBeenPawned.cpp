@@ -347,7 +347,9 @@ THaveIBeenPawnedBreachedAccounts::LookupEmailAddress(const std::string& Account)
     return result;
 }
 
-bool THaveIBeenPawnedBreachedAccounts::LoadFromFile(const std::string& FileName, int64_t* Size) {
+bool THaveIBeenPawnedBreachedAccounts::LoadFromFile(
+    const std::string& FileName, int64_t* Size,
+    const std::function<bool(std::string_view)>& Accept) {
     if (Size)
         *Size = -1;
     try {
@@ -361,6 +363,8 @@ bool THaveIBeenPawnedBreachedAccounts::LoadFromFile(const std::string& FileName,
             return false;
         if (Size)
             *Size = static_cast<int64_t>(content.size());
+        if (Accept && !Accept(content))
+            return false;
         return ParseText(content.data(), content.size());
     } catch (const std::exception& e) {
         LastError = e.what();

@@ -165,8 +165,9 @@ public:
     // Reads a stored answer (a regular file of at most 16 MB); true only when it is an array of
     // breach objects, all read. The
     // file's text is not kept (Data is left empty). `Size` receives its size, -1 when it could
-    // not be read.
-    bool LoadFromFile(const std::string& FileName, int64_t* Size = nullptr);
+    // not be read. `Accept`, when given, sees the text first: false leaves it unparsed.
+    bool LoadFromFile(const std::string& FileName, int64_t* Size = nullptr,
+                      const std::function<bool(std::string_view)>& Accept = {});
     THaveIBeenPawnedBreachedAccount* GetAccount(size_t Index) const { return Items(Index); }
     void SortByBreachDate();
     TLookupAccountStatus ParseData(std::istream& Stream);

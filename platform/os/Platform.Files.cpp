@@ -11,6 +11,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -213,16 +215,21 @@ bool IsNamed(int handle, const std::string& path) {
 // Six letters or digits, as mkostemp fills them in.
 constexpr size_t RandomLength = 6;
 
+// How much of a file's name its temporary name keeps: the name may be cut, the marker and the
+// random part never are.
+size_t KeptNameLength() {
+    return MaxFileNameLength - 1 - std::strlen(TempFileMarker) - RandomLength;
+}
+
 // Creates the temporary file of a write to `path` and locks it until it is closed: a file that
 // nobody holds locked was left by a writer that is gone, which the clean-up at start may remove
 // whatever its age. Returns the handle, -1 with errno set on failure.
 int CreateTempFile(const std::string& path, std::string& temp) {
     const std::string folder = ExtractFilePath(path);
-    // The name may be cut; the marker and the random part never are.
-    const std::string marker = TempFileMarker;
     std::string name = ExtractFileName(path);
-    name.resize(std::min(name.size(), MaxFileNameLength - 1 - marker.size() - RandomLength));
-    const std::string pattern = (folder.empty() ? std::string("./") : folder) + "." + name + marker;
+    name.resize(std::min(name.size(), KeptNameLength()));
+    const std::string pattern =
+        (folder.empty() ? std::string("./") : folder) + "." + name + TempFileMarker;
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::vector<char> templ(pattern.begin(), pattern.end());
         templ.insert(templ.end(), RandomLength, 'X');
@@ -246,44 +253,116 @@ int CreateTempFile(const std::string& path, std::string& temp) {
     return -1;
 }
 
-bool EndsWithRandomPart(const std::string& name) {
-    return name.size() >= RandomLength &&
-           std::all_of(name.end() - RandomLength, name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+// Whether `text` is six letters or digits, as mkostemp fills them in; ASCII only, whatever the
+// locale.
+bool IsRandomPart(std::string_view text) {
+    return text.size() == RandomLength && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
 }
 
-// Whether `name` is one of `ownFiles` (entries as RemoveStaleTempFiles takes them); `cut` when
-// the temporary name was shortened, so `name` is only the start of the file's name.
-bool IsOwnFile(const std::string& name, bool cut, const std::vector<std::string>& ownFiles) {
-    if (name.empty())
-        return false;
-    for (const std::string& own : ownFiles) {
-        const size_t star = own.find('*');
-        if (star == std::string::npos) {
-            if (name == own || (cut && own.starts_with(name)))
+// The own names of a clean-up: exact file names, or patterns with one "*" when `Patterns`.
+struct TOwnNames {
+    const std::vector<std::string>& Names;
+    bool Patterns;
+
+    // Whether `name` is one of them in full.
+    bool Holds(std::string_view name) const {
+        for (const std::string& own : Names) {
+            const size_t star = Patterns ? own.find('*') : std::string::npos;
+            if (star == std::string::npos) {
+                if (name == own)
+                    return true;
+                continue;
+            }
+            const std::string_view prefix = std::string_view(own).substr(0, star),
+                                   suffix = std::string_view(own).substr(star + 1);
+            if (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
+                name.ends_with(suffix))
                 return true;
+        }
+        return false;
+    }
+
+    // Whether `kept` is the part of one of them that CreateTempFile keeps in a temporary name:
+    // the whole name, or the first KeptNameLength() bytes of a longer one.
+    bool HoldsKeptPart(std::string_view kept) const {
+        if (kept.empty() || kept.size() > KeptNameLength())
+            return false;
+        if (Holds(kept))
+            return true;
+        if (kept.size() < KeptNameLength())
+            return false;
+        for (const std::string& own : Names) {
+            const size_t star = Patterns ? own.find('*') : std::string::npos;
+            // Of a pattern only the text before the "*" is known to be in the kept part.
+            if (star == std::string::npos ? own.size() > kept.size() && own.starts_with(kept)
+                                          : kept.starts_with(std::string_view(own).substr(0, star)))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether `entry` is exactly the name of a temporary file that WriteFileAtomic makes for one
+    // of them: "." + the kept part of the name + TempFileMarker + six letters or digits.
+    bool HoldsTempName(std::string_view entry) const {
+        const std::string_view marker = TempFileMarker;
+        if (entry.size() < 1 + marker.size() + RandomLength || entry[0] != '.' ||
+            !IsRandomPart(entry.substr(entry.size() - RandomLength)))
+            return false;
+        const std::string_view stem = entry.substr(1, entry.size() - 1 - RandomLength);
+        return stem.ends_with(marker) && HoldsKeptPart(stem.substr(0, stem.size() - marker.size()));
+    }
+};
+
+// Removes `path` when it is a temporary file that its writer left: a regular file of this user
+// (not a link, nothing of another user's) that nobody holds locked.
+bool RemoveIfStale(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // Unlocked: its writer is gone. The name must still be the file locked, not one that a
+    // writer renamed into place meanwhile. Owned by this user: in a folder that others may write
+    // to, another user's file is theirs, whatever its name.
+    const bool removed = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                         flock(fd, LOCK_EX | LOCK_NB) == 0 && IsNamed(fd, path) &&
+                         unlink(path.c_str()) == 0;
+    close(fd);
+    return removed;
+}
+
+// Removes the stale temporary files of `own` in `folder`; with `links`, collects the own files
+// there that are symbolic links (their writes go beside their targets).
+int RemoveStaleTempFilesIn(const std::string& folder, const TOwnNames& own,
+                           std::vector<std::string>* links) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const std::string base = IncludeTrailingPathDelimiter(folder);
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (own.HoldsTempName(name)) {
+            removed += RemoveIfStale(base + entry->d_name);
             continue;
         }
-        const std::string prefix = own.substr(0, star), suffix = own.substr(star + 1);
-        if (cut ? name.starts_with(prefix)
-                : name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
-                      name.ends_with(suffix))
-            return true;
+        if (!links || !own.Holds(name))
+            continue;
+        // Told by the entry where the file system gives its type, so a folder of many cache
+        // files costs no call per file.
+        bool link = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            link = lstat((base + entry->d_name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        }
+        if (link)
+            links->push_back(base + entry->d_name);
     }
-    return false;
-}
-
-// Whether `entry` is a temporary file that WriteFileAtomic names for one of `ownFiles`, in the
-// present shape or the one older versions used.
-bool IsOwnTempName(const std::string& entry, const std::vector<std::string>& ownFiles) {
-    if (entry.size() < 2 || entry[0] != '.' || !EndsWithRandomPart(entry))
-        return false;
-    const bool cut = entry.size() == MaxFileNameLength;
-    const std::string stem = entry.substr(1, entry.size() - 1 - RandomLength);
-    const std::string marker = TempFileMarker;
-    if (stem.ends_with(marker))
-        return IsOwnFile(stem.substr(0, stem.size() - marker.size()), cut, ownFiles);
-    return stem.ends_with('.') && IsOwnFile(stem.substr(0, stem.size() - 1), cut, ownFiles);
+    closedir(dir);
+    return removed;
 }
 
 } // namespace
@@ -341,30 +420,21 @@ bool WriteFileIfChanged(const std::string& path, const std::string& content) {
 }
 
 int RemoveStaleTempFiles(const std::string& folder, const std::vector<std::string>& ownFiles) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return 0;
-    const std::string base = IncludeTrailingPathDelimiter(folder);
-    int removed = 0;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (!IsOwnTempName(name, ownFiles))
-            continue;
-        const std::string file = base + name;
-        struct stat st {};
-        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
-            continue;
-        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        // Unlocked: its writer is gone. The name must still be the file locked, not one that a
-        // writer renamed into place meanwhile.
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            IsNamed(fd, file) && unlink(file.c_str()) == 0)
-            ++removed;
-        close(fd);
+    std::vector<std::string> links;
+    int removed = RemoveStaleTempFilesIn(folder, TOwnNames{ownFiles, true}, &links);
+    // A write through a link leaves its temporary file beside the link's target, named after the
+    // target: those go too, and nothing else of the target's folder.
+    std::map<std::string, std::vector<std::string>> targets;
+    for (const std::string& link : links) {
+        try {
+            const std::string target = ResolveWriteTarget(link);
+            targets[ExtractFilePath(target)].push_back(ExtractFileName(target));
+        } catch (const EInOutError&) {
+            // A loop: nothing can have been written through it.
+        }
     }
-    closedir(dir);
+    for (const auto& [targetFolder, names] : targets)
+        removed += RemoveStaleTempFilesIn(targetFolder, TOwnNames{names, false}, nullptr);
     return removed;
 }
 

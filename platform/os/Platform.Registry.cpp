@@ -254,16 +254,29 @@ void Report(const std::string& message) {
         std::cerr << message << std::endl;
 }
 
+// Read batches held on this thread (see TRegistryReadBatch), and whether the file was looked at
+// in the outermost one.
+thread_local int GReadBatches = 0;
+thread_local bool GLookedInBatch = false;
+
 // The parsed file, read again only when the file changed. A file that is there but cannot be
 // read gives an empty tree marked unreadable, which is not kept: the next call tries again.
-std::shared_ptr<const TRegistryTree> LoadTree() {
+// Within a read batch the file is looked at once; `fresh` looks at it whatever (a write).
+std::shared_ptr<const TRegistryTree> LoadTree(bool fresh = false) {
     const std::string file = TRegistry::FileName();
-    const TFileStamp stamp = GetFileStamp(file);
     TCache& cache = Cache();
+    if (!fresh && GReadBatches > 0 && GLookedInBatch) {
+        std::lock_guard guard(cache.Lock);
+        if (cache.Tree && cache.File == file)
+            return cache.Tree;
+    }
+    const TFileStamp stamp = GetFileStamp(file);
     {
         std::lock_guard guard(cache.Lock);
-        if (cache.Tree && cache.File == file && cache.Stamp == stamp)
+        if (cache.Tree && cache.File == file && cache.Stamp == stamp) {
+            GLookedInBatch = GReadBatches > 0;
             return cache.Tree;
+        }
     }
     std::shared_ptr<TRegistryTree> tree;
     std::string content, error;
@@ -287,6 +300,7 @@ std::shared_ptr<const TRegistryTree> LoadTree() {
         cache.Stamp = stamp;
         cache.Tree = tree;
     }
+    GLookedInBatch = GReadBatches > 0;
     // After the tree is cached: the reporter may read the store itself.
     for (const auto& problem : problems)
         Report("The registry file \"" + file + "\": " + problem);
@@ -347,7 +361,8 @@ template <typename F> bool Transaction(F&& change) {
         throw EFileLockError("Unable to lock the registry file \"" + file +
                                  "\": " + std::strerror(lock.Error()) + ".",
                              lock.Error());
-    auto current = LoadTree();
+    // Looked at again under the lock, also within a read batch: another copy's change stays.
+    auto current = LoadTree(true);
     if (current->Unreadable) {
         const std::string message = "The registry file \"" + file + "\" cannot be read (" +
                                     current->Error + "); nothing was written to it.";
@@ -617,4 +632,13 @@ void TRegistry::WriteBinaryData(const std::string& name, const void* buffer, siz
         const auto* bytes = static_cast<const uint8_t*>(buffer);
         v.Bytes.assign(bytes, bytes + size);
     });
+}
+
+TRegistryReadBatch::TRegistryReadBatch() {
+    ++GReadBatches;
+}
+
+TRegistryReadBatch::~TRegistryReadBatch() {
+    if (--GReadBatches == 0)
+        GLookedInBatch = false;
 }

@@ -24,10 +24,10 @@
 // few seconds, failing the write) the file is read again, changed and replaced atomically, so
 // two running copies never lose each other's changes. When "reg.xml" is a symbolic link, the
 // file it points to is replaced. Reads reuse the parsed file while its identity and
-// modification time stay the same. A write never makes the file longer than the reader
-// accepts (MaxStoreFileSize): near that size it goes without indentation, and a change that
-// would still not fit raises EInOutError (EFBIG, as a file-size limit does) and leaves the file
-// as it was.
+// modification time stay the same; within a TRegistryReadBatch they look at it once. A write never
+// makes the file longer than the reader accepts (MaxStoreFileSize): near that size it goes without
+// indentation, and a change that would still not fit raises EInOutError (EFBIG, as a file-size
+// limit does) and leaves the file as it was.
 //
 // Damage:
 // - A value whose text does not fit its type (an integer "12abc", odd hex) reads as absent,
@@ -108,4 +108,16 @@ private:
     bool FKeyOpen = false;
     bool FReadOnly = true;
     std::shared_ptr<const TRegistryTree> FSnapshot; // the store as a read-only key saw it
+};
+
+// While one is held on a thread, the reads of that thread look at the file once: they take the
+// store as the first of them found it, with this process's writes. A burst of reads (one refresh
+// of the screens) then costs one look instead of one a value. A change by another copy shows from
+// the next batch on; a write always reads the file again under its lock, so none is lost.
+class TRegistryReadBatch {
+public:
+    TRegistryReadBatch();
+    ~TRegistryReadBatch();
+    TRegistryReadBatch(const TRegistryReadBatch&) = delete;
+    TRegistryReadBatch& operator=(const TRegistryReadBatch&) = delete;
 };

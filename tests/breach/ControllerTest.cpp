@@ -519,7 +519,8 @@ TEST_F(ControllerTest, VeryLongNamesAreCachedUnderAShortenedName) {
 }
 
 TEST_F(ControllerTest, StartRemovesStaleCacheTempFiles) {
-    const std::string stale = GetAppConfigDir() + "storage/.email-a@b.json.Zx81Qw";
+    const std::string stale =
+        GetAppConfigDir() + "storage/.email-a@b.json" + TempFileMarker + "Zx81Qw";
     ForceDirectories(ExtractFilePath(stale));
     WriteFileAtomic(stale, "[");
     const timeval old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};

@@ -486,29 +486,59 @@ TEST_F(SavedFilesTest, AHostileSavedListNeitherBlocksNorStallsTheWindow) {
     DeleteFile(SavedList());
 }
 
-// The clean-up at start removes the temporary files of the program's own files, in the current
-// and in the older shape, and nothing else: beside a portable copy (a home folder, a stick) and
-// in the per-user folder every other file stays, whatever its name.
+// The clean-up at start removes the stale temporary files of the program's own files and nothing
+// else: beside a portable copy (a home folder, a stick) and in the per-user folder every other
+// file stays, whatever its name, backups and numbered copies of the user's too. A store reached
+// through a symbolic link is written beside the link's target, and cleaned up there alike.
 TEST_F(SavedFilesTest, TheCleanUpAtStartRemovesOnlyTheProgramsOwnTemporaryFiles) {
     const std::string executable = PortableCopy();
     const std::string program = ExtractFilePath(executable), user = GetAppConfigDir();
+    const std::string elsewhere = TempDir() + "synced/";
+    ForceDirectories(elsewhere);
     const std::string marker = TempFileMarker;
+    // The settings, the registry store and an answer kept in another folder, reached by links.
+    const std::string ini = elsewhere + "portable-settings.ini", reg = elsewhere + "reg-target.xml",
+                      answer = elsewhere + "alice-answer.json";
+    WriteFileAtomic(ini, "");
+    WriteFileAtomic(answer, "[]");
+    if (FileExists(user + "reg.xml"))
+        ASSERT_TRUE(RenameFile(user + "reg.xml", reg));
+    for (const auto& [link, target] :
+         {std::pair{program + "Brelvo3.ini", ini}, std::pair{user + "reg.xml", reg},
+          std::pair{Storage() + "email-" + Alice + ".json", answer}})
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
     const std::vector<std::string> othersFiles = {
         ".bashrc.backup", ".notes.draft1",  ".profile.v2copy", ".vimrc.old123",
         ".notes.backup",  ".mylist.202401", ".x.AbC123", // another program's mktemp, mid-write
     };
+    // A cache file of the longest name: its temporary file's name is cut to 255 bytes.
+    const std::string longest = "email-" + std::string(244, 'n') + ".json";
     const struct {
         std::string Folder;
         std::vector<std::string> Kept, Removed;
     } folders[] = {
         {program,
          // Only the settings file's own go beside the program.
-         {".reg.xml" + marker + "Ab3xYz", ".breaches.json.Q1w2E3"},
-         {".Brelvo3.ini" + marker + "Ab3xYz", ".Brelvo3.ini.Q1w2E3"}},
-        {user, {".thesis.draft1"}, {".reg.xml" + marker + "Ab3xYz", ".reg.xml.Q1w2E3"}},
+         {".reg.xml" + marker + "Ab3xYz", ".breaches.json.Q1w2E3", ".Brelvo3.ini.backup",
+          ".Brelvo3.ini.bak123", ".Brelvo3.ini.Q1w2E3"},
+         {".Brelvo3.ini" + marker + "Ab3xYz"}},
+        {user,
+         {".thesis.draft1", ".reg.xml.backup", ".reg.xml.bak001", ".reg.xml.250101",
+          ".reg.xml.Q1w2E3"},
+         {".reg.xml" + marker + "Ab3xYz"}},
         {Storage(),
-         {".thesis.draft1", ".email-notes.txt.Q1w2E3"},
-         {".breaches.json" + marker + "Ab3xYz", ".email-" + Alice + ".json.Q1w2E3"}},
+         {".thesis.draft1", ".email-notes.txt.Q1w2E3", ".breaches.json.backup",
+          ".breaches.json.save01", ".email-alice@example.com.json.keep01",
+          ".email-" + Alice + ".json.Q1w2E3",
+          ".email-" + std::string(237, 'n') + ".txt.abcdef"}, // 255 bytes
+         {".breaches.json" + marker + "Ab3xYz", ".email-" + Alice + ".json" + marker + "Q1w2E3",
+          "." + longest.substr(0, 255 - 1 - marker.size() - 6) + marker + "C7t0ff"}},
+        {elsewhere,
+         {".portable-settings.ini.backup", ".reg-target.xml.bak001",
+          ".Brelvo3.ini" + marker + "Ab3xYz", ".email-" + Alice + ".json" + marker + "Ab3xYz",
+          ".thesis.json" + marker + "Ab3xYz"},
+         {".portable-settings.ini" + marker + "Ab3xYz", ".reg-target.xml" + marker + "Q1w2E3",
+          ".alice-answer.json" + marker + "C7t0ff"}},
     };
     for (const auto& folder : folders) {
         for (const auto& name : othersFiles)
@@ -531,6 +561,9 @@ TEST_F(SavedFilesTest, TheCleanUpAtStartRemovesOnlyTheProgramsOwnTemporaryFiles)
         for (const auto& name : folder.Removed)
             EXPECT_FALSE(FileExists(folder.Folder + name)) << name;
     }
+    struct stat st {};
+    EXPECT_TRUE(lstat((program + "Brelvo3.ini").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    EXPECT_EQ(Text(answer), "[]");
 }
 
 // With a file-size limit (ulimit -f 32) and SIGXFSZ at its default, the saves past the limit fail

@@ -251,7 +251,7 @@ TEST_F(SettingsTest, NumbersInBothStoresIgnoreTheLocale) {
 }
 
 TEST_F(SettingsTest, StartRemovesStaleTempFiles) {
-    const std::string stale = GetAppConfigDir() + ".reg.xml.x1Y2z3";
+    const std::string stale = GetAppConfigDir() + ".reg.xml" + TempFileMarker + "x1Y2z3";
     ForceDirectories(GetAppConfigDir());
     WriteFileAtomic(stale, "<registry>");
     const timeval old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};

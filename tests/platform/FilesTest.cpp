@@ -23,65 +23,123 @@ namespace {
 
 class FilesTest : public TTempHomeTest {};
 
-// Whether a temporary file is a writer's that is gone is told by its lock, not by its age: a
-// killed writer's file goes however young, a live writer's file stays however old. Only the
-// temporary files of the files named go: whatever else the folder holds stays, however much its
-// name looks like one.
-TEST_F(FilesTest, StaleTempFilesOfTheNamedFilesAreRemovedAndNothingElse) {
-    const std::string dir = TempDir() + "store/";
-    auto make = [&](const std::string& name, bool old) {
-        const std::string path = WriteTempFile("store/" + name, "partial");
-        if (old) {
-            const timeval times[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
-            utimes(path.c_str(), times);
-        }
-        return path;
-    };
+// The name of a temporary file that WriteFileAtomic makes for `name`: the name cut to fit 255
+// bytes, the marker and six letters or digits.
+std::string TempNameOf(const std::string& name, const std::string& random) {
     const std::string marker = TempFileMarker;
-    // A cache file of the longest name: its temporary names are cut to 255 bytes.
+    return "." + name.substr(0, 255 - 1 - marker.size() - random.size()) + marker + random;
+}
+
+// Only a file named exactly as WriteFileAtomic names the temporary file of one of the files named
+// goes, and only when its writer is gone, which its lock tells, not its age: a killed writer's
+// file goes however young, a live writer's file stays however old. Whatever else the folder
+// holds stays, however much its name looks like one: backups and numbered copies of the user's,
+// another program's mktemp files, names of any length.
+TEST_F(FilesTest, StaleTempFilesOfTheNamedFilesAreRemovedAndNothingElse) {
+    const std::string dir = TempDir() + "store/", marker = TempFileMarker;
+    // Cache files of the longest names: their temporary names are cut to 255 bytes or just fit.
     const std::string longest = "email-" + std::string(244, 'n') + ".json";
-    const std::string removed[] = {
-        ".reg.xml" + marker + "Ab3xYz",        // left by a crash hours ago
-        ".email-a@b.json" + marker + "Q1w2E3", // left by a crash a moment ago
-        ".reg.xml.Ab3xYz",                     // the shape older versions used
-        ".email-a.b.json.Q1w2E3",
-        "." + longest.substr(0, 255 - 1 - marker.size() - 6) + marker + "C7t0ff",
-        "." + longest.substr(0, 247) + ".C7t0ff",
+    const std::string fitting = "email-" + std::string(224, 'n') + ".json";
+    const struct {
+        std::string Name;
+        bool Goes;
+    } cases[] = {
+        {TempNameOf("reg.xml", "Ab3xYz"), true},
+        {TempNameOf("Brelvo3.ini", "000000"), true},
+        {TempNameOf("breaches.json", "zzzzzz"), true},
+        {TempNameOf("email-alice@example.com.json", "Q1w2E3"), true},
+        {TempNameOf(longest, "C7t0ff"), true},
+        {TempNameOf(fitting, "C7t0ff"), true},
+        // Backups and numbered copies of the user's, once taken for an older shape.
+        {".reg.xml.backup", false},
+        {".reg.xml.bak001", false},
+        {".reg.xml.250101", false},
+        {".breaches.json.backup", false},
+        {".breaches.json.save01", false},
+        {".email-alice@example.com.json.keep01", false},
+        {".email-" + std::string(237, 'n') + ".txt.abcdef", false}, // 255 bytes
+        {".Brelvo3.ini.backup", false},
+        {".Brelvo3.ini.bak123", false},
+        {".bashrc.backup", false},
+        {".x.AbC123", false}, // another program's mktemp, unlocked
+        {"." + longest.substr(0, 247) + ".C7t0ff", false},
+        // The marker, but not six letters or digits after it.
+        {".reg.xml" + marker + "Ab3xY", false},
+        {".reg.xml" + marker + "Ab3xYz0", false},
+        {".reg.xml" + marker + "Ab3-Yz", false},
+        {".reg.xml" + marker + "\xc3\x84\xc3\x96\xc3\x9c", false}, // six bytes, three letters
+        {".reg.xml" + marker, false},
+        // The marker after a name that is not one of the files named, or not exactly.
+        {"reg.xml" + marker + "Ab3xYz", false}, // not hidden
+        {"..reg.xml" + marker + "Ab3xYz", false},
+        {".reg.xml.bak" + marker + "Ab3xYz", false},
+        {".reg.xm" + marker + "Ab3xYz", false},
+        {marker + "Ab3xYz", false},
+        {TempNameOf("reg.xml" + marker + "Ab3xYz", "Q1w2E3"), false},
+        {".email-notes.txt" + marker + "Ab3xYz", false},
+        // 254 bytes: too short for a cut name, and no ".json".
+        {TempNameOf("email-" + std::string(224, 'n') + ".txt", "Ab3xYz"), false},
+        {TempNameOf(std::string(250, 'z'), "C7t0ff"), false},             // cut, of no file named
+        {TempNameOf("reg.xml" + std::string(240, 'z'), "C7t0ff"), false}, // reg.xml is short
     };
-    const std::string kept[] = {
-        ".reg.xml.crash",                   // not six letters or digits
-        "reg.xml" + marker + "Ab3xYz",      // not hidden
-        ".reg.xml.bak" + marker + "Ab3xYz", // a file not named
-        ".bashrc.backup",
-        ".notes.draft1",
-        ".profile.v2copy",
-        ".vimrc.old123",
-        ".mylist.202401",
-        ".x.AbC123",                             // another program's mktemp, unlocked
-        ".email-notes.txt.Ab12Cd",               // begins like a cache file but is none
-        "." + std::string(247, 'z') + ".C7t0ff", // cut, but of no file named
-        ".reg.xml" + marker + "L1ve00",          // its writer is at work
-        ".Brelvo3.ini.zZ9zZ9",                   // likewise, in the older shape
-    };
-    for (const auto& name : removed)
-        make(name, name.find("Ab3xYz") != std::string::npos);
-    for (const auto& name : kept)
-        make(name, true);
-    TLockHolder killed(make(".breaches.json" + marker + "k1LLed", false));
-    TLockHolder young(dir + ".reg.xml" + marker + "L1ve00");
-    TLockHolder old(dir + ".Brelvo3.ini.zZ9zZ9");
-    ASSERT_TRUE(killed.Locked() && young.Locked() && old.Locked());
+    for (const auto& c : cases) {
+        ASSERT_LE(c.Name.size(), 255u) << c.Name;
+        const std::string path = WriteTempFile("store/" + c.Name, "partial");
+        const timeval hoursAgo[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+        utimes(path.c_str(), hoursAgo);
+    }
+    // Named as the program's own, but no file a writer left: a folder, a link, a live writer's.
+    const std::string folder = dir + TempNameOf("reg.xml", "D1rect"),
+                      link = dir + TempNameOf("reg.xml", "L1nked"),
+                      live = WriteTempFile("store/" + TempNameOf("reg.xml", "L1ve00"), "partial");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir + ".bashrc.backup").c_str(), link.c_str()), 0);
+    TLockHolder killed(WriteTempFile("store/" + TempNameOf("breaches.json", "k1LLed"), "partial"));
+    TLockHolder working(live);
+    ASSERT_TRUE(killed.Locked() && working.Locked());
     killed.Kill();
 
+    const auto goes =
+        std::count_if(std::begin(cases), std::end(cases), [](const auto& c) { return c.Goes; });
     EXPECT_EQ(
         RemoveStaleTempFiles(dir, {"reg.xml", "Brelvo3.ini", "breaches.json", "email-*.json"}),
-        static_cast<int>(std::size(removed)) + 1);
-    EXPECT_FALSE(FileExists(dir + ".breaches.json" + marker + "k1LLed"));
-    for (const auto& name : removed)
-        EXPECT_FALSE(FileExists(dir + name)) << name;
-    for (const auto& name : kept)
-        EXPECT_TRUE(FileExists(dir + name)) << name;
+        goes + 1);
+    EXPECT_FALSE(FileExists(dir + TempNameOf("breaches.json", "k1LLed")));
+    for (const auto& c : cases)
+        EXPECT_EQ(FileExists(dir + c.Name), !c.Goes) << c.Name;
+    EXPECT_TRUE(DirectoryExists(folder));
+    struct stat st {};
+    EXPECT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(FileExists(live));
     EXPECT_EQ(RemoveStaleTempFiles(TempDir() + "missing/", {"reg.xml"}), 0);
+}
+
+// In a folder that another user may write to, a file of theirs named as a temporary file of the
+// program's is still theirs: the clean-up, run as an ordinary user, takes only its own.
+TEST_F(FilesTest, TheCleanUpLeavesAnotherUsersFileAlone) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    constexpr uid_t Runner = 65534, Other = 65533;
+    const std::string dir = TempDir() + "shared/";
+    const std::string mine = WriteTempFile("shared/" + TempNameOf("reg.xml", "Ab3xYz"), "mine"),
+                      theirs = WriteTempFile("shared/" + TempNameOf("reg.xml", "Q1w2E3"), "theirs");
+    // Readable, unlocked and in a folder the runner may write: only its owner tells it apart.
+    ASSERT_EQ(chown(TempDir().c_str(), Runner, Runner), 0);
+    ASSERT_EQ(chown(dir.c_str(), Runner, Runner), 0);
+    ASSERT_EQ(chown(mine.c_str(), Runner, Runner), 0);
+    ASSERT_EQ(chown(theirs.c_str(), Other, Other), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 0644), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(Runner) != 0 || setuid(Runner) != 0)
+            _exit(255);
+        _exit(RemoveStaleTempFiles(dir, {"reg.xml"}));
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_FALSE(FileExists(mine));
+    EXPECT_TRUE(FileExists(theirs));
 }
 
 // A clean-up at start (of another copy) running while a write is under way never makes the write
@@ -165,6 +223,81 @@ TEST_F(FilesTest, AWritePastAFileSizeLimitFailsAsOnAFullDisk) {
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"reg.xml"});
     std::string content;
     ASSERT_EQ(ReadFileContent(path, content), TReadResult::rrRead);
+    EXPECT_EQ(content, "old");
+}
+
+// A write through a symbolic link puts its temporary file beside the link's target, named after
+// the target: a writer killed there leaves it, and the clean-up of the link's folder removes it,
+// through chains of links and for a target that is not there yet. Beside the target only the
+// target's own stale temporary files go; the user's other files there stay.
+TEST_F(FilesTest, StaleTempFilesBesideALinkedFilesTargetAreRemovedAndNothingElse) {
+    const std::string dir = TempDir() + "store/", elsewhere = TempDir() + "elsewhere/",
+                      hops = TempDir() + "hops/";
+    ForceDirectories(dir);
+    ForceDirectories(elsewhere);
+    ForceDirectories(hops);
+    const std::string longTarget = std::string(245, 't') + ".json";
+    const struct {
+        std::string Link, Target;
+    } links[] = {
+        {dir + "reg.xml", "../elsewhere/settings.xml"},      // relative
+        {dir + "email-a.json", hops + "hop"},                // through another link
+        {hops + "hop", elsewhere + "a-cache.json"},          //
+        {dir + "email-b.json", elsewhere + longTarget},      // its temporary names are cut
+        {dir + "breaches.json", "list.json"},                // in the same folder, not there
+        {dir + "email-loop.json", "email-loop.json"},        // a loop: nothing written through it
+        {dir + "notes.txt", elsewhere + "notes-target.txt"}, // not one of the files named
+    };
+    for (const auto& l : links)
+        ASSERT_EQ(symlink(l.Target.c_str(), l.Link.c_str()), 0) << l.Link;
+    WriteFileAtomic(elsewhere + "settings.xml", "old");
+    WriteFileAtomic(elsewhere + longTarget, "old");
+
+    // Writers killed mid-write through the links leave their files where they wrote them.
+    for (const std::string& written : {dir + "reg.xml", dir + "email-b.json"}) {
+        const int killed = WriteUnderFileSizeLimit(written, false);
+        ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGXFSZ) << killed;
+    }
+    ASSERT_EQ(Entries(elsewhere).size(), 4u);
+    const std::vector<std::string> goes = {
+        elsewhere + TempNameOf("a-cache.json", "Q1w2E3"),
+        dir + TempNameOf("list.json", "zzzzzz"),
+    };
+    const std::vector<std::string> stays = {
+        elsewhere + ".settings.xml.backup",
+        elsewhere + ".settings.xml.bak001",
+        elsewhere + TempNameOf("other.xml", "Ab3xYz"),
+        elsewhere + TempNameOf("reg.xml", "Ab3xYz"), // the link's name, not its target's
+        elsewhere + TempNameOf("email-a.json", "Ab3xYz"),
+        elsewhere + TempNameOf("hop", "Ab3xYz"),
+        hops + TempNameOf("hop", "Ab3xYz"),
+        hops + TempNameOf("a-cache.json", "Ab3xYz"),
+        elsewhere + TempNameOf("notes-target.txt", "Ab3xYz"),
+        dir + TempNameOf("notes-target.txt", "Ab3xYz"),
+        dir + TempNameOf("settings.xml", "Ab3xYz"), // beside the link, not its target
+        elsewhere + TempNameOf("settings.xml", "L1ve00"),
+    };
+    for (const auto& path : goes)
+        WriteFileAtomic(path, "partial");
+    for (const auto& path : stays)
+        WriteFileAtomic(path, "the user's");
+    TLockHolder working(elsewhere + TempNameOf("settings.xml", "L1ve00"));
+    ASSERT_TRUE(working.Locked());
+
+    EXPECT_EQ(RemoveStaleTempFiles(dir, {"reg.xml", "breaches.json", "email-*.json"}),
+              static_cast<int>(goes.size()) + 2);
+    for (const auto& path : goes)
+        EXPECT_FALSE(FileExists(path)) << path;
+    for (const auto& path : stays)
+        EXPECT_TRUE(FileExists(path)) << path;
+    std::vector<std::string> expected = {longTarget, "settings.xml"};
+    for (const auto& path : stays)
+        if (path.starts_with(elsewhere))
+            expected.push_back(ExtractFileName(path));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(elsewhere), expected);
+    std::string content;
+    ASSERT_EQ(ReadFileContent(dir + "reg.xml", content), TReadResult::rrRead);
     EXPECT_EQ(content, "old");
 }
 
