@@ -501,8 +501,9 @@ TEST_F(SavedFilesTest, TheCleanUpAtStartRemovesOnlyTheProgramsOwnTemporaryFiles)
                       answer = elsewhere + "alice-answer.json";
     WriteFileAtomic(ini, "");
     WriteFileAtomic(answer, "[]");
-    if (FileExists(user + "reg.xml"))
+    if (FileExists(user + "reg.xml")) {
         ASSERT_TRUE(RenameFile(user + "reg.xml", reg));
+    }
     for (const auto& [link, target] :
          {std::pair{program + "Brelvo3.ini", ini}, std::pair{user + "reg.xml", reg},
           std::pair{Storage() + "email-" + Alice + ".json", answer}})
