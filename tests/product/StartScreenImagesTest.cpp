@@ -126,6 +126,7 @@ TEST_F(StartScreenImagesTest, UnknownCountsAndTheNewMessagesInBothLanguages) {
         "Saving failed: the settings file would grow larger than allowed. The acknowledgement was "
         "not changed.",
         "Saving failed: the disk is full. The setting was not changed.",
+        "Saving failed: the settings folder is read-only. The account was not removed.",
     };
     for (const bool german : {false, true}) {
         const std::string language = german ? "de" : "en";
@@ -179,6 +180,10 @@ TEST_F(StartScreenImagesTest, UnknownCountsAndTheNewMessagesInBothLanguages) {
                                   "Saving failed: %0:s. The setting was not changed.")
                        .Text(),
                    {diskFull}),
+            Format(ResourceString("Helmvane.UI.Frame.Account.Overview.rsRemoveFailed", "").Text(),
+                   {ResourceString("Brelvo3.UI.Frame.Setting.rsReasonReadOnly",
+                                   "the settings folder is read-only")
+                        .Text()}),
         };
         for (size_t i = 0; i < std::size(translated); ++i) {
             if (!german) {
