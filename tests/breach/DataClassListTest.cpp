@@ -3,6 +3,7 @@
 
 #include "Kalvum.API.HaveIBeenPawned.h"
 
+#include "TestSupport.Floor.h"
 #include "TestSupport.TempHome.h"
 
 #include <gtest/gtest.h>
@@ -226,13 +227,15 @@ TEST_F(SharedTextCollisionTest, CraftedDescriptionsCostWhatRandomOnesDo) {
     const std::string craftedFile = WriteTempFile("email-crafted.json", CacheFile(crafted));
     const std::string randomFile = WriteTempFile("email-random.json", CacheFile(random));
     // The crafted file first, while the table is small enough for all of its bucket to collide
-    // (the random texts grow it); read once before, as the random file is by its first run.
+    // (the random texts grow it); read once before, as the random file is by its first run. Runs
+    // after the random ones meet a grown table: one hash still shares a bucket, the rest two.
     ReadAndFree(craftedFile, crafted.size(), 1);
-    const double craftedMs = ReadAndFree(craftedFile, crafted.size(), 3);
-    const double randomMs = ReadAndFree(randomFile, random.size(), 3);
-    std::cout << "[          ] " << crafted.size() << " crafted descriptions: " << craftedMs
-              << " ms, random ones: " << randomMs << " ms\n";
-    EXPECT_LT(craftedMs, 3 * randomMs);
+    const auto readRandom = [&] { return ReadAndFree(randomFile, random.size(), 3); };
+    const TAgainstFloor measured = TimeAgainstFloor(
+        std::to_string(crafted.size()) + " crafted descriptions against random ones", readRandom(),
+        [&] { return ReadAndFree(craftedFile, crafted.size(), 3); }, readRandom,
+        [](double craftedRun, double randomRun) { return craftedRun < 3 * randomRun; });
+    EXPECT_TRUE(measured.Held) << measured.Case << " ms against " << measured.Floor << " ms";
 }
 
 } // namespace

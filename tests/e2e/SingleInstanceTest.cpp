@@ -7,6 +7,7 @@
 #include "Platform.Gui.SingleInstance.h"
 #include "Platform.Process.h"
 #include "TestSupport.FakeService.h"
+#include "TestSupport.Floor.h"
 
 #include <QLocalServer>
 #include <QProcess>
@@ -212,17 +213,25 @@ TEST_F(SingleInstanceTest, ADeepFolderDoesNotKeepASecondCopyOut) {
         EXPECT_TRUE(second->waitForFinished(30000));
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
-        return duration_cast<milliseconds>(steady_clock::now() - start);
+        return duration<double, std::milli>(steady_clock::now() - start).count();
     };
-    // The same hand-over through a short path, on this machine now.
-    milliseconds floor{};
-    {
+    // The same hand-over through a short path, in the short per-user folder, on this machine
+    // now; each run starts a first copy of its own there.
+    const std::string shortHome = std::getenv("XDG_CONFIG_HOME");
+    int floorRuns = 0;
+    const auto throughShortPath = [&] {
+        const std::string home = std::getenv("XDG_CONFIG_HOME");
+        setenv("XDG_CONFIG_HOME", shortHome.c_str(), 1);
         const std::string socket = SocketPath("");
-        ASSERT_LT(socket.size(), 100u);
+        EXPECT_LT(socket.size(), 100u);
         auto first = StartFirst("", socket);
-        floor = handOver("");
+        const double took = handOver("");
         StopChildProgram(*first);
-    }
+        ++floorRuns;
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        return took;
+    };
+    const double floor = MedianOfThreeRuns(throughShortPath);
 
     const std::string deep = TempDir() + "c/" + std::string(60, 'd') + "/" + std::string(60, 'e');
     ASSERT_TRUE(ForceDirectories(deep));
@@ -240,13 +249,16 @@ TEST_F(SingleInstanceTest, ADeepFolderDoesNotKeepASecondCopyOut) {
         SCOPED_TRACE(c.Name);
         const std::string socket = SocketPath(c.Runtime);
         ASSERT_GE(socket.size(), 108u);
-        const int before = ListRequests();
+        const int before = ListRequests() - floorRuns;
         auto first = StartFirst(c.Runtime, socket);
-        const milliseconds took = handOver(c.Runtime);
-        EXPECT_LT(took, floor + seconds(1)) << "through a short path: " << floor.count() << " ms";
-        std::cout << "[          ] " << c.Name << ": handed over in " << took.count() << " ms ("
-                  << floor.count() << " ms through a short path)" << std::endl;
-        EXPECT_EQ(ListRequests(), before + 1) << "the second copy opened a window";
+        // At most a second longer than through a short path.
+        const TAgainstFloor measured = TimeAgainstFloor(
+            std::string(c.Name) + ": handed over", floor, [&] { return handOver(c.Runtime); },
+            throughShortPath,
+            [](double took, double shortPath) { return took < shortPath + 1000; });
+        EXPECT_TRUE(measured.Held)
+            << measured.Case << " ms, through a short path " << measured.Floor << " ms";
+        EXPECT_EQ(ListRequests() - floorRuns, before + 1) << "the second copy opened a window";
         EXPECT_EQ(first->state(), QProcess::Running);
         StopChildProgram(*first);
         EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);

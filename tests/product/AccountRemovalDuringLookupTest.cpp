@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -53,25 +55,50 @@ protected:
         InitializeHelmvaneControllerDirect();
     }
     void TearDown() override {
+        Release();
         FinalizeHelmvaneControllerDirect();
         FinalizeKalvumAPIHaveIBeenPawned();
         unsetenv("BRELVO_BREACH_SERVICE_URL");
         TSettingsTest::TearDown();
     }
-    void PressKeyAt(AccountRemover& window, int milliseconds) {
-        QTimer::singleShot(milliseconds, [&window] {
-            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                window.windowHandle(), QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        });
+    void PressKey(AccountRemover& window) {
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window.windowHandle(), QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     }
-    TFakeService Service;
+    // Runs the event loop until `condition` holds, for 20 s at most.
+    template <class TCondition> static bool Await(TCondition condition) {
+        const auto deadline = steady_clock::now() + seconds(20);
+        while (!condition() && steady_clock::now() < deadline) {
+            QEventLoop pause;
+            QTimer::singleShot(10, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+        return condition();
+    }
+    // Lets the answers held by the service go.
+    void Release() {
+        std::lock_guard guard(FHeld);
+        FRelease = true;
+        FReleased.notify_all();
+    }
+    std::mutex FHeld;
+    std::condition_variable FReleased;
+    bool FRelease = false;
+    TFakeService Service; // after what its handlers wait on: it ends first
 };
 
 TEST_F(AccountRemovalDuringLookup, RemovedAccountsAnswersAreDroppedAndNothingIsStored) {
-    // A first run: both accounts are asked for, one after the other, 1.5 s apart.
+    // A first run: both accounts are asked for, one after the other. The service holds its
+    // answer for jdoe until both keys were handled.
     auto& stored = *Brelvo3Settings()->Helmvane;
     stored.AccountsUsernames.SetValue("jdoe,jane,kept");
-    Service.Answer("/api/v2/breachedaccount/jdoe", 200, R"([{"Name":"Slow"}])", milliseconds(1500));
+    Service.Handle("/api/v2/breachedaccount/jdoe",
+                   [this](const httplib::Request&, httplib::Response& response) {
+                       std::unique_lock held(FHeld);
+                       FReleased.wait(held, [this] { return FRelease; });
+                       response.status = 200;
+                       response.set_content(R"([{"Name":"Slow"}])", "application/json");
+                   });
     Service.Answer("/api/v2/breachedaccount/jane", 200, R"([{"Name":"Waiting"}])");
     Service.Answer("/api/v2/breachedaccount/kept", 200, R"([{"Name":"Kept"}])");
     TBrelvo3HelmvaneController* controller = HelmvaneController();
@@ -83,15 +110,17 @@ TEST_F(AccountRemovalDuringLookup, RemovedAccountsAnswersAreDroppedAndNothingIsS
     window.show();
     // The list of all breaches goes first; then jdoe while the service is answering him, then
     // jane while her request waits its turn.
-    PressKeyAt(window, 2000);
-    PressKeyAt(window, 2500);
-    const auto deadline = steady_clock::now() + seconds(20);
-    while ((window.Removed < 2 || controller->LookupsUnderWay()) &&
-           steady_clock::now() < deadline) {
-        QEventLoop pause;
-        QTimer::singleShot(10, &pause, &QEventLoop::quit);
-        pause.exec();
+    const bool asked =
+        Await([&] { return Service.RequestCount("/api/v2/breachedaccount/jdoe") == 1; });
+    EXPECT_TRUE(asked) << "jdoe was never asked for";
+    if (asked) {
+        PressKey(window);
+        Await([&] { return window.Removed == 1; });
+        PressKey(window);
+        Await([&] { return window.Removed == 2; });
     }
+    Release();
+    Await([&] { return window.Removed == 2 && !controller->LookupsUnderWay(); });
 
     EXPECT_EQ(window.Removed, 2);
     EXPECT_EQ(window.RemovedDuringLookups, 2);
