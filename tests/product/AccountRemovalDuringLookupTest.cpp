@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -61,7 +62,23 @@ protected:
         unsetenv("BRELVO_BREACH_SERVICE_URL");
         TSettingsTest::TearDown();
     }
+    // Keys reach the window only while it is the active one and nothing modal or popped up
+    // takes them.
+    static bool ReadyForKeys(AccountRemover& window) {
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) {
+            ADD_FAILURE() << "the window never became active";
+            return false;
+        }
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            ADD_FAILURE() << "a modal or popup widget was left open";
+            return false;
+        }
+        return true;
+    }
     void PressKey(AccountRemover& window) {
+        if (!ReadyForKeys(window))
+            return;
         QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
             window.windowHandle(), QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     }
@@ -71,7 +88,10 @@ protected:
         while (!condition() && steady_clock::now() < deadline) {
             QEventLoop pause;
             QTimer::singleShot(10, &pause, &QEventLoop::quit);
-            pause.exec();
+            if (pause.exec() != 0) {
+                ADD_FAILURE() << "the event loop ends at once: the application was told to quit";
+                return false;
+            }
         }
         return condition();
     }

@@ -141,14 +141,23 @@ TEST_F(GuardedBodyTest, AnExceptionBecomesALogLineAMessageAndStatusOne) {
 }
 
 TEST_F(GuardedBodyTest, AnEventHandlerThatRaisesEndsTheLoopWithStatusOne) {
+    // The application's own loop, as the program runs it: the trap ends it with
+    // QCoreApplication::exit, which leaves every later event loop of this process ending at once
+    // unless QCoreApplication::exec is the loop it ends.
     TEventExceptionTrap trap;
-    QEventLoop loop;
     QTimer::singleShot(0, [&trap] {
         trap.Deliver([]() -> bool { throw std::logic_error("handler failed"); });
         trap.Deliver([]() -> bool { throw std::logic_error("second failure"); });
     });
-    QTimer::singleShot(5000, &loop, [&loop] { loop.exit(2); });
-    EXPECT_EQ(loop.exec(), 1);
+    QTimer fallback; // stopped with the test, so it cannot end a later test's loop
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    fallback.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 1);
+    fallback.stop();
+    QEventLoop after;
+    QTimer::singleShot(0, &after, [&after] { after.exit(3); });
+    EXPECT_EQ(after.exec(), 3) << "a later event loop ended at once";
     ASSERT_TRUE(trap.HasPending());
     try {
         trap.RethrowPending();
