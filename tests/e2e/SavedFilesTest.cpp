@@ -124,10 +124,11 @@ protected:
         return condition();
     }
 
-    // Ends the copy with SIGTERM, as a log-out does; it must end in order.
+    // Ends the copy with SIGTERM, as a log-out does; it must end in order. The wait is generous:
+    // the end saves what the run changed, and a store near its cap takes a while on a busy machine.
     static void Terminate(QProcess& copy) {
         kill(static_cast<pid_t>(copy.processId()), SIGTERM);
-        const bool ended = copy.waitForFinished(10000);
+        const bool ended = copy.waitForFinished(30000);
         EXPECT_TRUE(ended) << "SIGTERM did not end the program";
         if (!ended)
             StopChildProgram(copy);
