@@ -27,6 +27,7 @@
 #include "TestSupport.TempHome.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,9 @@ protected:
         setenv("BRELVO_VERSION_SERVICE_URL",
                ("http://127.0.0.1:" + std::to_string(TFakeService::UnusedPort())).c_str(), 1);
         SetSystemDarkModeOverride(false);
+        // The pointer stays where an earlier test left it: off every window, no control starts
+        // hovered under it.
+        QCursor::setPos(-10000, -10000);
     }
 
     // The newer list of all breaches, and five breaches for jane.doe@example.org.
