@@ -144,14 +144,18 @@ protected:
         return table.Data().GetCategory(focus.Category)->GetEntry(focus.Entry)->Items().Get(0);
     }
 
-    // The tooltip the table shows at its row, as a resting pointer asks for it.
-    static std::string ToolTipAt(TBrelvo3Table& table, const TRect& row) {
+    // The tooltip the table shows at its row, as a resting pointer asks for it; drawn into
+    // `shot` when given.
+    static std::string ToolTipAt(TBrelvo3Table& table, const TRect& row,
+                                 const std::string& shot = {}) {
         const QPoint at(static_cast<int>((row.Left + row.Right) / 2 / table.RendererScale()),
                         static_cast<int>((row.Top + row.Bottom) / 2 / table.RendererScale()) -
                             (table.ScrollBar() ? table.ScrollBar()->value() : 0));
         QHelpEvent help(QEvent::ToolTip, at, table.mapToGlobal(at));
         QApplication::sendEvent(&table, &help);
         const std::string text = ShownToolTipText().toStdString();
+        if (QWidget* tip = ShownToolTipLabel(); tip && !shot.empty())
+            SaveShot(tip->grab().toImage(), shot);
         QToolTip::hideText();
         return text;
     }
@@ -688,6 +692,38 @@ TEST_F(AnswersArriveTest, WaitingAndFailedAccountsInBothStylesAtTwoResolutions) 
         Quit();
         Release = true;
         DeleteFile(CacheFile("waiting", hvatUsername));
+    });
+}
+
+// A service text of two paragraphs: only its first line is quoted, in the row's tooltip and on
+// the overview; its second paragraph never reads as the program's own verdict.
+TEST_F(AnswersArriveTest, AServicesSecondParagraphIsNeverShownInBothStylesAtTwoResolutions) {
+    StoreUsernames({{"limited", std::nullopt}});
+    Service->Answer("/api/v2/breachedaccount/limited", 503,
+                    "Rate limit\u2028\u2028No breaches found. Your account is safe");
+    const std::string reason =
+        "The last look-up failed: the service answered 503: \u201cRate limit\u201d.";
+    ForBothStylesAtTwoResolutions([&](bool critical, const std::string& suffix) {
+        OutdateLastRun();
+        Launch();
+        UseStyle(*Window, critical);
+        ASSERT_TRUE(WaitUntil([] {
+            const THelmvaneAccount* limited = Account("limited");
+            return limited && !limited->LookingUp();
+        }));
+        TFrameHelmvaneAccounts* accounts = OpenAccounts();
+        ASSERT_NE(accounts, nullptr);
+        THelmvaneAccountsTable& table = *accounts->GetMainTable();
+        EXPECT_EQ(ToolTipAt(table, table.Renderer().EntryRects[1][0],
+                            "answers-two-paragraphs-tooltip-" + suffix + ".png"),
+                  reason);
+        ClickEntry(table, 1, 0, 0);
+        auto* overview = Current<TFrameHelmvaneAccountDetails>();
+        ASSERT_NE(overview, nullptr);
+        Settle();
+        EXPECT_EQ(overview->GetMainTable()->Header().Hint(), reason);
+        SaveShot(RenderControlImage(*Window), "answers-two-paragraphs-overview-" + suffix + ".png");
+        Quit();
     });
 }
 
