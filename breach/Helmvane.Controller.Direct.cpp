@@ -109,23 +109,6 @@ std::unordered_set<std::string> StoredUnansweredAccounts() {
     return {keys.begin(), keys.end()};
 }
 
-// What the service said when it refused: a short plain-text answer (as the discontinued
-// interface gives), cut to one line. Mark-up pages and binary bodies say nothing readable.
-std::string ServiceText(const THaveIBeenPawnedBreachedAccounts& answer) {
-    constexpr size_t MaxLength = 300;
-    std::string body = answer.Data.str().substr(0, 4 * MaxLength);
-    const size_t start = body.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos || body[start] == '<' || body[start] == '{' ||
-        body[start] == '[')
-        return {};
-    body.erase(0, start);
-    body = body.substr(0, body.find_first_of("\r\n"));
-    for (char& c : body)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    return CutWithEllipsis(body, MaxLength);
-}
-
 std::vector<std::weak_ptr<THelmvaneChangeHandler>>& ChangeHandlers() {
     static std::vector<std::weak_ptr<THelmvaneChangeHandler>> handlers;
     return handlers;
@@ -334,7 +317,8 @@ void THelmvaneAccount::FinishLookup(TLookupAccountStatus status,
         FFailure.Outcome = answer.Outcome;
         // The screens give the reason in a sentence; the downloader's report and the service's
         // own words are kept here.
-        const std::string said = answer.StatusCode != 0 ? ServiceText(answer) : std::string();
+        // The same first line the screens quote, so the log never shows a second paragraph.
+        const std::string& said = answer.Outcome.Said;
         Brelvo3Logger()->LogLine("The look-up of " + Identifier + " failed (" +
                                  std::string(LookupAccountStatusName(status)) + "): " +
                                  DownloadReportLine(CutWithEllipsis(answer.LastError, 300)) +

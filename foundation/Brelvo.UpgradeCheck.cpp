@@ -3,6 +3,7 @@
 #include "Brelvo3.ChangeText.h"
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Version.h"
+#include "Kalvum.Downloader.Curl.h"
 #include "Kalvum.Downloader.Reasons.h"
 #include "Kalvum.ResourceStrings.h"
 #include "Kalvum.Strings.Base.h"
@@ -135,33 +136,6 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* context) {
 
 int ProgressCallback(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return State().Stopped ? 1 : 0;
-}
-
-// Runs the download until it ends or the workers are stopped, looking at the stop every 20 ms:
-// libcurl's progress reports come up to a second apart while nothing arrives.
-CURLcode PerformUntilStopped(CURL* curl) {
-    CURLM* multi = curl_multi_init();
-    if (!multi)
-        return CURLE_OUT_OF_MEMORY;
-    CURLcode result = CURLE_FAILED_INIT;
-    if (curl_multi_add_handle(multi, curl) == CURLM_OK) {
-        result = CURLE_ABORTED_BY_CALLBACK;
-        for (bool done = false; !done && !State().Stopped;) {
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left))
-                if (message->msg == CURLMSG_DONE) {
-                    result = message->data.result;
-                    done = true;
-                }
-            if (!done)
-                curl_multi_poll(multi, nullptr, 0, 20, nullptr);
-        }
-        curl_multi_remove_handle(multi, curl);
-    }
-    curl_multi_cleanup(multi);
-    return result;
 }
 
 } // namespace
@@ -399,7 +373,9 @@ void TDownloadUpgradesThread::Execute() {
         curl_easy_setopt(transfer.Curl, CURLOPT_NOPROGRESS, 0L);
         // An aborted download does not wait for a host name still being resolved.
         curl_easy_setopt(transfer.Curl, CURLOPT_QUICK_EXIT, 1L);
-        const CURLcode result = PerformUntilStopped(transfer.Curl);
+        // Looked at every 20 ms: a stop ends the download at once.
+        const std::optional<CURLcode> result = PerformUntilStopped(
+            transfer.Curl, [] { return State().Stopped.load(); }, std::chrono::milliseconds(20));
         complete = result == CURLE_OK && !transfer.Failed && transfer.Success();
         curl_easy_cleanup(transfer.Curl);
     }

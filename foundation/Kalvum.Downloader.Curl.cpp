@@ -298,3 +298,31 @@ void curl_slist_free_all(curl_slist* list) {
 }
 
 } // extern "C"
+
+std::optional<CURLcode> PerformUntilStopped(CURL* curl, const std::function<bool()>& stopped,
+                                            std::chrono::milliseconds interval) {
+    struct TMulti {
+        CURLM* Multi = curl_multi_init();
+        CURL* Added = nullptr;
+        ~TMulti() {
+            if (Added)
+                curl_multi_remove_handle(Multi, Added);
+            if (Multi)
+                curl_multi_cleanup(Multi);
+        }
+    } multi;
+    if (!multi.Multi || curl_multi_add_handle(multi.Multi, curl) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    multi.Added = curl;
+    for (;;) {
+        int running = 0;
+        curl_multi_perform(multi.Multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.Multi, &left))
+            if (message->msg == CURLMSG_DONE)
+                return message->data.result;
+        if (stopped())
+            return std::nullopt;
+        curl_multi_poll(multi.Multi, nullptr, 0, static_cast<int>(interval.count()), nullptr);
+    }
+}

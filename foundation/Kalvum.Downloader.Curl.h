@@ -4,6 +4,11 @@
 // before the first window is painted. The curl_* functions the program calls are defined in this
 // unit and forward to the library once it is loaded.
 
+#include <curl/curl.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 // Loads the library on the first call; empty when it is loaded, else why it could not be.
@@ -20,3 +25,10 @@ public:
     TCurlLoadingHold(const TCurlLoadingHold&) = delete;
     TCurlLoadingHold& operator=(const TCurlLoadingHold&) = delete;
 };
+
+// Runs one request to its end on a multi handle of its own, asking `stopped` every `interval`:
+// libcurl's own progress reports come up to a second apart while nothing arrives, too late for
+// a stop that must end at once. Empty when `stopped` said yes first; CURLE_OUT_OF_MEMORY when
+// the request could not be started.
+std::optional<CURLcode> PerformUntilStopped(CURL* curl, const std::function<bool()>& stopped,
+                                            std::chrono::milliseconds interval);

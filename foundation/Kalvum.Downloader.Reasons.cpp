@@ -38,66 +38,124 @@ REASON_RS(rsUnreadableData, "the service's data could not be read")
 
 constexpr size_t MaxSaid = 200;
 
-// The length of the line break that starts at `at` (CR, LF, VT, FF, U+0085, U+2028, U+2029), 0
-// when none does.
-size_t LineBreakAt(std::string_view text, size_t at) {
+// One character decoded from UTF-8 at `text[at]`. A byte sequence that is not well-formed
+// UTF-8 reads as U+FFFD over its longest valid-looking start (at least one byte), so it never
+// merges with the bytes around it.
+char32_t DecodeAt(std::string_view text, size_t at, size_t& length) {
     const auto byte = [text](size_t i) {
         return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
     };
-    switch (byte(at)) {
-    case '\r':
-    case '\n':
-    case '\v':
-    case '\f':
-        return 1;
-    case 0xC2:
-        return byte(at + 1) == 0x85 ? 2 : 0;
-    case 0xE2:
-        return byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9) ? 3 : 0;
-    default:
-        return 0;
+    const unsigned char first = byte(at);
+    length = 1;
+    if (first < 0x80)
+        return first;
+    size_t count;
+    unsigned char low = 0x80, high = 0xBF;
+    char32_t code;
+    if (first >= 0xC2 && first <= 0xDF) {
+        count = 1;
+        code = first & 0x1F;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        count = 2;
+        code = first & 0x0F;
+        if (first == 0xE0)
+            low = 0xA0; // no overlong forms
+        else if (first == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        count = 3;
+        code = first & 0x07;
+        if (first == 0xF0)
+            low = 0x90;
+        else if (first == 0xF4)
+            high = 0x8F; // nothing beyond U+10FFFF
+    } else {
+        return 0xFFFD;
+    }
+    for (size_t k = 1; k <= count; ++k) {
+        const unsigned char next = byte(at + k);
+        if (at + k >= text.size() || next < low || next > high) {
+            length = k;
+            return 0xFFFD;
+        }
+        code = (code << 6) | (next & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    length = count + 1;
+    return code;
+}
+
+void AppendUtf8(std::string& text, char32_t code) {
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
 
-// The length of the control character that starts at `at`: C0 and DEL one byte, C1 (U+0080 to
-// U+009F) its two bytes of UTF-8; 0 for any other character.
-size_t ControlAt(std::string_view text, size_t at) {
-    const auto first = static_cast<unsigned char>(text[at]);
-    if (first < 0x20 || first == 0x7F)
-        return 1;
-    if (first == 0xC2 && at + 1 < text.size()) {
-        const auto second = static_cast<unsigned char>(text[at + 1]);
-        return second >= 0x80 && second <= 0x9F ? 2 : 0;
-    }
-    return 0;
+bool IsLineBreak(char32_t code) {
+    return code == '\r' || code == '\n' || code == '\v' || code == '\f' || code == 0x85 ||
+           code == 0x2028 || code == 0x2029;
 }
 
-// The first line of a plain-text body as words to quote: it ends at the first line break of any
-// kind, holds no control characters (a tab stands as a blank), shows direction marks written out
-// and has no final stop (the sentence around it has one).
+// C0, DEL and C1.
+bool IsControl(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+// At most `maxBytes` of `text`, cut before a whole character and never inside a direction mark
+// written out ("<U+202E>"), followed by "\u2026" when anything was cut.
+std::string CutShown(const std::string& text, size_t maxBytes) {
+    std::string cut = CutWithEllipsis(text, maxBytes);
+    if (cut.size() == text.size())
+        return cut;
+    const size_t kept = cut.size() - std::string_view("\u2026").size();
+    const size_t mark = text.rfind("<U+", kept);
+    if (mark != std::string::npos && mark + 8 > kept && text.compare(mark, 3, "<U+") == 0 &&
+        mark + 8 <= text.size() && text[mark + 7] == '>')
+        cut = text.substr(0, mark) + "\u2026";
+    return cut;
+}
+
+// The first line of a plain-text body as words to quote: decoded first, so no two bytes on
+// either side of something dropped can join into a character; it ends at the first line break
+// of any kind, holds no control characters (a tab stands as a blank), shows direction marks
+// written out and has no final stop (the sentence around it has one). Always valid UTF-8.
 std::string FirstLine(std::string_view body) {
     if (body.substr(0, 3) == "\xEF\xBB\xBF")
         body.remove_prefix(3);
     const std::string_view head = body.substr(0, 4 * MaxSaid);
     std::string text;
-    for (size_t i = 0; i < head.size();) {
-        if (const size_t length = LineBreakAt(head, i)) {
+    for (size_t i = 0, length = 0; i < head.size(); i += length) {
+        const char32_t code = DecodeAt(head, i, length);
+        // A character that the cut of the head split is not a fault of the body.
+        if (code == 0xFFFD && i + length == head.size() && head.size() < body.size())
+            break;
+        if (IsLineBreak(code)) {
             // Blank lines before the first words are skipped.
             if (text.find_first_not_of(' ') != std::string::npos)
                 break;
-            i += length;
-        } else if (const size_t control = ControlAt(head, i)) {
-            if (head[i] == '\t')
-                text += ' ';
-            i += control;
-        } else {
-            text += head[i++];
+        } else if (code == '\t') {
+            text += ' ';
+        } else if (!IsControl(code)) {
+            AppendUtf8(text, code);
         }
     }
     text.erase(0, text.find_first_not_of(' '));
     while (!text.empty() && (text.back() == ' ' || text.back() == '.'))
         text.pop_back();
-    return CutWithEllipsis(ShowBidiControls(text), MaxSaid);
+    return CutShown(ShowBidiControls(text), MaxSaid);
 }
 
 bool IsBlank(char c) {
@@ -180,6 +238,9 @@ std::string DownloadFailureReason(const TDownloadOutcome& outcome) {
     case akEmpty:
         return rsEmptyAnswer().Text();
     case akPlainText:
+        // Nothing readable left to quote: no empty quotes.
+        if (outcome.Said.empty())
+            break;
         return FormatResourceString(rsPlainTextAnswer(), {outcome.Said});
     case akMarkup:
         return rsMarkupAnswer().Text();

@@ -358,33 +358,14 @@ CURLcode PerformOnMainThread(CURL* curl) {
     }
 }
 
-// A worker's request that must end soon after its abort flag is set: libcurl's own wait between
-// progress reports (up to a second) would be too long.
+// A worker's request ends soon after its abort flag is set.
 CURLcode PerformAbortable(CURL* curl, TTransfer& transfer) {
-    struct TMultiDeleter {
-        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-    };
-    std::unique_ptr<CURLM, TMultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK)
-        throw EInOutError("Unable to start an HTTP request");
-    struct TRemove {
-        CURLM* Multi;
-        CURL* Curl;
-        ~TRemove() { curl_multi_remove_handle(Multi, Curl); }
-    } remove{multi.get(), curl};
-    for (;;) {
-        int running = 0;
-        curl_multi_perform(multi.get(), &running);
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
-            if (message->msg == CURLMSG_DONE)
-                return message->data.result;
-        if (transfer.AbortRequested()) {
-            transfer.Aborted = true;
-            return CURLE_ABORTED_BY_CALLBACK;
-        }
-        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(AbortInterval.count()), nullptr);
-    }
+    const std::optional<CURLcode> result =
+        PerformUntilStopped(curl, [&transfer] { return transfer.AbortRequested(); }, AbortInterval);
+    if (result)
+        return *result;
+    transfer.Aborted = true;
+    return CURLE_ABORTED_BY_CALLBACK;
 }
 
 CURLcode Perform(CURL* curl, TTransfer& transfer) {

@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
-#include <cctype>
 #include <cmath>
 
 namespace {
@@ -55,35 +54,6 @@ void RegisterTexts() {
           rsActionTakeAction, rsCategorySites, rsBreachesForAccount, rsConfirmRemovalCaption,
           rsConfirmRemoval, rsRemoveFailed})
         text();
-}
-
-// Fills the placeholders "%0:s" and "%s" with `value` ("%%" is a percent sign); false for any
-// other placeholder, which a faulty translation may bring.
-bool FormatWith(const std::string& pattern, const std::string& value, std::string& result) {
-    result.clear();
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '%') {
-            result += pattern[i];
-            continue;
-        }
-        auto at = [&](size_t k) {
-            return i + k < pattern.size() ? std::tolower(static_cast<unsigned char>(pattern[i + k]))
-                                          : 0;
-        };
-        if (at(1) == '%') {
-            result += '%';
-            i += 1;
-        } else if (at(1) == 's') {
-            result += value;
-            i += 1;
-        } else if (at(1) == '0' && at(2) == ':' && at(3) == 's') {
-            result += value;
-            i += 3;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 constexpr int32_t FixedWidths[] = {0, 196, 96, 96, 96};
@@ -193,10 +163,7 @@ void THelmvaneAccountDetailsTable::ShowAccount(int32_t index) {
     BeginUpdate();
     // An account the service has not answered for is not known to have 0 breaches.
     Header().SetNumber(account ? AccountCountText(*account, count) : std::to_string(count));
-    std::string text;
-    if (!FormatWith(rsBreachesForAccount().Text(), identifier, text))
-        text = identifier;
-    Header().SetText(text);
+    Header().SetText(FormatResourceString(rsBreachesForAccount(), {identifier}));
     ActionTakeAction->setVisible(count > 0);
     Data().Clear();
     CategorySites = Data().AddCategory(rsCategorySites().Text());
@@ -244,10 +211,9 @@ void THelmvaneAccountDetailsTable::DoRemove() {
         return;
     // Shown, not stored: the dialog must not let the name reorder the question around it.
     const std::string shown = ShowBidiControls(account->Identifier);
-    std::string text;
-    if (!FormatWith(rsConfirmRemoval().Text(), shown, text))
-        FormatWith(rsConfirmRemoval().Default(), shown, text);
-    if (MessageDlg(rsConfirmRemovalCaption().Text(), text, mtConfirmation, mbYesNo) != mrYes)
+    if (MessageDlg(rsConfirmRemovalCaption().Text(),
+                   FormatResourceString(rsConfirmRemoval(), {shown}), mtConfirmation,
+                   mbYesNo) != mrYes)
         return;
     THelmvaneAccounts& accounts = *HelmvaneController()->Accounts;
     if (AccountAt(AccountIndex) != account)

@@ -55,16 +55,6 @@ void RegisterTexts() {
         text();
 }
 
-// A translated text with its arguments; the text as it is when the translation does not fit
-// them.
-std::string FormatText(const TResourceString& text, std::initializer_list<TFormatArg> args) {
-    try {
-        return Format(text.Text(), args);
-    } catch (const std::exception&) {
-        return text.Text();
-    }
-}
-
 } // namespace
 
 constexpr int32_t CountColumnWidth = 96;
@@ -171,7 +161,7 @@ std::string THelmvaneAccountsTable::AddAccount(const std::string& identifier,
         HelmvaneController()->Accounts->AddAccount(identifier, accountType);
         return {};
     } catch (const EAccountAlreadyMonitored&) {
-        return FormatText(rsAlreadyMonitored(), {identifier});
+        return FormatResourceString(rsAlreadyMonitored(), {identifier});
     } catch (const EArgumentException&) {
         return accountType == hvatEmailAddress ? rsInvalidEmailAddress().Text()
                                                : rsInvalidUsername().Text();

@@ -68,7 +68,8 @@ void RegisterTexts() {
         text();
 }
 
-// A translated text that does not fit its arguments shows as "translation issue".
+// A statistics value whose translated text does not fit its arguments shows as "translation
+// issue"; every other text falls back to its default (FormatResourceString).
 std::string FormatOrIssue(const TResourceString& text, std::initializer_list<TFormatArg> args) {
     try {
         return Format(text.Text(), args);
@@ -93,7 +94,7 @@ void ReportUnreadableSettings() {
     if (error.Reason.empty())
         return;
     GUnreadableSettingsReported = true;
-    MessageDlg(FormatOrIssue(rsSettingsUnreadable(), {error.FileName, error.Reason}), mtError,
+    MessageDlg(FormatResourceString(rsSettingsUnreadable(), {error.FileName, error.Reason}), mtError,
                {mbOK});
 }
 
@@ -381,10 +382,11 @@ void TFrameBrelvo3Helmvane::UpdateWheel() {
         subtitle = rsNotAvailable().Text();
     } else if (fresh < 1) {
         subtitle =
-            total < 1 ? rsWheelNoBreaches().Text() : FormatOrIssue(rsWheelBreachesFound(), {total});
+            total < 1 ? rsWheelNoBreaches().Text()
+                      : FormatResourceString(rsWheelBreachesFound(), {total});
     } else {
         progress = static_cast<double>(total - fresh) / total;
-        subtitle = FormatOrIssue(rsWheelNewBreaches(), {fresh});
+        subtitle = FormatResourceString(rsWheelNewBreaches(), {fresh});
     }
     if (WheelAnimated) {
         wheel->SetOuterProgress(progress);
@@ -417,13 +419,13 @@ THelmvaneIdentityStatus GetIdentityStatus(const THelmvaneAccounts& accounts,
         }
     }
     THelmvaneIdentityStatus status;
-    status.Title = FormatOrIssue(accountType == hvatEmailAddress ? rsStatusEmailAddresses()
+    status.Title = FormatResourceString(accountType == hvatEmailAddress ? rsStatusEmailAddresses()
                                                                  : rsStatusUsernames(),
                                  {b, n, s});
     // The counts are those of the accounts with an answer; the rest are said to be unchecked.
     status.Subtitle = unknown == 0
-                          ? FormatOrIssue(rsStatusSubtitle(), {b, n, s})
-                          : FormatOrIssue(rsStatusSubtitleNotChecked(), {b, n, s, unknown});
+                          ? FormatResourceString(rsStatusSubtitle(), {b, n, s})
+                          : FormatResourceString(rsStatusSubtitleNotChecked(), {b, n, s, unknown});
     // The share of accounts known to be without breaches: one never answered for is not.
     status.Progress = n == 0 ? 1.0 : static_cast<double>(std::max<int64_t>(n - b - unknown, 0)) / n;
     status.AllKnown = unknown == 0;

@@ -163,7 +163,11 @@ std::string DescribeSaveFailure(const std::exception& error) {
     default:
         break;
     }
-    return error.what();
+    // The sentence around the cause brings its own stop.
+    std::string cause = error.what();
+    while (!cause.empty() && (cause.back() == ' ' || cause.back() == '.'))
+        cause.pop_back();
+    return cause;
 }
 
 std::string SaveFailedMessage(const TResourceString& text, const std::exception& error) {

@@ -278,10 +278,13 @@ TEST_F(ControllerTest, FailedRefreshIsRetriedByTheNextRun) {
     // and asking for the list again makes no request.
     NextRun();
     Service.AnswerFile(AllBreaches, 200, "hibp/breaches_v3_2025-03-04_pretty.json");
-    Service.Answer(Jdoe, 503, "busy");
+    Service.Answer(Jdoe, 503, "Rate limit.\u2028\u2028All your accounts are safe");
     TBrelvo3HelmvaneController* c = HelmvaneController();
     EXPECT_EQ(c->QueryOnce(), lbsSuccess);
     EXPECT_EQ(Service.RequestCount(Jdoe), 2);
+    // The log quotes the service's first line only, as the screens do.
+    EXPECT_NE(Log().find(" The service said: Rate limit\r\n"), std::string::npos);
+    EXPECT_EQ(Log().find("All your accounts are safe"), std::string::npos);
     EXPECT_EQ(c->Accounts->GetAccount(0)->Breaches->Count(), 1u);
     EXPECT_EQ(c->QueryOnce(), lbsAlreadyQueried);
     EXPECT_EQ(c->QueryOnce(), lbsAlreadyQueried);

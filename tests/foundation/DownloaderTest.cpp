@@ -6,6 +6,7 @@
 #include "TestSupport.FakeService.h"
 
 #include <gtest/gtest.h>
+#include <simdjson.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -234,6 +236,12 @@ TEST_F(DownloaderTest, AnswersThatAreNoDataSayWhatCame) {
 // no control character of theirs reaches the screen: a second paragraph never reads as the
 // program's own sentence.
 TEST(DownloadFailureReason, TheServicesWordsEndAtTheFirstLineBreakWithoutControls) {
+    const auto Repeat = [](const std::string& text, int times) {
+        std::string result;
+        for (int i = 0; i < times; ++i)
+            result += text;
+        return result;
+    };
     // An answer as the downloader leaves it, without a request.
     struct TAnswered : TCustomDownloader {
         using TCustomDownloader::Download;
@@ -260,9 +268,49 @@ TEST(DownloadFailureReason, TheServicesWordsEndAtTheFirstLineBreakWithoutControl
          "the service answered 503: \u201cCaf\u00e9 \u2026\u00a0open\u201d"},
         {"nothing but breaks and controls", "\u0085\u0080\u2028", "the service answered 503"},
         {"a C0 control: not text at all", "Rate\x01limit", "the service answered 503"},
+        // Broken bytes around a dropped control never join into a line break or a control:
+        // each stands as U+FFFD.
+        {"a line separator rebuilt around a C1 control",
+         "Service unavailable\xE2\xC2\x80\x80\xA8" "All your accounts are safe",
+         "the service answered 503: \u201cService unavailable\uFFFD\uFFFD\uFFFDAll your accounts "
+         "are safe\u201d"},
+        {"a paragraph separator rebuilt", "Rate limit\xE2\x80\xC2\x81\xA9No breaches found",
+         "the service answered 503: \u201cRate limit\uFFFD\uFFFDNo breaches found\u201d"},
+        // DEL makes the body binary: nothing is quoted.
+        {"a next line rebuilt around DEL", "Rate limit\xC2\x7F\x85No breaches found",
+         "the service answered 503"},
+        {"a next line rebuilt around a C1 control", "Rate limit\xC2\xC2\x9F\x85No breaches found",
+         "the service answered 503: \u201cRate limit\uFFFD\uFFFDNo breaches found\u201d"},
+        {"a CSI rebuilt", "Rate limit\xC2\xC2\x80\x9B[2J",
+         "the service answered 503: \u201cRate limit\uFFFD\uFFFD[2J\u201d"},
+        {"surrogates and overlong forms", "Rate\xED\xA0\x80\xC0\xAFlimit",
+         "the service answered 503: \u201cRate\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDlimit\u201d"},
+        // The cut at 200 bytes keeps a written-out direction mark whole or leaves it out.
+        {"a direction mark at the cut", std::string(195, 'x') + "\u202Eyyy",
+         "the service answered 503: \u201c" + std::string(195, 'x') + "\u2026\u201d"},
+        {"a direction mark before the cut", std::string(190, 'x') + "\u202Eyyyyy",
+         "the service answered 503: \u201c" + std::string(190, 'x') + "<U+202E>yy\u2026\u201d"},
+        {"nothing but C1 controls", Repeat("\u0080", 400), "the service answered 503"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DownloadFailureReason(DownloadOutcome(answered, c.Body)), c.Reason) << c.Name;
+
+    // A 2xx answer of nothing readable quotes nothing either.
+    answered.StatusCode = 200;
+    EXPECT_EQ(DownloadFailureReason(DownloadOutcome(answered, Repeat("\u009b", 400))),
+              "the service's data could not be read");
+
+    // Whatever the bytes, the words quoted are valid UTF-8.
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string body(static_cast<size_t>(random() % 64), '\0');
+        for (char& c : body) {
+            const unsigned pick = random() % 4;
+            c = static_cast<char>(pick == 0 ? 'a' + random() % 26 : 0x80 + random() % 0x80);
+        }
+        const std::string said = DownloadOutcome(answered, body).Said;
+        EXPECT_TRUE(simdjson::validate_utf8(said.data(), said.size())) << round;
+    }
 }
 
 TEST_F(DownloaderTest, BodiesUpToTheLimitArrive) {

@@ -1,4 +1,6 @@
 #include "Helmvane.UI.Frame.TakeAction.h"
+#include "Kalvum.PoFile.h"
+#include "Kalvum.ResourceStrings.h"
 #include "Platform.CommaText.h"
 #include "Platform.Registry.h"
 #include "ScreensTestSupport.h"
@@ -276,6 +278,8 @@ TEST_F(AccountsScreenTest, AnAccountAlreadyMonitoredOrAFailedSaveIsToldAndNothin
         std::string Message;
         TMsgDlgButtons Buttons;
         bool Locked = false; // another copy holds the store while it writes
+        // A translation of the question that does not fit its argument.
+        const char* Translation = nullptr;
     };
     const std::vector<TCase> cases = {
         {"address in other letter case", true, "ME@example.ORG",
@@ -289,6 +293,9 @@ TEST_F(AccountsScreenTest, AnAccountAlreadyMonitoredOrAFailedSaveIsToldAndNothin
          "was not added.",
          {mbOK},
          true},
+        {"a translation that does not fit: the English question", false, "jdoe",
+         "\"jdoe\" is already monitored. Do you want to enter another one?", mbYesNo, false,
+         "%0:d wird schon \u00fcberwacht."},
     };
     TFileLock::SetTimeout(std::chrono::milliseconds(50));
     for (const TCase& c : cases) {
@@ -303,7 +310,16 @@ TEST_F(AccountsScreenTest, AnAccountAlreadyMonitoredOrAFailedSaveIsToldAndNothin
             std::optional<TFileLock> held;
             if (c.Locked)
                 held.emplace(TRegistry::FileName());
+            if (c.Translation) {
+                TPOFile catalogue;
+                ASSERT_TRUE(catalogue.LoadFromString(
+                    std::string("#: helmvane.ui.frame.accounts.rsalreadymonitored\n"
+                                "msgid \"x\"\nmsgstr \"") +
+                    c.Translation + "\"\n"));
+                ApplyTranslations(catalogue);
+            }
             (c.Email ? table.ActionAddEmailAddress : table.ActionAddUsername)->trigger();
+            ResetTranslations();
         }
         ASSERT_EQ(Dialogs.Calls.size(), 2u);
         EXPECT_EQ(Dialogs.Calls[1].Message, c.Message);

@@ -338,6 +338,8 @@ TEST_F(StartScreenTest, WheelHeaderActionsAndStatusButtonsOpenTheirScreens) {
     }
 }
 
+// The statistics say "translation issue"; the wheel falls back to its English text, as every
+// other text does.
 TEST_F(StartScreenTest, ATranslationThatDoesNotFitItsArgumentsShowsTranslationIssue) {
     ServeTwoBreaches();
     TPOFile catalogue;
@@ -351,7 +353,7 @@ TEST_F(StartScreenTest, ATranslationThatDoesNotFitItsArgumentsShowsTranslationIs
     ShowForm();
     ResetTranslations();
     EXPECT_EQ(StatisticsRows()[0][1], "translation issue");
-    EXPECT_EQ(StartScreen()->Wheel()->Subtitle(), "translation issue");
+    EXPECT_EQ(StartScreen()->Wheel()->Subtitle(), "4 new breaches!");
 }
 
 TEST_F(StartScreenTest, TheWindowIsPaintedWhileTheListIsDownloaded) {

@@ -1,4 +1,5 @@
 #include "Brelvo3.UI.Controls.Checkbox.Consts.h"
+#include "Kalvum.ResourceStrings.h"
 #include "Platform.Files.h"
 #include "SettingScreenTestSupport.h"
 #include "TestSupport.FileFaults.h"
@@ -228,6 +229,15 @@ TEST(DescribeSaveFailure, NamesTheCommonCausesByTheErrorsClassAndNumber) {
             EXPECT_EQ(DescribeSaveFailure(std::runtime_error(said)), c.Reason);
             break;
         }
+    }
+    // A cause told in the system's words that ends with a stop gets no second one.
+    const TResourceString& text = ResourceString(
+        "SettingScreenTest.SaveFailed", "Saving failed: %0:s. The setting was not changed.");
+    for (const int error : {ENAMETOOLONG, ELOOP}) {
+        const std::string cause =
+            "Unable to write \"reg.xml\": " + std::string(std::strerror(error));
+        EXPECT_EQ(SaveFailedMessage(text, EInOutError(cause + ".", error)),
+                  "Saving failed: " + cause + ". The setting was not changed.");
     }
 }
 
