@@ -229,7 +229,8 @@ TEST_F(FilesTest, AWritePastAFileSizeLimitFailsAsOnAFullDisk) {
 // A write through a symbolic link puts its temporary file beside the link's target, named after
 // the target: a writer killed there leaves it, and the clean-up of the link's folder removes it,
 // through chains of links and for a target that is not there yet. Beside the target only the
-// target's own stale temporary files go; the user's other files there stay.
+// target's own stale temporary files go; the user's other files there stay, and so does a link's
+// target, whatever its name.
 TEST_F(FilesTest, StaleTempFilesBesideALinkedFilesTargetAreRemovedAndNothingElse) {
     const std::string dir = TempDir() + "store/", elsewhere = TempDir() + "elsewhere/",
                       hops = TempDir() + "hops/";
@@ -247,6 +248,9 @@ TEST_F(FilesTest, StaleTempFilesBesideALinkedFilesTargetAreRemovedAndNothingElse
         {dir + "breaches.json", "list.json"},                // in the same folder, not there
         {dir + "email-loop.json", "email-loop.json"},        // a loop: nothing written through it
         {dir + "notes.txt", elsewhere + "notes-target.txt"}, // not one of the files named
+        // The user's files, named as temporary files of the program's.
+        {dir + "email-c.json", TempNameOf("email-c.json", "TgT123")},
+        {dir + "email-d.json", elsewhere + TempNameOf("a-cache.json", "TgT456")},
     };
     for (const auto& l : links)
         ASSERT_EQ(symlink(l.Target.c_str(), l.Link.c_str()), 0) << l.Link;
@@ -276,6 +280,8 @@ TEST_F(FilesTest, StaleTempFilesBesideALinkedFilesTargetAreRemovedAndNothingElse
         dir + TempNameOf("notes-target.txt", "Ab3xYz"),
         dir + TempNameOf("settings.xml", "Ab3xYz"), // beside the link, not its target
         elsewhere + TempNameOf("settings.xml", "L1ve00"),
+        dir + TempNameOf("email-c.json", "TgT123"),
+        elsewhere + TempNameOf("a-cache.json", "TgT456"),
     };
     for (const auto& path : goes)
         WriteFileAtomic(path, "partial");
