@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -377,6 +378,52 @@ TEST_F(FilesTest, OnlyARegularFileUpToTheCapIsRead) {
         EXPECT_EQ(content.size(), c.Size);
         EXPECT_EQ(error.empty(), c.Result == TReadResult::rrRead) << error;
     }
+}
+
+// The read-only mount the tests make is seen where it was made and nowhere else: a run killed
+// while it stands leaves no mount behind, and the folder writable.
+TEST_F(FilesTest, AReadOnlyFolderEndsWithTheRunThatMadeIt) {
+    const std::string dir = TempDir() + "mounted";
+    ForceDirectories(dir);
+    const auto mounted = [&] {
+        std::string table;
+        ReadFileContent("/proc/self/mountinfo", table);
+        return table.find(" " + dir + " ") != std::string::npos;
+    };
+    const auto writable = [&] {
+        const int fd = open((dir + "/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            close(fd);
+        return fd >= 0 || errno != EROFS;
+    };
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TReadOnlyFolder readOnly(dir);
+        const char seen = !readOnly.Active() ? '0' : writable() ? '2' : '1';
+        if (write(ready[1], &seen, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    char seen = 0;
+    ASSERT_EQ(read(ready[0], &seen, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    const bool outside = mounted();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const bool left = mounted();
+    if (left)
+        umount2(dir.c_str(), MNT_DETACH);
+    if (seen == '0')
+        GTEST_SKIP() << "no read-only mount here";
+    EXPECT_EQ(seen, '1') << "the folder was writable where it was made read-only";
+    EXPECT_FALSE(outside) << "seen outside the thread that made it";
+    EXPECT_FALSE(left) << "left behind by the killed run";
+    EXPECT_TRUE(writable());
 }
 
 } // namespace
