@@ -9,7 +9,8 @@
 // write below it fails with EROFS. The mount is made in a private mount namespace that the
 // calling thread enters for that time: it is seen by that thread and the threads and processes
 // it starts meanwhile, not by the process's other threads, and it ends with the process however
-// the process ends. Create and destroy it on one thread. Active() is false when this process
+// the process ends. Create and destroy it on one thread; that thread keeps a working folder and
+// umask of its own afterwards (unshare implies CLONE_FS). Active() is false when this process
 // may not mount; the test then has nothing to check.
 class TReadOnlyFolder {
 public:
