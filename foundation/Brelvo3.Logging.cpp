@@ -68,18 +68,53 @@ void WriteAll(int fd, std::string_view data, size_t& written, const std::string&
     }
 }
 
+// What the log lacks of a line end after its last byte: nothing, "\n" after a lone CR, or
+// "\r\n". A file that cannot be read is taken as ended.
+std::string_view MissingLineEnd(int fd, const std::string& path) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return {};
+    const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return {};
+    char tail[2];
+    const off_t from = st.st_size >= 2 ? st.st_size - 2 : 0;
+    const ssize_t n = pread(in, tail, static_cast<size_t>(st.st_size - from), from);
+    close(in);
+    if (n <= 0 || tail[n - 1] == '\n')
+        return {};
+    return tail[n - 1] == '\r' ? "\n" : "\r\n";
+}
+
 // One write() on an O_APPEND descriptor: the kernel places the whole line at the end of the
-// file, so another process appending meanwhile cannot split it. `written` as for WriteAll.
-void AppendToFile(const std::string& path, std::string_view lines, size_t& written) {
+// file, so another process appending meanwhile cannot split it. With `endLineFirst`, a line end
+// goes before the lines when the file lacks one (a line cut by a full disk, also by another
+// run), in the same write. `written` as for WriteAll, counting bytes of `lines` only.
+void AppendToFile(const std::string& path, std::string_view lines, size_t& written,
+                  bool endLineFirst) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         RaiseInOut("Unable to open", path, errno);
+    std::string ended;
+    std::string_view data = lines;
+    if (endLineFirst) {
+        if (const std::string_view end = MissingLineEnd(fd, path); !end.empty()) {
+            ended.reserve(end.size() + lines.size());
+            ended += end;
+            ended += lines;
+            data = ended;
+        }
+    }
+    const size_t prefix = data.size() - lines.size();
+    size_t sent = 0;
     try {
-        WriteAll(fd, lines, written, path);
+        WriteAll(fd, data, sent, path);
     } catch (...) {
+        written = sent > prefix ? sent - prefix : 0;
         close(fd);
         throw;
     }
+    written = lines.size();
     if (close(fd) != 0)
         RaiseInOut("Unable to close", path, errno);
 }
@@ -165,29 +200,38 @@ void TBrelvo3Logger::AppendLines(const std::string& lines) {
     const bool keep = FLostLines == 0 && FPending.size() + lines.size() <= MaxPendingLogSize;
     if (keep)
         FPending += lines;
+    std::string note;
+    if (!keep && FLostLines > 0)
+        note = "Lines lost while the log could not be written: " + std::to_string(FLostLines) +
+               ".\r\n";
     const size_t pending = FPending.size();
+    const std::string all = keep ? std::string() : FPending + note + lines;
+    const std::string& text = keep ? FPending : all;
     size_t written = 0;
     try {
         TestLogRotate();
-        if (keep)
-            AppendToFile(FLogFileName, FPending, written);
-        else if (FLostLines == 0)
-            AppendToFile(FLogFileName, FPending + lines, written);
-        else
-            AppendToFile(FLogFileName,
-                         FPending + "Lines lost while the log could not be written: " +
-                             std::to_string(FLostLines) + ".\r\n" + lines,
-                         written);
+        AppendToFile(FLogFileName, text, written, FCheckLineEnd);
     } catch (...) {
-        FPending.erase(0, written);
-        if (written > pending)
+        // The file may now end within a line: the next write ends it first. A line written in
+        // part stays cut, its rest is dropped; only lines not written at all are kept or lost.
+        FCheckLineEnd = true;
+        size_t done = written;
+        if (done > 0 && text[done - 1] != '\n') {
+            const size_t end = text.find('\n', done);
+            done = end == std::string::npos ? text.size() : end + 1;
+        }
+        FPending.erase(0, std::min(done, pending));
+        if (done > pending)
             FLostLines = 0; // the note went out, or a part of it
-        if (!keep)
-            FLostLines += static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'));
+        if (!keep) {
+            const size_t from = std::max(done, pending + note.size()) - pending - note.size();
+            FLostLines += static_cast<size_t>(std::count(lines.begin() + from, lines.end(), '\n'));
+        }
         throw;
     }
     FPending.clear();
     FLostLines = 0;
+    FCheckLineEnd = false;
 }
 
 bool TBrelvo3Logger::WritePending() noexcept {

@@ -7,6 +7,9 @@
 // - No operation raises to its caller. Lines that cannot be written (a full disk) are kept, up
 //   to MaxPendingLogSize bytes, and written in their order before the next line once writing
 //   works again, or when the unit is finalised; beyond that size they are counted and lost.
+// - A line is never written after a cut one: a line a full disk cut stays cut (its rest is
+//   dropped, not counted), and when the file does not end with a line end at the first write
+//   of a run or after a failed write, one is written first.
 // - Each line is one write() on a descriptor opened with O_APPEND, so lines of another process
 //   appending to the same file never interleave within a line.
 // - Rotation deletes the log only after its archive is complete (every byte compressed, the
@@ -66,11 +69,13 @@ private:
 
     std::string FLogFileName;
     int64_t FMaxLogSize = 1048576;
-    // Text not yet written (it may start within a line a full disk cut), and how many lines were
-    // lost beyond MaxPendingLogSize; under FPendingLock.
+    // Whole lines not yet written, how many lines were lost beyond MaxPendingLogSize, and
+    // whether the file may end within a line (at the first write of a run and after a failed
+    // one); under FPendingLock.
     std::mutex FPendingLock;
     std::string FPending;
     size_t FLostLines = 0;
+    bool FCheckLineEnd = true;
 };
 
 inline constexpr size_t MaxPendingLogSize = 256 * 1024;

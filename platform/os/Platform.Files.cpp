@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -315,9 +316,12 @@ struct TOwnNames {
     }
 };
 
+// Files that an own name resolves to, by device and inode: never removed, whatever their names.
+using TKeptFiles = std::set<std::pair<dev_t, ino_t>>;
+
 // Removes `path` when it is a temporary file that its writer left: a regular file of this user
-// (not a link, nothing of another user's) that nobody holds locked.
-bool RemoveIfStale(const std::string& path) {
+// (not a link, nothing of another user's, none of `kept`) that nobody holds locked.
+bool RemoveIfStale(const std::string& path, const TKeptFiles& kept) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -328,25 +332,26 @@ bool RemoveIfStale(const std::string& path) {
     // writer renamed into place meanwhile. Owned by this user: in a folder that others may write
     // to, another user's file is theirs, whatever its name.
     const bool removed = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                         !kept.contains({st.st_dev, st.st_ino}) &&
                          flock(fd, LOCK_EX | LOCK_NB) == 0 && IsNamed(fd, path) &&
                          unlink(path.c_str()) == 0;
     close(fd);
     return removed;
 }
 
-// Removes the stale temporary files of `own` in `folder`; with `links`, collects the own files
+// The stale temporary files of `own` in `folder`, by name; with `links`, collects the own files
 // there that are symbolic links (their writes go beside their targets).
-int RemoveStaleTempFilesIn(const std::string& folder, const TOwnNames& own,
-                           std::vector<std::string>* links) {
+std::vector<std::string> FindTempFilesIn(const std::string& folder, const TOwnNames& own,
+                                         std::vector<std::string>* links) {
+    std::vector<std::string> temps;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
-        return 0;
+        return temps;
     const std::string base = IncludeTrailingPathDelimiter(folder);
-    int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (own.HoldsTempName(name)) {
-            removed += RemoveIfStale(base + entry->d_name);
+            temps.push_back(base + entry->d_name);
             continue;
         }
         if (!links || !own.Holds(name))
@@ -362,6 +367,13 @@ int RemoveStaleTempFilesIn(const std::string& folder, const TOwnNames& own,
             links->push_back(base + entry->d_name);
     }
     closedir(dir);
+    return temps;
+}
+
+int RemoveAllStale(const std::vector<std::string>& paths, const TKeptFiles& kept) {
+    int removed = 0;
+    for (const std::string& path : paths)
+        removed += RemoveIfStale(path, kept);
     return removed;
 }
 
@@ -421,10 +433,13 @@ bool WriteFileIfChanged(const std::string& path, const std::string& content) {
 
 int RemoveStaleTempFiles(const std::string& folder, const std::vector<std::string>& ownFiles) {
     std::vector<std::string> links;
-    int removed = RemoveStaleTempFilesIn(folder, TOwnNames{ownFiles, true}, &links);
+    const std::vector<std::string> temps =
+        FindTempFilesIn(folder, TOwnNames{ownFiles, true}, &links);
     // A write through a link leaves its temporary file beside the link's target, named after the
-    // target: those go too, and nothing else of the target's folder.
+    // target: those go too, and nothing else of the target's folder. What a link points to is
+    // the user's file, whatever its name.
     std::map<std::string, std::vector<std::string>> targets;
+    TKeptFiles kept;
     for (const std::string& link : links) {
         try {
             const std::string target = ResolveWriteTarget(link);
@@ -432,9 +447,14 @@ int RemoveStaleTempFiles(const std::string& folder, const std::vector<std::strin
         } catch (const EInOutError&) {
             // A loop: nothing can have been written through it.
         }
+        struct stat st {};
+        if (stat(link.c_str(), &st) == 0)
+            kept.insert({st.st_dev, st.st_ino});
     }
+    int removed = RemoveAllStale(temps, kept);
     for (const auto& [targetFolder, names] : targets)
-        removed += RemoveStaleTempFilesIn(targetFolder, TOwnNames{names, false}, nullptr);
+        removed += RemoveAllStale(FindTempFilesIn(targetFolder, TOwnNames{names, false}, nullptr),
+                                  kept);
     return removed;
 }
 

@@ -60,10 +60,11 @@ std::string ResolveWriteTarget(const std::string& path);
 // name is exactly "." + own name + TempFileMarker + six letters or digits, the own name cut as
 // WriteFileAtomic cuts it to fit 255 bytes; any other file stays, whatever its name or length.
 // For an own file that is a symbolic link, the same is done beside the file it points to, for
-// that file's name alone. WriteFileAtomic locks its temporary file from its creation to the
-// rename, so the files of a writer still at work stay, whatever their age, and those of a writer
-// that is gone (killed, or crashed) go, also when they are only a moment old; files of another
-// user stay. Returns how many were removed.
+// that file's name alone; the file an own name resolves to stays, whatever its name.
+// WriteFileAtomic locks its temporary file from its creation to the rename, so the files of a
+// writer still at work stay, whatever their age, and those of a writer that is gone (killed, or
+// crashed) go, also when they are only a moment old; files of another user stay. Returns how
+// many were removed.
 int RemoveStaleTempFiles(const std::string& folder, const std::vector<std::string>& ownFiles);
 
 // Identity of a file's current content: changes on every replace or write, and on a change of

@@ -35,7 +35,8 @@ protected:
         std::string content;
         for (size_t i = 0; content.size() < size; ++i)
             content += "line " + std::to_string(i) + "\r\n";
-        content.resize(size);
+        content.resize(size - 2);
+        content += "\r\n"; // ended, as the log's own lines are
         WriteTempFile("config/Feldrane Ltd./Brelvo Helmvane/Brelvo3.log", content);
         return content;
     }
@@ -200,16 +201,18 @@ TEST_F(LoggingTest, ReportCycleTerminates) {
 }
 
 // Lines that could not be written while the disk was full are written once there is room, in
-// their order and each once, also the one the full disk cut: with the next line, or at the end
-// of the run when none comes. Past the bound, what was lost is counted.
+// their order and each once: with the next line, or at the end of the run when none comes. The
+// line the full disk cut stays cut and is ended before the next one. Past the bound, what was
+// lost is counted; a line written in part is not, and the note starts a line of its own.
 TEST_F(LoggingTest, LinesHeldBackByAFullDiskAreWrittenOnceThereIsRoom) {
     const std::string many(MaxPendingLogSize, 'x');
     const struct {
         const char* Name;
+        off_t Room; // bytes the full disk still takes
         std::function<void()> WhileFull, Then;
         std::string Expected;
     } cases[] = {
-        {"the next line",
+        {"the next line", 5,
          [] {
              Brelvo3Logger()->LogLine("while full 1");
              Brelvo3Logger()->LogLine("while full 2");
@@ -218,10 +221,14 @@ TEST_F(LoggingTest, LinesHeldBackByAFullDiskAreWrittenOnceThereIsRoom) {
              Brelvo3Logger()->LogLine("batch 2");
          },
          [] { Brelvo3Logger()->LogLine("room again"); },
-         "before\r\nwhile full 1\r\nwhile full 2\r\nbatch 1\r\nbatch 2\r\nroom again\r\n"},
-        {"the end of the run", [] { Brelvo3Logger()->LogLine("while full"); },
-         [] { FinalizeBrelvo3Logging(); }, "before\r\nwhile full\r\n"},
-        {"more than is kept",
+         "before\r\nwhile\r\nwhile full 2\r\nbatch 1\r\nbatch 2\r\nroom again\r\n"},
+        {"the end of the run", 3,
+         [] {
+             Brelvo3Logger()->LogLine("cut");
+             Brelvo3Logger()->LogLine("while full");
+         },
+         [] { FinalizeBrelvo3Logging(); }, "before\r\ncut\r\nwhile full\r\n"},
+        {"more than is kept", 5,
          [&] {
              Brelvo3Logger()->LogLine("kept");
              Brelvo3Logger()->LogLine(many);
@@ -230,6 +237,16 @@ TEST_F(LoggingTest, LinesHeldBackByAFullDiskAreWrittenOnceThereIsRoom) {
          [] { Brelvo3Logger()->LogLine("room again"); },
          "before\r\nkept\r\nLines lost while the log could not be written: 2.\r\nroom "
          "again\r\n"},
+        {"more than is kept, written in part", 100,
+         [&] {
+             Brelvo3Logger()->LogLine(many);
+             Brelvo3Logger()->LogLine("kept");
+             Brelvo3Logger()->LogLine(many);
+             Brelvo3Logger()->LogLine("lost too");
+         },
+         [] { Brelvo3Logger()->LogLine("room again"); },
+         "before\r\n" + many.substr(0, 100) +
+             "\r\nkept\r\nLines lost while the log could not be written: 2.\r\nroom again\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -244,7 +261,7 @@ TEST_F(LoggingTest, LinesHeldBackByAFullDiskAreWrittenOnceThereIsRoom) {
             rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
             const rlim_t room = limit.rlim_cur;
-            limit.rlim_cur = static_cast<rlim_t>(FileSize(LogName())) + 5;
+            limit.rlim_cur = static_cast<rlim_t>(FileSize(LogName()) + c.Room);
             setrlimit(RLIMIT_FSIZE, &limit);
             c.WhileFull();
             const bool heldBack = FileSize(LogName()) == static_cast<int64_t>(limit.rlim_cur);
@@ -256,6 +273,50 @@ TEST_F(LoggingTest, LinesHeldBackByAFullDiskAreWrittenOnceThereIsRoom) {
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nothing was held back";
+        EXPECT_EQ(ReadFile(LogName()), c.Expected);
+        StopUnits();
+    }
+}
+
+// A run killed, or ended, while the disk was full leaves its last line cut: the next run ends
+// it before its first line, also when only the LF is missing.
+TEST_F(LoggingTest, TheNextRunEndsALineThatAFullDiskCut) {
+    const struct {
+        const char* Name;
+        off_t Room;
+        bool Ends; // the run ends through finalisation, with a line still held back
+        std::string Expected;
+    } cases[] = {
+        {"killed within the text", 5, false, "before\r\ncut h\r\nnext run\r\n"},
+        {"killed after the CR", 9, false, "before\r\ncut here\r\nnext run\r\n"},
+        {"ended while full", 5, true, "before\r\ncut h\r\nnext run\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DeleteFile(LogName());
+        StartUnits();
+        Brelvo3Logger()->LogLine("before");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(FileSize(LogName()) + c.Room);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            Brelvo3Logger()->LogLine("cut here");
+            if (c.Ends) {
+                Brelvo3Logger()->LogLine("held back");
+                FinalizeBrelvo3Logging();
+            }
+            _exit(FileSize(LogName()) == static_cast<int64_t>(limit.rlim_cur) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no line was cut";
+        StopUnits();
+        StartUnits();
+        Brelvo3Logger()->LogLine("next run");
         EXPECT_EQ(ReadFile(LogName()), c.Expected);
         StopUnits();
     }

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -229,7 +230,8 @@ TEST_F(FilesTest, AWritePastAFileSizeLimitFailsAsOnAFullDisk) {
 // A write through a symbolic link puts its temporary file beside the link's target, named after
 // the target: a writer killed there leaves it, and the clean-up of the link's folder removes it,
 // through chains of links and for a target that is not there yet. Beside the target only the
-// target's own stale temporary files go; the user's other files there stay.
+// target's own stale temporary files go; the user's other files there stay, and so does a link's
+// target, whatever its name.
 TEST_F(FilesTest, StaleTempFilesBesideALinkedFilesTargetAreRemovedAndNothingElse) {
     const std::string dir = TempDir() + "store/", elsewhere = TempDir() + "elsewhere/",
                       hops = TempDir() + "hops/";
@@ -247,6 +249,9 @@ TEST_F(FilesTest, StaleTempFilesBesideALinkedFilesTargetAreRemovedAndNothingElse
         {dir + "breaches.json", "list.json"},                // in the same folder, not there
         {dir + "email-loop.json", "email-loop.json"},        // a loop: nothing written through it
         {dir + "notes.txt", elsewhere + "notes-target.txt"}, // not one of the files named
+        // The user's files, named as temporary files of the program's.
+        {dir + "email-c.json", TempNameOf("email-c.json", "TgT123")},
+        {dir + "email-d.json", elsewhere + TempNameOf("a-cache.json", "TgT456")},
     };
     for (const auto& l : links)
         ASSERT_EQ(symlink(l.Target.c_str(), l.Link.c_str()), 0) << l.Link;
@@ -276,6 +281,8 @@ TEST_F(FilesTest, StaleTempFilesBesideALinkedFilesTargetAreRemovedAndNothingElse
         dir + TempNameOf("notes-target.txt", "Ab3xYz"),
         dir + TempNameOf("settings.xml", "Ab3xYz"), // beside the link, not its target
         elsewhere + TempNameOf("settings.xml", "L1ve00"),
+        dir + TempNameOf("email-c.json", "TgT123"),
+        elsewhere + TempNameOf("a-cache.json", "TgT456"),
     };
     for (const auto& path : goes)
         WriteFileAtomic(path, "partial");
@@ -371,6 +378,52 @@ TEST_F(FilesTest, OnlyARegularFileUpToTheCapIsRead) {
         EXPECT_EQ(content.size(), c.Size);
         EXPECT_EQ(error.empty(), c.Result == TReadResult::rrRead) << error;
     }
+}
+
+// The read-only mount the tests make is seen where it was made and nowhere else: a run killed
+// while it stands leaves no mount behind, and the folder writable.
+TEST_F(FilesTest, AReadOnlyFolderEndsWithTheRunThatMadeIt) {
+    const std::string dir = TempDir() + "mounted";
+    ForceDirectories(dir);
+    const auto mounted = [&] {
+        std::string table;
+        ReadFileContent("/proc/self/mountinfo", table);
+        return table.find(" " + dir + " ") != std::string::npos;
+    };
+    const auto writable = [&] {
+        const int fd = open((dir + "/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            close(fd);
+        return fd >= 0 || errno != EROFS;
+    };
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TReadOnlyFolder readOnly(dir);
+        const char seen = !readOnly.Active() ? '0' : writable() ? '2' : '1';
+        if (write(ready[1], &seen, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    char seen = 0;
+    ASSERT_EQ(read(ready[0], &seen, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    const bool outside = mounted();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const bool left = mounted();
+    if (left)
+        umount2(dir.c_str(), MNT_DETACH);
+    if (seen == '0')
+        GTEST_SKIP() << "no read-only mount here";
+    EXPECT_EQ(seen, '1') << "the folder was writable where it was made read-only";
+    EXPECT_FALSE(outside) << "seen outside the thread that made it";
+    EXPECT_FALSE(left) << "left behind by the killed run";
+    EXPECT_TRUE(writable());
 }
 
 } // namespace

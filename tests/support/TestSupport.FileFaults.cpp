@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
@@ -10,11 +11,25 @@
 #include <unistd.h>
 
 TReadOnlyFolder::TReadOnlyFolder(const std::string& folder) : FFolder(folder) {
-    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    // In a mount namespace of this thread's own, private so that nothing propagates out: a run
+    // killed meanwhile takes the mount with it instead of leaving the folder read-only.
+    FHome = open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    if (FHome < 0)
         return;
+    if (unshare(CLONE_NEWNS) != 0) {
+        close(FHome);
+        FHome = -1;
+        return;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GoHome();
+        return;
+    }
     // A bind mount takes its flags only when mounted again.
     if (mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
         umount2(folder.c_str(), MNT_DETACH);
+        GoHome();
         return;
     }
     FActive = true;
@@ -24,6 +39,15 @@ TReadOnlyFolder::~TReadOnlyFolder() {
     // Detached: a file the program keeps open there must not keep the mount.
     if (FActive)
         umount2(FFolder.c_str(), MNT_DETACH);
+    GoHome();
+}
+
+void TReadOnlyFolder::GoHome() {
+    if (FHome < 0)
+        return;
+    setns(FHome, CLONE_NEWNS);
+    close(FHome);
+    FHome = -1;
 }
 
 TLockHolder::TLockHolder(const std::string& path) {

@@ -6,8 +6,12 @@
 #include <sys/types.h>
 
 // `folder` mounted read-only over itself (a bind mount) for the object's lifetime, so every
-// write below it fails with EROFS. Active() is false when this process may not mount; the test
-// then has nothing to check.
+// write below it fails with EROFS. The mount is made in a private mount namespace that the
+// calling thread enters for that time: it is seen by that thread and the threads and processes
+// it starts meanwhile, not by the process's other threads, and it ends with the process however
+// the process ends. Create and destroy it on one thread; that thread keeps a working folder and
+// umask of its own afterwards (unshare implies CLONE_FS). Active() is false when this process
+// may not mount; the test then has nothing to check.
 class TReadOnlyFolder {
 public:
     explicit TReadOnlyFolder(const std::string& folder);
@@ -17,7 +21,10 @@ public:
     bool Active() const { return FActive; }
 
 private:
+    void GoHome();
+
     std::string FFolder;
+    int FHome = -1; // the thread's own mount namespace, to return to
     bool FActive = false;
 };
 
