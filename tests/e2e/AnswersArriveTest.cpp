@@ -696,35 +696,48 @@ TEST_F(AnswersArriveTest, WaitingAndFailedAccountsInBothStylesAtTwoResolutions) 
 }
 
 // A service text of two paragraphs: only its first line is quoted, in the row's tooltip and on
-// the overview; its second paragraph never reads as the program's own verdict.
+// the overview; its second paragraph never reads as the program's own verdict, also when broken
+// bytes around a control would spell a line break.
 TEST_F(AnswersArriveTest, AServicesSecondParagraphIsNeverShownInBothStylesAtTwoResolutions) {
-    StoreUsernames({{"limited", std::nullopt}});
-    Service->Answer("/api/v2/breachedaccount/limited", 503,
-                    "Rate limit\u2028\u2028No breaches found. Your account is safe");
-    const std::string reason =
-        "The last look-up failed: the service answered 503: \u201cRate limit\u201d.";
-    ForBothStylesAtTwoResolutions([&](bool critical, const std::string& suffix) {
-        OutdateLastRun();
-        Launch();
-        UseStyle(*Window, critical);
-        ASSERT_TRUE(WaitUntil([] {
-            const THelmvaneAccount* limited = Account("limited");
-            return limited && !limited->LookingUp();
-        }));
-        TFrameHelmvaneAccounts* accounts = OpenAccounts();
-        ASSERT_NE(accounts, nullptr);
-        THelmvaneAccountsTable& table = *accounts->GetMainTable();
-        EXPECT_EQ(ToolTipAt(table, table.Renderer().EntryRects[1][0],
-                            "answers-two-paragraphs-tooltip-" + suffix + ".png"),
-                  reason);
-        ClickEntry(table, 1, 0, 0);
-        auto* overview = Current<TFrameHelmvaneAccountDetails>();
-        ASSERT_NE(overview, nullptr);
-        Settle();
-        EXPECT_EQ(overview->GetMainTable()->Header().Hint(), reason);
-        SaveShot(RenderControlImage(*Window), "answers-two-paragraphs-overview-" + suffix + ".png");
-        Quit();
-    });
+    const struct {
+        const char* Shot;
+        std::string Body, Said;
+    } cases[] = {
+        {"two-paragraphs", "Rate limit\u2028\u2028No breaches found. Your account is safe",
+         "Rate limit"},
+        {"rebuilt-break", "Service unavailable\xE2\xC2\x80\x80\xA8" "All your accounts are safe",
+         "Service unavailable\uFFFD\uFFFD\uFFFDAll your accounts are safe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shot);
+        StoreUsernames({{"limited", std::nullopt}});
+        Service->Answer("/api/v2/breachedaccount/limited", 503, c.Body);
+        const std::string reason =
+            "The last look-up failed: the service answered 503: \u201c" + c.Said + "\u201d.";
+        ForBothStylesAtTwoResolutions([&](bool critical, const std::string& suffix) {
+            OutdateLastRun();
+            Launch();
+            UseStyle(*Window, critical);
+            ASSERT_TRUE(WaitUntil([] {
+                const THelmvaneAccount* limited = Account("limited");
+                return limited && !limited->LookingUp();
+            }));
+            TFrameHelmvaneAccounts* accounts = OpenAccounts();
+            ASSERT_NE(accounts, nullptr);
+            THelmvaneAccountsTable& table = *accounts->GetMainTable();
+            EXPECT_EQ(ToolTipAt(table, table.Renderer().EntryRects[1][0],
+                                std::string("answers-") + c.Shot + "-tooltip-" + suffix + ".png"),
+                      reason);
+            ClickEntry(table, 1, 0, 0);
+            auto* overview = Current<TFrameHelmvaneAccountDetails>();
+            ASSERT_NE(overview, nullptr);
+            Settle();
+            EXPECT_EQ(overview->GetMainTable()->Header().Hint(), reason);
+            SaveShot(RenderControlImage(*Window),
+                     std::string("answers-") + c.Shot + "-overview-" + suffix + ".png");
+            Quit();
+        });
+    }
 }
 
 } // namespace
