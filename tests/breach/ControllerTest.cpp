@@ -187,7 +187,8 @@ TEST_F(ControllerTest, StoredListsAsCommaText) {
     EXPECT_EQ(c->Accounts->GetAccount(2)->AccountType, hvatUsername);
     c->Accounts->AddAccount("second user", hvatUsername);
     EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "\"with blank\",\"second user\"");
-    EXPECT_EQ(Stored().AccountsEmailAddresses.GetValue(), "a@example.com,b@example.com");
+    // Only the list that changed is written.
+    EXPECT_EQ(Stored().AccountsEmailAddresses.GetValue(), "a@example.com,,b@example.com");
 }
 
 TEST_F(ControllerTest, CacheFileNamesStayInsideStorage) {
@@ -768,8 +769,7 @@ TEST_F(ControllerWorkerTest, RemovedOrClosedWhileCacheFilesAreRead) {
 
     // Removed before its file is in: its file is dropped, the others come.
     TBrelvo3HelmvaneController* c = HelmvaneController();
-    c->Accounts->Delete(1);
-    c->Accounts->SaveAccounts();
+    c->Accounts->Remove(1);
     c->Accounts->AddAccount("ann", hvatUsername);
     ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
     ASSERT_EQ(c->Accounts->Count(), 2u);
