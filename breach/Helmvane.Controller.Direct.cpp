@@ -67,23 +67,84 @@ bool HasControlCharacter(const std::string& text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-// Writes a comma list to the store. An item the store cannot hold (a line break, which the INI
-// file of portable mode refuses) is left out with a line in the log rather than blocking the
-// whole list.
-void StoreList(TBrelvo3SettingStringValue& setting, std::vector<std::string> items) {
+// Changes a stored comma list by `change` (which returns whether it changed it), applied to
+// the list as the store holds it under its lock, in the same transaction: what another copy
+// on the same store changed meanwhile is kept. An item the store cannot hold (a line break,
+// which the INI file of portable mode refuses) is left out with a line in the log rather than
+// blocking the whole list.
+void ChangeList(TBrelvo3SettingStringValue& setting,
+                const std::function<bool(std::vector<std::string>&)>& change) {
+    size_t removed = 0;
+    auto modify = [&](bool dropLineBreaks) {
+        setting.Modify([&](std::string& text) {
+            std::vector<std::string> items = ReadCommaText(text);
+            bool changed = change(items);
+            if (dropLineBreaks) {
+                removed = std::erase_if(items, [](const std::string& item) {
+                    return item.find_first_of("\r\n") != std::string::npos;
+                });
+                changed = changed || removed > 0;
+            }
+            if (changed)
+                text = WriteCommaText(items);
+            return changed;
+        });
+    };
     try {
-        setting.SetValue(WriteCommaText(items));
+        modify(false);
         return;
     } catch (const EIniFileException&) {
     }
-    const auto removed = std::erase_if(items, [](const std::string& item) {
-        return item.find_first_of("\r\n") != std::string::npos;
-    });
+    modify(true);
     for (size_t i = 0; i < removed; ++i)
         Brelvo3Logger()->LogLine("An entry of \"" + setting.ValueName +
                                  "\" holds a line break, which the settings file cannot hold; "
                                  "it was not stored.");
-    setting.SetValue(WriteCommaText(items));
+}
+
+// Adds `item` to a stored list unless an entry equal to it (by `same`) is there.
+void AddToList(TBrelvo3SettingStringValue& setting, const std::string& item,
+               bool (*same)(const std::string&, const std::string&)) {
+    ChangeList(setting, [&](std::vector<std::string>& items) {
+        if (std::any_of(items.begin(), items.end(),
+                        [&](const std::string& entry) { return same(entry, item); }))
+            return false;
+        items.push_back(item);
+        return true;
+    });
+}
+
+// Removes one entry equal to `item` from a stored list: the one spelt the same if there is
+// one, else the first equal to it by `same`.
+void RemoveFromList(TBrelvo3SettingStringValue& setting, const std::string& item,
+                    bool (*same)(const std::string&, const std::string&)) {
+    ChangeList(setting, [&](std::vector<std::string>& items) {
+        auto it = std::find(items.begin(), items.end(), item);
+        if (it == items.end())
+            it = std::find_if(items.begin(), items.end(),
+                              [&](const std::string& entry) { return same(entry, item); });
+        if (it == items.end())
+            return false;
+        items.erase(it);
+        return true;
+    });
+}
+
+bool SameKey(const std::string& a, const std::string& b) {
+    return SameText(a, b);
+}
+
+bool SameIdentifier(const std::string& a, const std::string& b) {
+    return a == b;
+}
+
+TBrelvo3SettingStringValue& StoredList(THelmvaneAccountType type) {
+    return type == hvatEmailAddress ? Stored().AccountsEmailAddresses : Stored().AccountsUsernames;
+}
+
+// How two entries of a list of accounts compare: e-mail addresses without regard to case.
+auto SameAccount(THelmvaneAccountType type) {
+    return type == hvatEmailAddress ? &SameKey : &SameIdentifier;
 }
 
 // Whether the list of all breaches of this run (or of the last run that did not end normally)
@@ -420,14 +481,10 @@ THelmvaneAccount* THelmvaneAccounts::AddAccount(const std::string& identifier,
                    StoredUnansweredAccounts().count(UnansweredKeyOf(accountType, identifier)) > 0);
     if (!Loading) {
         try {
-            SaveAccounts();
+            AddToList(StoredList(accountType), identifier, SameAccount(accountType));
         } catch (...) {
-            // The list in memory and the store stay as they were.
+            // Nothing was stored; the list in memory goes back to what it was.
             FItems.pop_back();
-            try {
-                SaveAccounts();
-            } catch (const std::exception&) {
-            }
             throw;
         }
     }
@@ -466,15 +523,10 @@ void THelmvaneAccounts::Delete(size_t index) {
 void THelmvaneAccounts::Remove(size_t index) {
     if (index >= FItems.size())
         return;
-    // Only its own list changes: one value written whole, or nothing.
-    const THelmvaneAccountType type = FItems[index]->AccountType;
-    std::vector<std::string> kept;
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (i != index && FItems[i]->AccountType == type)
-            kept.push_back(FItems[i]->Identifier);
-    StoreList(type == hvatEmailAddress ? Stored().AccountsEmailAddresses
-                                       : Stored().AccountsUsernames,
-              std::move(kept));
+    // Only this entry leaves its list: what another copy added meanwhile stays.
+    const THelmvaneAccount& account = *FItems[index];
+    RemoveFromList(StoredList(account.AccountType), account.Identifier,
+                   SameAccount(account.AccountType));
     Delete(index);
 }
 
@@ -527,15 +579,6 @@ THelmvaneAccount* THelmvaneAccounts::Append(const std::string& identifier,
     if (queue)
         OnLookupOnline(*added);
     return added;
-}
-
-void THelmvaneAccounts::SaveAccounts() {
-    std::vector<std::string> emails, usernames;
-    for (const auto& account : FItems)
-        (account->AccountType == hvatEmailAddress ? emails : usernames)
-            .push_back(account->Identifier);
-    StoreList(Stored().AccountsEmailAddresses, std::move(emails));
-    StoreList(Stored().AccountsUsernames, std::move(usernames));
 }
 
 int32_t THelmvaneAccounts::GetTotalBreachCount() const {
@@ -639,16 +682,36 @@ TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
     // An account whose refresh failed or never came is named for the next run, which asks the
     // service for it again instead of trusting its old cache file; the others are up to date.
     std::vector<std::string> unanswered;
-    for (size_t i = 0; i < Accounts->Count(); ++i)
-        if (Accounts->GetAccount(i)->RefreshOwed() || Accounts->GetAccount(i)->AskingService())
-            unanswered.push_back(Accounts->GetAccount(i)->UnansweredKey());
+    std::unordered_set<std::string> held;
+    for (size_t i = 0; i < Accounts->Count(); ++i) {
+        const THelmvaneAccount& account = *Accounts->GetAccount(i);
+        held.insert(account.UnansweredKey());
+        if (account.RefreshOwed() || account.AskingService())
+            unanswered.push_back(account.UnansweredKey());
+    }
     // Named one by one up to a bound, so the end never adds much to the store; beyond it, or
     // when the list cannot be stored, no date is kept and the next run asks every account.
     constexpr size_t MaxUnansweredText = 64 * 1024;
     bool askAll = WriteCommaText(unanswered).size() > MaxUnansweredText;
+    if (askAll)
+        unanswered.clear();
     try {
-        StoreList(Stored().UnansweredAccounts,
-                  askAll ? std::vector<std::string>() : std::move(unanswered));
+        // Only this copy's accounts are named or cleared; those of another copy on the same
+        // store stay as it left them.
+        ChangeList(Stored().UnansweredAccounts, [&](std::vector<std::string>& keys) {
+            const size_t before = keys.size();
+            std::erase_if(keys, [&](const std::string& key) {
+                return held.count(key) &&
+                       std::find(unanswered.begin(), unanswered.end(), key) == unanswered.end();
+            });
+            bool changed = keys.size() != before;
+            for (const auto& key : unanswered)
+                if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                    keys.push_back(key);
+                    changed = true;
+                }
+            return changed;
+        });
     } catch (const std::exception&) {
         askAll = true;
     }
@@ -913,24 +976,12 @@ bool TBrelvo3HelmvaneController::IsBreachAcknowledged(
 
 void TBrelvo3HelmvaneController::AddAcknowledgedBreach(
     const THelmvaneAccount& account, const THaveIBeenPawnedBreachedAccount& breach) {
-    const std::string key = GetBreachKey(account, breach);
-    auto keys = ReadCommaText(Stored().AcknowledgedAccounts.GetValue());
-    if (std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return SameText(k, key); }))
-        return;
-    keys.push_back(key);
-    StoreList(Stored().AcknowledgedAccounts, std::move(keys));
+    AddToList(Stored().AcknowledgedAccounts, GetBreachKey(account, breach), SameKey);
 }
 
 void TBrelvo3HelmvaneController::RemoveAcknowledgedBreach(
     const THelmvaneAccount& account, const THaveIBeenPawnedBreachedAccount& breach) {
-    const std::string key = GetBreachKey(account, breach);
-    auto keys = ReadCommaText(Stored().AcknowledgedAccounts.GetValue());
-    auto it =
-        std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return SameText(k, key); });
-    if (it == keys.end())
-        return;
-    keys.erase(it);
-    StoreList(Stored().AcknowledgedAccounts, std::move(keys));
+    RemoveFromList(Stored().AcknowledgedAccounts, GetBreachKey(account, breach), SameKey);
 }
 
 TAcknowledgedBreaches TBrelvo3HelmvaneController::GetAcknowledgedBreaches() {

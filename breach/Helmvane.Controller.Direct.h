@@ -187,23 +187,23 @@ public:
     THelmvaneAccount* FindSerial(uint64_t serial) const;
     // Its position in the list; -1 when it is not there.
     int32_t IndexOf(const THelmvaneAccount* account) const;
-    // Looks the account up (falling back to its cache), appends it and saves the lists. Raises
+    // Looks the account up (falling back to its cache), appends it and adds it to its stored
+    // list (as the store holds it then: another copy's accounts stay). Raises
     // EArgumentException for a new name with a control character and EAccountAlreadyMonitored
-    // for one already in the list (stored lists load as they are); when the lists cannot be
-    // saved, the account is not added and the error is raised.
+    // for one already in the list (stored lists load as they are); when the list cannot be
+    // stored, the account is not added and the error is raised.
     THelmvaneAccount* AddAccount(const std::string& identifier, THelmvaneAccountType accountType);
     // The account of that type and identifier: e-mail addresses compare without regard to
     // (ASCII) case, user names exactly. Null when there is none.
     THelmvaneAccount* FindAccount(const std::string& identifier,
                                   THelmvaneAccountType accountType) const;
-    // Frees the account at `index`; the caller saves the lists.
+    // Frees the account at `index`; the store is not changed.
     void Delete(size_t index);
-    // Stores the list of its type without the account at `index`, then frees it. When the list
-    // cannot be stored the account stays, nothing is written and the error is raised.
+    // Removes the account at `index` from its stored list, then frees it. When the list cannot
+    // be stored the account stays, nothing is written and the error is raised.
     void Remove(size_t index);
     void Clear() { FItems.clear(); }
     void LoadAccounts();
-    void SaveAccounts();
     int32_t GetTotalBreachCount() const;
 
 private:

@@ -112,17 +112,25 @@ void TBrelvo3Setting::Save() {
 }
 
 void TBrelvo3Setting::SaveToRegistry() {
-    TRegistry registry(HKEY_CURRENT_USER);
-    if (!registry.OpenKey(BasePath + Section, true))
-        return;
-    SaveToRegistryKey(registry);
+    WriteRegistryKey([this](TRegistry& registry) { SaveToRegistryKey(registry); });
 }
 
 void TBrelvo3Setting::SaveToFile() {
+    WriteIniFile([this](TMemIniFile& ini) { SaveToIniFile(ini); });
+}
+
+void TBrelvo3Setting::WriteRegistryKey(const std::function<void(TRegistry&)>& write) {
+    TRegistry registry(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(BasePath + Section, true))
+        return;
+    write(registry);
+}
+
+void TBrelvo3Setting::WriteIniFile(const std::function<void(TMemIniFile&)>& write) {
     TMemIniFile ini(Brelvo3IniFileName());
     try {
         try {
-            SaveToIniFile(ini);
+            write(ini);
         } catch (...) {
             ini.UpdateFile();
             throw;
@@ -134,6 +142,20 @@ void TBrelvo3Setting::SaveToFile() {
                                              ValueName + "\".");
         throw;
     }
+}
+
+void TBrelvo3SettingStringValue::Modify(const std::function<bool(std::string&)>& change) {
+    std::string result;
+    auto apply = [&](std::string& text) {
+        const bool changed = change(text);
+        result = text;
+        return changed;
+    };
+    if (PortableMode())
+        WriteIniFile([&](TMemIniFile& ini) { ini.ModifyString(Section, ValueName, apply); });
+    else
+        WriteRegistryKey([&](TRegistry& registry) { registry.ModifyString(ValueName, apply); });
+    Value = std::move(result);
 }
 
 // Boolean: an integer in the registry store (any non-zero is true), "1"/"0" in the INI file.

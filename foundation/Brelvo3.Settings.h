@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,12 @@ public:
     virtual void SaveToRegistryKey(TRegistry& registry) = 0;
     virtual void SaveToFile();
     virtual void SaveToIniFile(TMemIniFile& ini) = 0;
+
+protected:
+    // Opens the setting's key for writing and hands it to `write`.
+    void WriteRegistryKey(const std::function<void(TRegistry&)>& write);
+    // Hands the INI file to `write` and writes it back; a failure to write is logged and raised.
+    void WriteIniFile(const std::function<void(TMemIniFile&)>& write);
 };
 
 // How a value of one type is kept: its registry form and its INI form. A registry read raises
@@ -133,6 +140,12 @@ public:
 class TBrelvo3SettingStringValue : public TBrelvo3SettingValue<std::string, TBrelvo3StringForm> {
 public:
     using TBrelvo3SettingValue::TBrelvo3SettingValue;
+
+    // Changes the stored text in place: `change` gets it as the store holds it under its lock
+    // (empty when missing) and returns whether it changed it; the store writes the result in
+    // the same transaction, so what another copy stored meanwhile is kept. Value holds the
+    // result; when nothing can be stored it keeps what it held and the error is raised.
+    void Modify(const std::function<bool(std::string&)>& change);
 };
 
 class TBrelvo3SettingIntegerValue : public TBrelvo3SettingValue<int32_t, TBrelvo3IntegerForm> {

@@ -275,10 +275,18 @@ TDateTime TMemIniFile::ReadDateTime(const std::string& section, const std::strin
     return TryStrToDateTime(ReadString(section, key, ""), value) ? value : defaultValue;
 }
 
-void TMemIniFile::WriteString(const std::string& section, const std::string& key,
-                              const std::string& value) {
+namespace {
+
+void CheckIniValue(const std::string& value) {
     if (value.find_first_of("\r\n") != std::string::npos)
         throw EIniFileException("A value written to an INI file cannot hold a line break");
+}
+
+} // namespace
+
+void TMemIniFile::WriteString(const std::string& section, const std::string& key,
+                              const std::string& value) {
+    CheckIniValue(value);
     Mutable().SetValue(section, key, value);
     FChanges.push_back([=](TContent& c) { c.SetValue(section, key, value); });
 }
@@ -303,6 +311,26 @@ void TMemIniFile::WriteDateTime(const std::string& section, const std::string& k
         text.assign(buffer, result.ptr);
     }
     WriteString(section, key, text);
+}
+
+void TMemIniFile::ModifyString(const std::string& section, const std::string& key,
+                               const std::function<bool(std::string&)>& change) {
+    auto apply = [section, key, change](TContent& content) {
+        const TSection* s = content.Find(section);
+        std::string value;
+        if (s)
+            for (const auto& entry : s->Entries)
+                if (!entry.Key.empty() && SameText(entry.Key, key)) {
+                    value = entry.Value;
+                    break;
+                }
+        if (!change(value))
+            return;
+        CheckIniValue(value);
+        content.SetValue(section, key, value);
+    };
+    apply(Mutable());
+    FChanges.push_back(apply);
 }
 
 void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) {

@@ -54,6 +54,13 @@ public:
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
     void WriteDateTime(const std::string& section, const std::string& key, TDateTime value);
+    // Changes a value in place: `change` gets the value (empty when missing) and returns whether
+    // it changed it. It runs now on what this object holds, and again at UpdateFile on the value
+    // as the file holds it under the lock, so a change another writer made before is kept.
+    // Raises EIniFileException, there or at UpdateFile (which then writes nothing), when the
+    // value comes out with a line break.
+    void ModifyString(const std::string& section, const std::string& key,
+                      const std::function<bool(std::string&)>& change);
     void DeleteKey(const std::string& section, const std::string& key);
     void EraseSection(const std::string& section);
 

@@ -600,37 +600,52 @@ template <typename F> void TRegistry::Write(const std::string& name, F&& change)
     const auto path = FCurrentKey;
     Transaction([&](TRegistryTree& t) {
         TRegKey& key = CreateKey(t, root, path);
+        const auto found = key.Values.find(LowerCase(name));
+        const TRegValue* current = found == key.Values.end() ? nullptr : &found->second;
         TRegValue updated;
         updated.Name = name;
-        change(updated);
-        const auto [it, added] = key.Values.try_emplace(LowerCase(name));
-        // The same value again leaves the file alone: no write, no flush.
-        if (!added && SameValue(it->second, updated))
+        if (!change(updated, current))
             return false;
-        it->second = std::move(updated);
+        // The same value again leaves the file alone: no write, no flush.
+        if (current && SameValue(*current, updated))
+            return false;
+        key.Values[LowerCase(name)] = std::move(updated);
         return true;
     });
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& text) {
-    Write(name, [&](TRegValue& v) {
+    Write(name, [&](TRegValue& v, const TRegValue*) {
         v.Type = TRegDataType::rdString;
         v.Text = text;
+        return true;
     });
 }
 
 void TRegistry::WriteInteger(const std::string& name, int32_t number) {
-    Write(name, [&](TRegValue& v) {
+    Write(name, [&](TRegValue& v, const TRegValue*) {
         v.Type = TRegDataType::rdInteger;
         v.Integer = number;
+        return true;
     });
 }
 
 void TRegistry::WriteBinaryData(const std::string& name, const void* buffer, size_t size) {
-    Write(name, [&](TRegValue& v) {
+    Write(name, [&](TRegValue& v, const TRegValue*) {
         v.Type = TRegDataType::rdBinary;
         const auto* bytes = static_cast<const uint8_t*>(buffer);
         v.Bytes.assign(bytes, bytes + size);
+        return true;
+    });
+}
+
+void TRegistry::ModifyString(const std::string& name,
+                             const std::function<bool(std::string&)>& change) {
+    Write(name, [&](TRegValue& v, const TRegValue* current) {
+        v.Type = TRegDataType::rdString;
+        if (current && !current->Malformed && current->Type == TRegDataType::rdString)
+            v.Text = current->Text;
+        return change(v.Text);
     });
 }
 

@@ -88,6 +88,11 @@ public:
     void WriteString(const std::string& name, const std::string& value);
     void WriteInteger(const std::string& name, int32_t value);
     void WriteBinaryData(const std::string& name, const void* buffer, size_t size);
+    // Changes a string value in place, in one transaction: `change` gets the value as the file
+    // holds it under the lock (empty when missing or of another type) and returns whether it
+    // changed it, so a change another copy made before is kept. Nothing is written when it
+    // returns false or raises, or when the value comes out as it was.
+    void ModifyString(const std::string& name, const std::function<bool(std::string&)>& change);
 
     static std::string FileName();
     // Why the file is there but cannot be read ("Permission denied"); empty when it can be read

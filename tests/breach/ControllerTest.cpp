@@ -187,7 +187,8 @@ TEST_F(ControllerTest, StoredListsAsCommaText) {
     EXPECT_EQ(c->Accounts->GetAccount(2)->AccountType, hvatUsername);
     c->Accounts->AddAccount("second user", hvatUsername);
     EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "\"with blank\",\"second user\"");
-    EXPECT_EQ(Stored().AccountsEmailAddresses.GetValue(), "a@example.com,b@example.com");
+    // Only the list that changed is written.
+    EXPECT_EQ(Stored().AccountsEmailAddresses.GetValue(), "a@example.com,,b@example.com");
 }
 
 TEST_F(ControllerTest, CacheFileNamesStayInsideStorage) {
@@ -358,6 +359,44 @@ TEST_F(ControllerTest, CallDuringTheFirstLookupsGetsTheSameController) {
         EXPECT_EQ(during, c);
     EXPECT_EQ(Service.RequestCount(Jdoe), 1);
     EXPECT_EQ(Service.RequestCount("/api/v2/breachedaccount/other"), 1);
+}
+
+// Another copy on the same store changes the lists after this one read them: each change of
+// this copy is applied to the lists as stored, and a change that changes nothing writes nothing.
+TEST_F(ControllerTest, ChangesKeepWhatAnotherCopyStoredMeanwhile) {
+    Service.Answer(
+        Jdoe, 200,
+        Answer({Breach("A", "2014-01-01T00:00:00Z"), Breach("B", "2014-01-01T00:00:00Z")}));
+    for (const bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "portable" : "registry");
+        if (portable)
+            NextRunPortable();
+        const std::string file = portable ? Brelvo3IniFileName() : TRegistry::FileName();
+        Stored().AccountsUsernames.SetValue("jdoe");
+        TBrelvo3HelmvaneController* c = HelmvaneController();
+        THelmvaneAccount* jdoe = c->Accounts->GetAccount(0);
+        const auto& a = *jdoe->Breaches->GetAccount(0);
+        const auto& b = *jdoe->Breaches->GetAccount(1);
+        c->AddAcknowledgedBreach(*jdoe, a);
+
+        Stored().AccountsUsernames.SetValue("jdoe,other");
+        Stored().AcknowledgedAccounts.SetValue("jdoe-A-2014-01-01-00-00-00,other-X");
+        Stored().UnansweredAccounts.SetValue("username:other");
+        c->Accounts->AddAccount("mine", hvatUsername);
+        c->AddAcknowledgedBreach(*jdoe, b);
+        c->RemoveAcknowledgedBreach(*jdoe, a);
+        EXPECT_EQ(Stored().AcknowledgedAccounts.GetValue(), "other-X,jdoe-B-2014-01-01-00-00-00");
+        const TFileStamp stamp = GetFileStamp(file);
+        c->AddAcknowledgedBreach(*jdoe, b);
+        c->RemoveAcknowledgedBreach(*jdoe, a);
+        EXPECT_EQ(GetFileStamp(file), stamp);
+        c->Accounts->Remove(0);
+        EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "other,mine");
+
+        // The run's end names only its own unanswered accounts; the other copy's stay named.
+        NextRun();
+        EXPECT_EQ(Stored().UnansweredAccounts.GetValue(), "username:other");
+    }
 }
 
 TEST_F(ControllerTest, FailedSaveLeavesListAndStoreAsTheyWere) {
@@ -771,8 +810,7 @@ TEST_F(ControllerWorkerTest, RemovedOrClosedWhileCacheFilesAreRead) {
 
     // Removed before its file is in: its file is dropped, the others come.
     TBrelvo3HelmvaneController* c = HelmvaneController();
-    c->Accounts->Delete(1);
-    c->Accounts->SaveAccounts();
+    c->Accounts->Remove(1);
     c->Accounts->AddAccount("ann", hvatUsername);
     ASSERT_TRUE(RunPosted([c] { return !c->LookupsUnderWay(); }));
     ASSERT_EQ(c->Accounts->Count(), 2u);

@@ -1,13 +1,21 @@
 // Two copies of the program started at the same moment with the same per-user folder: one
-// window stays, the other hands over and ends, and the files stay whole.
+// window stays, the other hands over and ends, and the files stay whole. Two copies that run
+// on one store together lose none of each other's changes.
 
+#include "Brelvo3.Settings.h"
 #include "ChildProgramTestSupport.h"
+#include "Platform.CommaText.h"
 #include "Platform.Files.h"
+#include "Platform.IniFiles.h"
+#include "Platform.Registry.h"
+#include "tools/SharedStore.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -48,6 +56,82 @@ TEST_F(TwoCopiesTest, StartedAtOnceOneStaysAndTheOtherHandsOver) {
         Stop(stays);
     }
     EXPECT_FALSE(FileExists(TempDir() + ".config/Feldrane Ltd./Brelvo Helmvane/reg.xml.bad"));
+}
+
+// Two copies on one store (as when the single-instance lock cannot be used), each adding and
+// removing its own accounts and acknowledging its own half of one account's breaches at the
+// same time, then ending: the store holds what either did, in both kinds of store.
+TEST_F(TwoCopiesTest, CopiesOnOneStoreKeepEachOthersChanges) {
+    using namespace SharedStore;
+    const std::string executable = TempDir() + "bin/Brelvo3Helmvane";
+    const std::string ini = TempDir() + "bin/Brelvo3.ini";
+    const std::string key = std::string(TBrelvo3Setting::BasePath) + "Helmvane";
+    for (const bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "INI file" : "registry");
+        if (portable) {
+            WriteTempFile("bin/Brelvo3.ini",
+                          "[Helmvane]\nAccountsEmailAddresses=" + std::string(Shared) + "\n");
+        } else {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(key, true));
+            reg.WriteString("AccountsEmailAddresses", Shared);
+        }
+        std::unique_ptr<QProcess> copies[2];
+        for (int i = 0; i < 2; ++i) {
+            copies[i] = std::make_unique<QProcess>();
+            // The folders this process reads the store from.
+            copies[i]->setProcessEnvironment(
+                ChildProgramEnvironment(TempDir() + "home", TempDir() + "config"));
+            QStringList arguments = {"copy", Copies[i]};
+            if (portable)
+                arguments << QString::fromStdString(executable);
+            copies[i]->start(BRELVO_STORE_WRITER, arguments);
+        }
+        // Both have loaded the store before either changes it.
+        for (auto& copy : copies) {
+            QByteArray output;
+            while (!output.contains("ready") && copy->waitForReadyRead(60000))
+                output += copy->readAllStandardOutput();
+            ASSERT_TRUE(output.contains("ready")) << copy->readAllStandardError().toStdString();
+        }
+        // Sent to both before either is waited for: QProcess writes only while waited on.
+        for (auto& copy : copies) {
+            copy->write("go\n");
+            ASSERT_TRUE(copy->waitForBytesWritten(10000));
+        }
+        for (auto& copy : copies) {
+            ASSERT_TRUE(copy->waitForFinished(300000));
+            EXPECT_EQ(copy->exitCode(), 0) << copy->readAllStandardError().toStdString();
+        }
+
+        // What the store lost of either copy's changes, and what it holds beyond them.
+        auto differences = [&](const char* name, std::vector<std::string> expected) {
+            std::vector<std::string> items;
+            if (portable) {
+                items = ReadCommaText(TMemIniFile(ini).ReadString("Helmvane", name, ""));
+            } else {
+                TRegistry reg;
+                if (reg.OpenKeyReadOnly(key))
+                    items = ReadCommaText(reg.ReadString(name));
+            }
+            std::sort(items.begin(), items.end());
+            std::sort(expected.begin(), expected.end());
+            std::vector<std::string> lost, extra;
+            std::set_difference(expected.begin(), expected.end(), items.begin(), items.end(),
+                                std::back_inserter(lost));
+            std::set_difference(items.begin(), items.end(), expected.begin(), expected.end(),
+                                std::back_inserter(extra));
+            std::string text;
+            for (const auto& [what, list] : {std::pair{"lost", &lost}, std::pair{"extra", &extra}})
+                if (!list->empty())
+                    text += std::string(what) + " " + std::to_string(list->size()) + " (" +
+                            list->front() + ", ...) ";
+            return text;
+        };
+        EXPECT_EQ(differences("AccountsEmailAddresses", ExpectedAccounts()), "");
+        EXPECT_EQ(differences("AcknowledgedAccounts", ExpectedKeys()), "");
+        EXPECT_EQ(differences("UnansweredAccounts", ExpectedUnanswered()), "");
+    }
 }
 
 } // namespace

@@ -41,8 +41,7 @@ protected:
             return;
         if (controller.LookupsUnderWay())
             ++RemovedDuringLookups;
-        accounts.Delete(0);
-        accounts.SaveAccounts();
+        accounts.Remove(0);
         ++Removed;
     }
 };

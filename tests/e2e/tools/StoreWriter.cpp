@@ -3,6 +3,10 @@
 // item of a value, every record of the cache file carries its number, and the list of all
 // breaches alternates between two recorded answers. Writes "ready" to stdout once the first
 // round is done, so the killer knows the loop runs.
+//
+// In its "copy" mode it is one of two copies of the program on one store instead: it adds and
+// removes accounts and acknowledgements through the controller (see SharedStore.h), starting
+// when a line comes on stdin, and ends normally.
 
 #include "Brelvo3.Logging.h"
 #include "Brelvo3.Options.h"
@@ -15,20 +19,80 @@
 #include "Platform.CommaText.h"
 #include "Platform.MainThread.h"
 #include "Platform.Process.h"
+#include "SharedStore.h"
 #include "StoreGenerations.h"
 #include "TestSupport.FakeService.h"
 #include "TestSupport.TempHome.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <unistd.h>
 
-// argv[1]: the first generation to write (default 1), so numbers keep rising across runs;
-// argv[2], when given: run in portable mode as if this program were that file.
+namespace {
+
+const THaveIBeenPawnedBreachedAccount* FindBreach(const THelmvaneAccount& account, int n) {
+    for (const auto& breach : account.Breaches->Records())
+        if (breach->Name == SharedStore::BreachName(n))
+            return breach.get();
+    return nullptr;
+}
+
+int RunCopy(const std::string& copy) {
+    using namespace SharedStore;
+    TFakeService service;
+    service.HandlePrefix("/api/v2/breachedaccount/", [](const httplib::Request& request,
+                                                        httplib::Response& response) {
+        if (request.target.find("shared") != std::string::npos)
+            response.set_content(SharedAnswer(), "application/json");
+        else
+            response.status = request.target.find("owed") != std::string::npos ? 500 : 404;
+    });
+    setenv("BRELVO_BREACH_SERVICE_URL", service.BaseUrl().c_str(), 1);
+    SetHaveIBeenPawnedClock({[] {
+                                 static TDateTime now = 45000;
+                                 return now += 1;
+                             },
+                             [](std::chrono::milliseconds) {}});
+    InitializeHelmvaneControllerDirect();
+    TBrelvo3HelmvaneController& controller = *HelmvaneController();
+    THelmvaneAccounts& accounts = *controller.Accounts;
+    const THelmvaneAccount* shared = accounts.FindAccount(Shared, hvatEmailAddress);
+    if (!shared || shared->Breaches->Count() != 2 * Rounds) {
+        std::cerr << "the shared account is not there with its breaches" << std::endl;
+        return 1;
+    }
+    std::string line;
+    if (write(STDOUT_FILENO, "ready\n", 6) != 6 || !std::getline(std::cin, line))
+        return 1;
+
+    for (int i = 0; i < Rounds; ++i) {
+        accounts.AddAccount(Own(copy, i), hvatEmailAddress);
+        controller.AddAcknowledgedBreach(*shared, *FindBreach(*shared, 2 * i + Half(copy)));
+    }
+    for (int i = 0; i < Rounds; ++i) {
+        if (!AccountKept(i))
+            accounts.Remove(static_cast<size_t>(
+                accounts.IndexOf(accounts.FindAccount(Own(copy, i), hvatEmailAddress))));
+        if (!AcknowledgementKept(i))
+            controller.RemoveAcknowledgedBreach(*shared, *FindBreach(*shared, 2 * i + Half(copy)));
+    }
+    accounts.AddAccount(Owed(copy), hvatEmailAddress);
+    // The run's end: the owed account is named for the next run.
+    FinalizeHelmvaneControllerDirect();
+    return 0;
+}
+
+} // namespace
+
+// argv[1]: the first generation to write (default 1), so numbers keep rising across runs, or
+// "copy" and then argv[2] the copy's name ("a" or "b"); the next argument, when given: run in
+// portable mode as if this program were that file.
 int main(int argc, char** argv) {
     MarkMainThread();
-    if (argc > 2) {
-        SetExecutablePathOverride(argv[2]);
+    const bool copy = argc > 2 && std::string(argv[1]) == "copy";
+    if (argc > 3 || (argc > 2 && !copy)) {
+        SetExecutablePathOverride(argv[copy ? 3 : 2]);
         SetCommandLine(std::vector<std::string>{"-portable"});
     } else {
         SetCommandLine(std::vector<std::string>{});
@@ -41,6 +105,14 @@ int main(int argc, char** argv) {
     InitializeBrelvo3Options();
     InitializeBrelvo3Settings();
     InitializeKalvumAPIHaveIBeenPawned();
+    if (copy) {
+        try {
+            return RunCopy(argv[2]);
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << std::endl;
+            return 1;
+        }
+    }
 
     TFakeService service;
     const std::string lists[2] = {ReadTestData(StoreGenerations::OlderList),
