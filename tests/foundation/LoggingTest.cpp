@@ -40,6 +40,32 @@ protected:
         WriteTempFile("config/Feldrane Ltd./Brelvo Helmvane/Brelvo3.log", content);
         return content;
     }
+    // Runs `whileFull` in a child whose files may grow `room` bytes beyond the log's size now,
+    // then `then` with the limit lifted; true when the log stood at that limit after `whileFull`.
+    bool InChildWithFullDisk(off_t room, const std::function<void()>& whileFull,
+                             const std::function<void()>& then = {}) const {
+        const pid_t child = fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlim_t unlimited = limit.rlim_cur;
+            limit.rlim_cur = static_cast<rlim_t>(FileSize(LogName()) + room);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            whileFull();
+            const bool full = FileSize(LogName()) == static_cast<int64_t>(limit.rlim_cur);
+            limit.rlim_cur = unlimited;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            if (then)
+                then();
+            _exit(full ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
 };
 
 TEST_F(LoggingTest, ExceptionLineFormat) {
@@ -253,26 +279,8 @@ TEST_F(LoggingTest, LinesHeldBackByAFullDiskAreWrittenOnceThereIsRoom) {
         DeleteFile(LogName());
         StartUnits();
         Brelvo3Logger()->LogLine("before");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Room for a few bytes more: the first line held back is cut.
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            getrlimit(RLIMIT_FSIZE, &limit);
-            const rlim_t room = limit.rlim_cur;
-            limit.rlim_cur = static_cast<rlim_t>(FileSize(LogName()) + c.Room);
-            setrlimit(RLIMIT_FSIZE, &limit);
-            c.WhileFull();
-            const bool heldBack = FileSize(LogName()) == static_cast<int64_t>(limit.rlim_cur);
-            limit.rlim_cur = room;
-            setrlimit(RLIMIT_FSIZE, &limit);
-            c.Then();
-            _exit(heldBack ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nothing was held back";
+        // Room for a few bytes more: the first line held back is cut.
+        EXPECT_TRUE(InChildWithFullDisk(c.Room, c.WhileFull, c.Then)) << "nothing was held back";
         EXPECT_EQ(ReadFile(LogName()), c.Expected);
         StopUnits();
     }
@@ -296,24 +304,13 @@ TEST_F(LoggingTest, TheNextRunEndsALineThatAFullDiskCut) {
         DeleteFile(LogName());
         StartUnits();
         Brelvo3Logger()->LogLine("before");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = static_cast<rlim_t>(FileSize(LogName()) + c.Room);
-            setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_TRUE(InChildWithFullDisk(c.Room, [&] {
             Brelvo3Logger()->LogLine("cut here");
             if (c.Ends) {
                 Brelvo3Logger()->LogLine("held back");
                 FinalizeBrelvo3Logging();
             }
-            _exit(FileSize(LogName()) == static_cast<int64_t>(limit.rlim_cur) ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no line was cut";
+        })) << "no line was cut";
         StopUnits();
         StartUnits();
         Brelvo3Logger()->LogLine("next run");
