@@ -270,6 +270,10 @@ int RunBrelvo3Helmvane(int argc, char** argv) {
             }
             window.show();
             const int status = terminating ? 0 : QApplication::exec();
+            // However the loop ended (the window closed, an event failed, a signal came before it
+            // ran), a copy started from now on waits for this one to end: it does not hand its
+            // command line to a run that is ending, while the workers below stop.
+            window.UniqueInstance()->SetEnabled(false);
             app.FirstPaint = nullptr;
             SetApplicationMainForm(nullptr);
             // Workers must not reach the window once the loop has ended.

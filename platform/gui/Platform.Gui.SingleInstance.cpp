@@ -476,28 +476,38 @@ void TUniqueInstance::Listen() {
         return;
     FLock = std::move(lock);
     FListeningPath = path;
-    // Only the lock's holder listens, so whatever is in the socket's place was left by a copy
-    // that ended. Removing it removes a link, never what it points to.
+    // Only the lock's holder listens, so whatever is in the socket's place, or in the place it
+    // is bound at first, was left by a copy that ended. Removing or replacing it removes a link,
+    // never what it points to.
     const TSocketAddress address(path);
+    // Bound under another name and given its own once it listens: a copy that finds the socket
+    // is never refused.
+    const std::string unlisted = path + ".new";
+    const TSocketAddress bound(unlisted);
     auto channel = std::make_unique<TChannel>();
     const char* failed = nullptr;
-    if (!address.Valid())
+    if (!address.Valid() || !bound.Valid())
         failed = "its folder is not this user's own";
     else if ((channel->Handle = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) < 0)
         failed = "socket";
     // The socket file takes the mode of the socket itself: for this user only.
     else if (fchmod(channel->Handle, 0600) != 0)
         failed = "fchmod";
-    else if (unlink(path.c_str()) != 0 && errno != ENOENT)
+    else if (unlink(unlisted.c_str()) != 0 && errno != ENOENT)
         failed = "unlink";
-    else if (bind(channel->Handle, address.Get(), address.Size()) != 0)
+    else if (bind(channel->Handle, bound.Get(), bound.Size()) != 0)
         failed = "bind";
     else if (listen(channel->Handle, 16) != 0)
         failed = "listen";
+    else if (rename(unlisted.c_str(), path.c_str()) != 0)
+        failed = "rename";
     if (failed) {
         const int error = errno;
+        const bool valid = address.Valid() && bound.Valid();
         FNote = "Other copies cannot reach this one: no socket at " + path + " (" + failed +
-                (address.Valid() ? std::string(": ") + std::strerror(error) : std::string()) + ").";
+                (valid ? std::string(": ") + std::strerror(error) : std::string()) + ").";
+        if (valid)
+            unlink(unlisted.c_str());
         Close();
         return;
     }

@@ -61,7 +61,8 @@ protected:
     // A copy sharing this test's per-user folder, with the update check on and an account of
     // its own, which has no saved answer: the copy asks the service for it. A relaunch keeps
     // the account of the copy before.
-    std::unique_ptr<QProcess> Start(const TFakeService& service, bool relaunch = false) {
+    std::unique_ptr<QProcess> Start(const TFakeService& service, bool relaunch = false,
+                                    const char* executable = BRELVO_EXECUTABLE) {
         if (!relaunch) {
             Account = "closing" + std::to_string(++FRuns) + "@example.org";
             Stored().AccountsEmailAddresses.SetValue(Account);
@@ -76,7 +77,7 @@ protected:
             environment.insert("BRELVO_REPORT_FIRST_PAINT", "1");
         auto copy = std::make_unique<QProcess>();
         copy->setProcessEnvironment(environment);
-        copy->start(BRELVO_EXECUTABLE, {});
+        copy->start(executable, {});
         EXPECT_TRUE(copy->waitForStarted(10000));
         return copy;
     }
@@ -211,6 +212,25 @@ TEST_F(ClosingTest, ACopyStartedWhileTheFirstEndsShowsItsWindow) {
         StopChildProgram(*first);
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0) << first->readAllStandardError().toStdString();
+}
+
+// However the loop ends, the copy stops listening before it waits for its workers to stop: here
+// an event handler fails, which ends the loop through the program's trap, while the update check
+// waits for its answer.
+TEST_F(ClosingTest, ALoopEndedByAFailedEventStopsListeningAtOnce) {
+    auto service = Service({UpdateCheck});
+    auto copy = Start(*service, false, BRELVO_TRAP_PROGRAM);
+    ASSERT_TRUE(WaitFor(*copy, [&] { return Seen(*service, {UpdateCheck}, false) && Listening(); }))
+        << copy->readAllStandardError().toStdString();
+    ASSERT_EQ(kill(static_cast<pid_t>(copy->processId()), SIGUSR1), 0);
+    if (!copy->waitForFinished(30000))
+        StopChildProgram(*copy);
+    const std::string errors = copy->readAllStandardError().toStdString();
+    EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy->exitCode(), 1) << errors;
+    EXPECT_NE(errors.find("stopped after an error: "), std::string::npos) << errors;
+    EXPECT_EQ(copy->readAllStandardOutput().toStdString(), "after the loop: not listening\n");
+    EXPECT_FALSE(Listening());
 }
 
 } // namespace

@@ -22,6 +22,13 @@ void TProgramTest::WaitForAnswers() {
     QApplication::processEvents();
 }
 
+void TProgramTest::WaitForAccounts() {
+    // The controller comes to life with the accounts read and their cache files queued.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ExistingHelmvaneController() && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(5);
+}
+
 void TProgramTest::WaitForCachedAnswers() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (const TBrelvo3HelmvaneController* controller = ExistingHelmvaneController();

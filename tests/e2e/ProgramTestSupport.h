@@ -109,8 +109,10 @@ protected:
         SetApplicationMainForm(Window.get());
         Window->show();
         QTest::qWait(50);
-        if (waitForCaches)
+        if (waitForCaches) {
+            WaitForAccounts();
             WaitForCachedAnswers();
+        }
         return *Window;
     }
 
@@ -211,6 +213,9 @@ protected:
     // Lets the look-ups under way come to their end, the window handling events meanwhile, as a
     // user who waits for the answers on screen.
     static void WaitForAnswers();
+    // Lets the start screen read the accounts, which it does once it has been painted (on a busy
+    // machine well after the window is shown), the window handling events meanwhile.
+    static void WaitForAccounts();
     // Lets the accounts' cache files come to the screens, the window handling events meanwhile,
     // as a user sees them a moment after the first paint.
     static void WaitForCachedAnswers();

@@ -48,13 +48,18 @@ protected:
         auto* details = Current<TFrameBrelvo3HelmvaneAccountDetail>();
         EXPECT_NE(details, nullptr);
         TBrelvo3Table& table = *details->GetMainTable();
+        RestOnHeaderText(table);
+        return table;
+    }
+
+    // The pointer rests on the header's text until its tip shows.
+    static void RestOnHeaderText(TBrelvo3Table& table) {
         const TRect& caption = table.Renderer().HeaderCaptionRect;
         const double ratio = table.RendererScale();
         MoveTo(table, QPoint(static_cast<int>((caption.Left + 60) / ratio),
                              static_cast<int>((caption.Top + caption.Bottom) / 2 / ratio)));
         EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
         EXPECT_TRUE(ShownToolTipText().contains(QString::fromStdString(LongName)));
-        return table;
     }
 
     // The pointer moved in small steps from where it is to `to` in `widget`, as a hand moves it.
@@ -99,20 +104,50 @@ TEST_F(ToolTipTest, TheHeadersTipGoesWhereThePointerRestsBesideItsText) {
     ExpectNoTip();
 }
 
+// Counts the spots Qt asks for their tip: it does where the pointer rested.
+class TToolTipRequests : public QObject {
+public:
+    TToolTipRequests() { qApp->installEventFilter(this); }
+    ~TToolTipRequests() override { qApp->removeEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        Count += event->type() == QEvent::ToolTip;
+        return false;
+    }
+};
+
 // The pointer passes along the rows without resting, so no spot is asked for its tip: the
-// header's tip goes once the pointer has left the header line.
+// header's tip goes once the pointer has left the header line. A walk during which the pointer
+// rested all the same (the machine stalled the test between two steps) asks a row for its tip,
+// which takes the header's tip away too: it proves nothing, and the tip is shown and the walk
+// made again.
 TEST_F(ToolTipTest, TheHeadersTipGoesOnceThePointerLeavesItsSpot) {
     using namespace std::chrono;
     TBrelvo3Table& table = DetailsWithHeaderTip();
     const TRect& row = table.Renderer().EntryRects.at(0).at(1);
     const double ratio = table.RendererScale();
-    const auto start = steady_clock::now();
-    for (int step = 0; steady_clock::now() - start < milliseconds(700); ++step) {
-        const int32_t x = row.Left + 20 + (step * 8) % std::max(row.Right - row.Left - 40, 1);
-        QTest::mouseMove(&table, QPoint(static_cast<int>(x / ratio),
-                                        static_cast<int>((row.Top + row.Bottom) / 2 / ratio)));
-        QTest::qWait(2);
+    TToolTipRequests asked;
+    int walks = 0;
+    for (asked.Count = -1; asked.Count != 0 && walks < 20; ++walks) {
+        if (walks > 0) {
+            // The tip that went, gone (Qt takes it away a moment later), before the header's
+            // shows anew.
+            ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+            RestOnHeaderText(table);
+        }
+        ASSERT_TRUE(QToolTip::isVisible());
+        asked.Count = 0;
+        const auto start = steady_clock::now();
+        for (int step = 0; steady_clock::now() - start < milliseconds(700); ++step) {
+            const int32_t x = row.Left + 20 + (step * 8) % std::max(row.Right - row.Left - 40, 1);
+            QTest::mouseMove(&table, QPoint(static_cast<int>(x / ratio),
+                                            static_cast<int>((row.Top + row.Bottom) / 2 / ratio)));
+            QTest::qWait(2);
+        }
     }
+    ASSERT_EQ(asked.Count, 0) << "the pointer rested during each of " << walks << " walks";
     EXPECT_FALSE(QToolTip::isVisible()) << ShownToolTipText().toStdString();
 }
 

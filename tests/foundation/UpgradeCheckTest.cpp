@@ -3,6 +3,7 @@
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "TestSupport.FakeService.h"
+#include "TestSupport.Floor.h"
 #include "TestSupport.TempHome.h"
 
 #include <gtest/gtest.h>
@@ -391,40 +392,71 @@ TEST_F(UpgradeDownload, StopCutsOffRunningWorkers) {
 // A stop ends the workers within a moment, whatever the service does: a check whose answer does
 // not come (not a byte of it), downloads that stopped delivering. Each download starts a quarter
 // of a second after the one before, so a stop that waited for libcurl's own progress reports
-// (a second apart while nothing arrives) would wait most of a second for one of them.
+// (a second apart while nothing arrives) would wait most of a second for one of them. Measured
+// against the same stop while the service keeps sending, on this machine now.
 TEST_F(UpgradeDownload, AStopEndsTheWorkersAtOnceWhateverTheServiceDoes) {
-    FService.HoldPrefix("/api/version/");
-    FService.Handle("/stalled", [](const httplib::Request&, httplib::Response& rs) {
-        rs.set_content_provider(1000000, "application/octet-stream",
-                                [](size_t offset, size_t, httplib::DataSink& sink) {
-                                    if (offset == 0)
-                                        return sink.write(std::string(100, 's').data(), 100);
-                                    std::this_thread::sleep_for(20ms);
-                                    return true;
-                                });
-    });
-    TRecorder recorder;
-    TCheckForUpgradesThread::Create("Brelvo Helmvane", recorder.ResultEvent());
     constexpr size_t Downloads = 4;
-    for (size_t i = 0; i < Downloads; ++i) {
-        TDownloadUpgradesThread::Create(FService.BaseUrl() + "/stalled",
-                                        TempDir() + "stalled" + std::to_string(i),
-                                        recorder.ProgressEvent(), {});
-        ASSERT_TRUE(recorder.WaitFor([&] { return recorder.Progress.size() > i; }));
-        std::this_thread::sleep_for(250ms);
-    }
-    ASSERT_EQ(FService.RequestCount(FTarget), 1);
+    // A check and the downloads, then a stop; the milliseconds the stop took.
+    const auto stop = [&](bool stalled) {
+        TFakeService service;
+        // A byte of the check's answer, or of a download past its first 100, every 20 ms.
+        const auto trickle = [](size_t, size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(20ms);
+            return sink.write(" ", 1);
+        };
+        if (stalled)
+            service.HoldPrefix("/api/version/");
+        else
+            service.HandlePrefix("/api/version/",
+                                 [trickle](const httplib::Request&, httplib::Response& rs) {
+                                     rs.set_content_provider(1000000, "application/json", trickle);
+                                 });
+        service.Handle("/transfer", [stalled, trickle](const httplib::Request&,
+                                                       httplib::Response& rs) {
+            rs.set_content_provider(
+                1000000, "application/octet-stream",
+                [stalled, trickle](size_t offset, size_t length, httplib::DataSink& sink) {
+                    if (offset == 0)
+                        return sink.write(std::string(100, 's').data(), 100);
+                    if (!stalled)
+                        return trickle(offset, length, sink);
+                    std::this_thread::sleep_for(20ms);
+                    return true;
+                });
+        });
+        setenv("BRELVO_VERSION_SERVICE_URL", service.BaseUrl().c_str(), 1);
+        // The stop of the run before keeps new workers from starting.
+        InitializeBrelvoUpgradeCheck();
+        TRecorder recorder;
+        TCheckForUpgradesThread::Create("Brelvo Helmvane", recorder.ResultEvent());
+        for (size_t i = 0; i < Downloads; ++i) {
+            TDownloadUpgradesThread::Create(service.BaseUrl() + "/transfer",
+                                            TempDir() + "transfer" + std::to_string(i),
+                                            recorder.ProgressEvent(), {});
+            EXPECT_TRUE(recorder.WaitFor([&] { return recorder.Progress.size() > i; }));
+            std::this_thread::sleep_for(250ms);
+        }
+        EXPECT_EQ(service.RequestCount(FTarget), 1);
 
-    const auto start = std::chrono::steady_clock::now();
-    StopUpgradeThreads(2s);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(RunningUpgradeThreads(), 0);
-    EXPECT_LT(took, 400ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                           << " ms";
-    std::lock_guard guard(recorder.Lock);
-    EXPECT_TRUE(recorder.Results.empty());
-    for (size_t i = 0; i < Downloads; ++i)
-        EXPECT_FALSE(FileExists(TempDir() + "stalled" + std::to_string(i)));
+        const auto start = std::chrono::steady_clock::now();
+        StopUpgradeThreads(2s);
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(RunningUpgradeThreads(), 0);
+        std::lock_guard guard(recorder.Lock);
+        EXPECT_TRUE(recorder.Results.empty());
+        for (size_t i = 0; i < Downloads; ++i)
+            EXPECT_FALSE(FileExists(TempDir() + "transfer" + std::to_string(i)));
+        return took.count();
+    };
+    const auto whileSending = [&] { return stop(false); };
+    // At most 0.3 s longer than while the service sends.
+    const TAgainstFloor measured = TimeAgainstFloor(
+        "a stop while the service is silent", MedianOfThreeRuns(whileSending),
+        [&] { return stop(true); }, whileSending,
+        [](double silent, double sending) { return silent < sending + 300; });
+    EXPECT_TRUE(measured.Held) << measured.Case << " ms, while the service sends "
+                               << measured.Floor << " ms";
 }
 
 } // namespace

@@ -1005,6 +1005,56 @@ TEST_F(FramesWindowTest, AStaleSocketDoesNotBlockTheNextStart) {
     EXPECT_TRUE(window.UniqueInstance()->Listening());
 }
 
+// A copy that finds the socket is let in, never refused: the socket has its name only once it
+// listens. A peer knocks without pause while the channel opens, again and again.
+TEST_F(FramesWindowTest, APeerThatFindsTheSocketIsNeverRefused) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = TUniqueInstance::SocketPath("Feldrane.Brelvo3.Main");
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    enum { Knock, Idle, LetIn, Refused, Failed };
+    std::atomic<int> state{Idle};
+    std::atomic<bool> done{false};
+    std::thread peer([&] {
+        while (!done) {
+            if (state != Knock) {
+                std::this_thread::yield();
+                continue;
+            }
+            const int handle = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            // One knock that finds the socket per round: the next round needs a new socket.
+            for (;;) {
+                if (::connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    state = LetIn;
+                    break;
+                }
+                if (errno != ENOENT) {
+                    state = errno == ECONNREFUSED ? Refused : Failed;
+                    break;
+                }
+            }
+            close(handle);
+        }
+    });
+    constexpr int Rounds = 5000;
+    int refused = 0, letIn = 0;
+    TUniqueInstance channel;
+    channel.SetIdentifier("Feldrane.Brelvo3.Main");
+    for (int round = 0; round < Rounds; ++round) {
+        state = Knock;
+        channel.SetEnabled(true);
+        while (state == Knock)
+            std::this_thread::yield();
+        channel.SetEnabled(false);
+        refused += state == Refused;
+        letIn += state == LetIn;
+    }
+    done = true;
+    peer.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(letIn, Rounds);
+}
+
 // Runs in a process of its own (below), so its session bus is the first the process opens.
 TEST(SessionBusChild, StartsWithinTheLimit) {
     if (!std::getenv("BRELVO_SESSION_BUS_CHILD"))
