@@ -697,16 +697,22 @@ TBrelvo3HelmvaneController::~TBrelvo3HelmvaneController() {
         unanswered.clear();
     try {
         // Only this copy's accounts are named or cleared; those of another copy on the same
-        // store stay as it left them.
+        // store stay as it left them, unless no stored list holds their account any more.
+        std::unordered_set<std::string> listed;
+        for (const THelmvaneAccountType type : {hvatEmailAddress, hvatUsername})
+            for (const auto& item : ReadCommaText(StoredList(type).GetValue()))
+                listed.insert(UnansweredKeyOf(type, item));
+        const std::unordered_set<std::string> owed(unanswered.begin(), unanswered.end());
         ChangeList(Stored().UnansweredAccounts, [&](std::vector<std::string>& keys) {
+            std::unordered_set<std::string> kept;
             const size_t before = keys.size();
             std::erase_if(keys, [&](const std::string& key) {
-                return held.count(key) &&
-                       std::find(unanswered.begin(), unanswered.end(), key) == unanswered.end();
+                const bool gone = !owed.count(key) && (held.count(key) || !listed.count(key));
+                return gone || !kept.insert(key).second;
             });
             bool changed = keys.size() != before;
             for (const auto& key : unanswered)
-                if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                if (kept.insert(key).second) {
                     keys.push_back(key);
                     changed = true;
                 }

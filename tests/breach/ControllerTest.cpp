@@ -381,7 +381,8 @@ TEST_F(ControllerTest, ChangesKeepWhatAnotherCopyStoredMeanwhile) {
 
         Stored().AccountsUsernames.SetValue("jdoe,other");
         Stored().AcknowledgedAccounts.SetValue("jdoe-A-2014-01-01-00-00-00,other-X");
-        Stored().UnansweredAccounts.SetValue("username:other");
+        // "gone" was owed by a run whose account was removed since: no list holds it.
+        Stored().UnansweredAccounts.SetValue("username:other,username:gone,username:other");
         c->Accounts->AddAccount("mine", hvatUsername);
         c->AddAcknowledgedBreach(*jdoe, b);
         c->RemoveAcknowledgedBreach(*jdoe, a);
@@ -393,7 +394,8 @@ TEST_F(ControllerTest, ChangesKeepWhatAnotherCopyStoredMeanwhile) {
         c->Accounts->Remove(0);
         EXPECT_EQ(Stored().AccountsUsernames.GetValue(), "other,mine");
 
-        // The run's end names only its own unanswered accounts; the other copy's stay named.
+        // The run's end names only its own unanswered accounts; the other copy's stay named,
+        // once, and a key whose account no list holds goes.
         NextRun();
         EXPECT_EQ(Stored().UnansweredAccounts.GetValue(), "username:other");
     }
