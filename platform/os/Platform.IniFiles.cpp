@@ -210,9 +210,10 @@ TMemIniFile::TContent& TMemIniFile::Mutable() {
     return const_cast<TContent&>(*FContent);
 }
 
-const TMemIniFile::TEntry* TMemIniFile::FindEntry(const std::string& section,
-                                                  const std::string& key) const {
-    const TSection* s = FContent->Find(section);
+const TMemIniFile::TEntry* TMemIniFile::FindEntry(const TContent& content,
+                                                  const std::string& section,
+                                                  const std::string& key) {
+    const TSection* s = content.Find(section);
     if (!s)
         return nullptr;
     for (const auto& entry : s->Entries)
@@ -226,7 +227,7 @@ bool TMemIniFile::SectionExists(const std::string& section) const {
 }
 
 bool TMemIniFile::ValueExists(const std::string& section, const std::string& key) const {
-    return FindEntry(section, key) != nullptr;
+    return FindEntry(*FContent, section, key) != nullptr;
 }
 
 std::vector<std::string> TMemIniFile::ReadSections() const {
@@ -247,7 +248,7 @@ std::vector<std::string> TMemIniFile::ReadSection(const std::string& section) co
 
 std::string TMemIniFile::ReadString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue) const {
-    const TEntry* entry = FindEntry(section, key);
+    const TEntry* entry = FindEntry(*FContent, section, key);
     return entry && !entry->Value.empty() ? entry->Value : defaultValue;
 }
 
@@ -316,14 +317,8 @@ void TMemIniFile::WriteDateTime(const std::string& section, const std::string& k
 void TMemIniFile::ModifyString(const std::string& section, const std::string& key,
                                const std::function<bool(std::string&)>& change) {
     auto apply = [section, key, change](TContent& content) {
-        const TSection* s = content.Find(section);
-        std::string value;
-        if (s)
-            for (const auto& entry : s->Entries)
-                if (!entry.Key.empty() && SameText(entry.Key, key)) {
-                    value = entry.Value;
-                    break;
-                }
+        const TEntry* entry = FindEntry(content, section, key);
+        std::string value = entry ? entry->Value : std::string();
         if (!change(value))
             return;
         CheckIniValue(value);

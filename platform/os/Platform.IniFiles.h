@@ -79,7 +79,8 @@ public:
 
 private:
     TContent& Mutable();
-    const TEntry* FindEntry(const std::string& section, const std::string& key) const;
+    static const TEntry* FindEntry(const TContent& content, const std::string& section,
+                                   const std::string& key);
 
     std::string FFileName;
     std::string FReadError;
