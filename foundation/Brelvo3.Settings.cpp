@@ -10,6 +10,7 @@
 #include "Platform.Registry.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -145,7 +146,8 @@ void TBrelvo3Setting::WriteIniFile(const std::function<void(TMemIniFile&)>& writ
 }
 
 void TBrelvo3SettingStringValue::Modify(const std::function<bool(std::string&)>& change) {
-    std::string result;
+    // What the store holds once it is written; unset when the change never ran (no key).
+    std::optional<std::string> result;
     auto apply = [&](std::string& text) {
         const bool changed = change(text);
         result = text;
@@ -155,7 +157,8 @@ void TBrelvo3SettingStringValue::Modify(const std::function<bool(std::string&)>&
         WriteIniFile([&](TMemIniFile& ini) { ini.ModifyString(Section, ValueName, apply); });
     else
         WriteRegistryKey([&](TRegistry& registry) { registry.ModifyString(ValueName, apply); });
-    Value = std::move(result);
+    if (result)
+        Value = std::move(*result);
 }
 
 // Boolean: an integer in the registry store (any non-zero is true), "1"/"0" in the INI file.
