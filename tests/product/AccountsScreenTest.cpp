@@ -318,7 +318,8 @@ TEST_F(AccountsScreenTest, AnAccountAlreadyMonitoredOrAFailedSaveIsToldAndNothin
                     c.Translation + "\"\n"));
                 ApplyTranslations(catalogue);
             }
-            (c.Email ? table.ActionAddEmailAddress : table.ActionAddUsername)->trigger();
+            ClickHeaderAction(table,
+                              c.Email ? table.ActionAddEmailAddress : table.ActionAddUsername);
             ResetTranslations();
         }
         ASSERT_EQ(Dialogs.Calls.size(), 2u);

@@ -135,6 +135,21 @@ protected:
         return rows;
     }
 
+    // A left click on a header action ("Add user name..."), where the header draws it.
+    static void ClickHeaderAction(TBrelvo3Table& table, const QAction* action) {
+        table.AssignRuntimeProperties();
+        TBrelvo3TableBitmapCreator& renderer = table.Renderer();
+        renderer.GetControlHeight();
+        const qsizetype k = table.Header().Actions().indexOf(action);
+        ASSERT_GE(k, 0);
+        ASSERT_LT(static_cast<size_t>(k), renderer.ActionRects.size());
+        const TRect& r = renderer.ActionRects[static_cast<size_t>(k)];
+        QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(static_cast<int>((r.Left + r.Right) / 2 / table.RendererScale()),
+                                 static_cast<int>((r.Top + r.Bottom) / 2 / table.RendererScale())));
+        QApplication::processEvents();
+    }
+
     // A left click in the row's cell of `column` (-1: in the gap after column 0).
     static void ClickRow(TBrelvo3Table& table, int32_t category, int32_t entry, int32_t column) {
         table.AssignRuntimeProperties();
