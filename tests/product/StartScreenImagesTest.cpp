@@ -1,4 +1,5 @@
 #include "Brelvo3.Settings.h"
+#include "Brelvo3.UI.Frame.Setting.h"
 #include "Kalvum.PoFile.h"
 #include "Platform.Format.h"
 #include "Platform.Gui.Dialogs.h"
@@ -9,6 +10,8 @@
 
 #include <QLocale>
 #include <QMessageBox>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 class StartScreenImagesTest : public TStartScreenTest {
@@ -204,4 +207,64 @@ TEST_F(StartScreenImagesTest, UnknownCountsAndTheNewMessagesInBothLanguages) {
         ResetTranslations();
     }
     QLocale::setDefault(previousLocale);
+}
+
+// A catalogue whose texts do not fit their arguments: the statistics say "translation issue",
+// the wheel and the status buttons fall back to English; a failed save whose cause the system
+// words with a stop of its own gets one stop.
+TEST_F(StartScreenImagesTest, TextsOfAFaultyCatalogueAndACauseWithItsOwnStop) {
+    const QLocale previousLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    ServeTwoBreaches();
+    StoreAccounts({{hvatEmailAddress, "one@example.com",
+                    Answer({Breach("Alpha", "2019-01-01"), Breach("Beta", "2019-02-01")})},
+                   {hvatUsername, "someone", Answer({})}});
+    TPOFile catalogue;
+    ASSERT_TRUE(catalogue.LoadFromString(
+        "#: helmvane.ui.frame.main.rssourcescheckedvalue\n"
+        "msgid \"x\"\nmsgstr \"%0:s Dienste\"\n\n"
+        "#: helmvane.ui.frame.main.rswheelnewbreaches\n"
+        "msgid \"x\"\nmsgstr \"%1:d neue!\"\n\n"
+        "#: helmvane.ui.frame.main.rsstatusemailaddresses\n"
+        "msgid \"x\"\nmsgstr \"%4:d Adressen\"\n\n"
+        "#: helmvane.ui.frame.main.rsstatussubtitle\n"
+        "msgid \"x\"\nmsgstr \"%0:s Lecks\"\n"));
+    ApplyTranslations(catalogue);
+    for (const bool dark : {false, true}) {
+        const std::string styleName = dark ? "critical" : "standard";
+        Brelvo3Settings()->UI->DarkMode.SetValue(dark ? b3DarkModeAlwaysOn : b3DarkModeAlwaysOff);
+        for (const double ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(styleName + " " + std::to_string(ratio));
+            TScreenResolutionScope screen(96, ratio);
+            TFormBrelvo3Helmvane& window = ShowFilledWindow();
+            EXPECT_EQ(StatisticsRows()[0][1], "translation issue");
+            EXPECT_EQ(StartScreen()->Wheel()->Subtitle(), "2 new breaches!");
+            EXPECT_EQ(Form->StatusButtonEmailAddresses->StatusTitle(), "1 email addresses");
+            EXPECT_EQ(Form->StatusButtonEmailAddresses->Subtitle(), "2 breaches in 1 accounts.");
+            SaveShot(RenderControlImage(window),
+                     "start-faulty-catalogue-" + styleName + "-" +
+                         std::to_string(static_cast<int>(96 * ratio)) + ".png");
+            SetApplicationMainForm(nullptr);
+            Form.reset();
+        }
+    }
+    ResetTranslations();
+    QLocale::setDefault(previousLocale);
+
+    const std::string cause = "Unable to write \"" + TRegistry::FileName() +
+                              "\": " + std::strerror(ENAMETOOLONG);
+    const std::string message = SaveFailedMessage(
+        ResourceString("Brelvo3.UI.Frame.Setting.rsSettingSaveFailed",
+                       "Saving failed: %0:s. The setting was not changed."),
+        EInOutError(cause + ".", ENAMETOOLONG));
+    EXPECT_EQ(message, "Saving failed: " + cause + ". The setting was not changed.");
+    for (const double ratio : {1.0, 2.0}) {
+        TScreenResolutionScope screen(96, ratio);
+        auto box = CreateMessageDialog("Brelvo Helmvane", message, mtError, {mbOK});
+        box->show();
+        QApplication::processEvents();
+        SaveShot(RenderControlImage(*box), "message-cause-with-stop-" +
+                                               std::to_string(static_cast<int>(96 * ratio)) +
+                                               ".png");
+    }
 }
