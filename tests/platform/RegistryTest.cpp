@@ -1,3 +1,4 @@
+#include "Children.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "Platform.IniFiles.h"
@@ -169,23 +170,12 @@ TEST_F(RegistryTest, CrashBetweenWriteAndRenameKeepsOldFile) {
 
 TEST_F(RegistryTest, ConcurrentWritersUnderTheLockLoseNothing) {
     constexpr int Writers = 4, Values = 25;
-    std::vector<pid_t> children;
-    for (int w = 0; w < Writers; ++w) {
-        const pid_t child = fork();
-        if (child == 0) {
-            TRegistry reg;
-            reg.OpenKey("\\Shared", true);
-            for (int i = 0; i < Values; ++i)
-                reg.WriteInteger("W" + std::to_string(w) + "V" + std::to_string(i), i);
-            _exit(0);
-        }
-        children.push_back(child);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    EXPECT_TRUE(InChildren(Writers, [](int w) {
+        TRegistry reg;
+        reg.OpenKey("\\Shared", true);
+        for (int i = 0; i < Values; ++i)
+            reg.WriteInteger("W" + std::to_string(w) + "V" + std::to_string(i), i);
+    }));
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly("\\Shared"));
     EXPECT_EQ(reg.GetValueNames().size(), static_cast<size_t>(Writers * Values));

@@ -1,6 +1,7 @@
 // A string value changed in place, in both stores: the change is applied to the value as the
 // file holds it under the lock, so what another process wrote before is kept.
 
+#include "Children.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "Platform.IniFiles.h"
@@ -79,21 +80,6 @@ std::multiset<std::string> Items(const std::string& text) {
 }
 
 // Runs `work` in a child process and waits for it; true when it ended well.
-bool InChild(const std::function<void()>& work) {
-    const pid_t child = fork();
-    if (child == 0) {
-        try {
-            work();
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
 class StoreModifyTest : public TTempHomeTest {};
 
 TEST_F(StoreModifyTest, AChangeByAnotherProcessAfterTheReadIsKept) {
@@ -102,7 +88,7 @@ TEST_F(StoreModifyTest, AChangeByAnotherProcessAfterTheReadIsKept) {
         Modify(store, Append("first"));
         // Read through this handle, then changed by another process before this one writes.
         auto change = store.Open();
-        ASSERT_TRUE(InChild([&] { Modify(store, Append("other")); }));
+        ASSERT_TRUE(InChildren(1, [&](int) { Modify(store, Append("other")); }));
         change(Append("mine"));
         EXPECT_EQ(store.Read(), "first,other,mine");
     }
@@ -112,21 +98,10 @@ TEST_F(StoreModifyTest, ProcessesChangingOneValueAtOnceLoseNothing) {
     constexpr int Writers = 4, Items_ = 25;
     for (const auto& store : Stores) {
         SCOPED_TRACE(store.Name);
-        std::vector<pid_t> children;
-        for (int w = 0; w < Writers; ++w) {
-            const pid_t child = fork();
-            if (child == 0) {
-                for (int i = 0; i < Items_; ++i)
-                    Modify(store, Append("w" + std::to_string(w) + "i" + std::to_string(i)));
-                _exit(0);
-            }
-            children.push_back(child);
-        }
-        for (pid_t child : children) {
-            int status = 0;
-            waitpid(child, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
+        EXPECT_TRUE(InChildren(Writers, [&](int w) {
+            for (int i = 0; i < Items_; ++i)
+                Modify(store, Append("w" + std::to_string(w) + "i" + std::to_string(i)));
+        }));
         std::multiset<std::string> expected;
         for (int w = 0; w < Writers; ++w)
             for (int i = 0; i < Items_; ++i)
