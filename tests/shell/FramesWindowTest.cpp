@@ -47,6 +47,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -1022,13 +1023,15 @@ TEST_F(FramesWindowTest, APeerThatFindsTheSocketIsNeverRefused) {
                 continue;
             }
             const int handle = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            // One knock that finds the socket per round: the next round needs a new socket.
+            // One knock that finds the socket per round: the next round needs a new socket. A
+            // socket that never comes fails the round rather than the test's time.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             for (;;) {
                 if (::connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
                     state = LetIn;
                     break;
                 }
-                if (errno != ENOENT) {
+                if (errno != ENOENT || std::chrono::steady_clock::now() > deadline) {
                     state = errno == ECONNREFUSED ? Refused : Failed;
                     break;
                 }
